@@ -1,0 +1,81 @@
+#pragma once
+// The whole score read from one file: version, information texts, page settings, fonts, staves.
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CInputStream;
+class CLogFile;
+class CStaff;
+
+// Accepted file format versions: major * 256 + minor (hundredths).
+enum : int16_t {
+    kVersion130 = 286,
+    kVersion150 = 306,
+    kVersion155 = 311,
+    kVersion170 = 326,
+    kVersion175 = 331,
+    kVersion200 = 512,
+    kVersion201 = 513,
+};
+
+class CFontInfo {
+public:
+    wxString strName;
+    uint8_t btStyle = 0;
+    uint8_t btSize = 0;
+    uint8_t btFontInfo2 = 0;
+    uint8_t btFontInfo3 = 0;
+
+    bool Load(CInputStream& in);
+    bool Dump(CLogFile& log, int nIndex) const;
+};
+
+class CNWCFile {
+public:
+    CNWCFile();
+    ~CNWCFile();
+    CNWCFile(const CNWCFile&) = delete;
+    CNWCFile& operator=(const CNWCFile&) = delete;
+
+    // Fills the document from the file: 0 on success, otherwise a status code (13 not a score or
+    // cut short, 100 unknown version, 101 a staff failed, or a system error code).
+    int Load(CInputStream& in, CLogFile& log);
+    int LoadCompressed(CInputStream& in, CLogFile& log);
+
+    wxString strUser1;
+    wxString strUser2;
+    int16_t nVersion = 0;
+    uint8_t btVersionInfo[4] = {};
+    wxString strTitle;
+    wxString strAuthor;
+    wxString strLyricist;
+    wxString strCopyright1;
+    wxString strCopyright2;
+    wxString strComment;
+    uint8_t btExtendLastSystem = 0;
+    uint8_t btIncreaseNoteSpacing = 0;
+    uint8_t btSpacingInfo[5] = {};
+    uint8_t btMeasureNumbers = 0;
+    uint8_t btMeasureInfo = 0;
+    int16_t nMeasureStart = 0;
+    wxString strMargin[4];
+    uint8_t btMirrorMargin = 0;
+    uint8_t btMarginInfo[2] = {};
+    uint8_t btGroupVisibility[32] = {};
+    uint8_t btAllowLayering = 0;
+    wxString strNotationTypeface;
+    int16_t nStaffHeight = 0;
+    std::vector<CFontInfo> vecFonts;
+    uint8_t btTitlePageInfo = 0;
+    uint8_t btStaffLabels = 0;
+    int16_t nStartPageNo = 0;
+    int16_t nStaffCount = 0;
+    std::vector<std::unique_ptr<CStaff>> vecStaves;
+
+    // Nesting depth of compressed containers around the file being read.
+    int nContainerDepth = 0;
+};

@@ -1,0 +1,233 @@
+#pragma once
+// The concrete staff objects, one class per record type code.
+
+#include "model/Obj.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using ObjList = std::vector<std::unique_ptr<CObj>>;
+
+class CClefObj : public CObj {
+public:
+    explicit CClefObj(CStaff* p) : CObj(p, kObjClef) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int16_t nClef = 0;
+    int16_t nOctaveShift = 0;
+};
+
+class CKeySigObj : public CObj {
+public:
+    explicit CKeySigObj(CStaff* p) : CObj(p, kObjKeySig) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    uint8_t btFlat = 0;
+    uint8_t btKeyExtra = 0;
+    uint8_t btSharp = 0;
+    uint8_t abtKeyTail[7] = {};
+};
+
+class CBarLineObj : public CObj {
+public:
+    explicit CBarLineObj(CStaff* p) : CObj(p, kObjBarLine) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    uint8_t btStyle = 0;
+    uint8_t btRepeatCount = 0;
+};
+
+class CEndingObj : public CObj {
+public:
+    explicit CEndingObj(CStaff* p) : CObj(p, kObjEnding) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    uint8_t btEndings = 0;
+    uint8_t btEndingExtra = 0;
+};
+
+class CInstrumentObj : public CObj {
+public:
+    explicit CInstrumentObj(CStaff* p) : CObj(p, kObjInstrument) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    uint8_t abtInst[8] = {};
+    wxString strInstName;
+    uint8_t btInstExtra = 0;
+    uint8_t abtInstTail[8] = {};
+};
+
+class CTimeSigObj : public CObj {
+public:
+    explicit CTimeSigObj(CStaff* p) : CObj(p, kObjTimeSig) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int16_t nBeats = 0;
+    uint16_t nBeatExp = 0;
+    int16_t nStyle = 0;
+};
+
+class CTempoObj : public CObj {
+public:
+    explicit CTempoObj(CStaff* p) : CObj(p, kObjTempo) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int8_t btPos = 0;
+    uint8_t btPlacement = 0;
+    int16_t nTempo = 0;
+    uint8_t btBase = 0;
+    wxString strText;
+};
+
+class CDynamicObj : public CObj {
+public:
+    explicit CDynamicObj(CStaff* p) : CObj(p, kObjDynamic) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int8_t btPos = 0;
+    uint8_t btPlacement = 0;
+    uint8_t btStyle = 0;
+    int16_t nVelocity = 0;
+    int16_t nVolume = 0;
+};
+
+class CNoteObj : public CObj {
+public:
+    explicit CNoteObj(CStaff* p) : CObj(p, kObjNote) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    uint8_t btDuration = 0;
+    uint8_t btData1 = 0;
+    uint8_t btAttr2 = 0;
+    uint8_t btData3 = 0;
+    uint8_t btAttr4 = 0;
+    uint8_t btAttr5 = 0;
+    int8_t btPos = 0;
+    uint8_t btAttr7 = 0;
+    uint8_t abtOldTail[2] = {};
+    uint8_t btStemLength = 0;
+};
+
+class CRestObj : public CObj {
+public:
+    explicit CRestObj(CStaff* p, int16_t nCode = kObjRest) : CObj(p, nCode) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    uint8_t btDuration = 0;
+    uint8_t btData1 = 0;
+    uint8_t btAttr2 = 0;
+    uint8_t btData3 = 0;
+    uint8_t btAttr4 = 0;
+    uint8_t btAttr5 = 0;
+    int16_t nOffset = 0;
+};
+
+// A chord: a head record in the note layout plus the member objects that sound together.
+class CNoteCMObj : public CObj {
+public:
+    explicit CNoteCMObj(CStaff* p) : CObj(p, kObjNoteCM) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    bool LoadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth = 0);
+    uint8_t btDuration = 0;
+    uint8_t btData1 = 0;
+    uint8_t btAttr2 = 0;
+    uint8_t btData3 = 0;
+    uint8_t btAttr4 = 0;
+    uint8_t btAttr5 = 0;
+    int8_t btPos = 0;
+    uint8_t btAttr7 = 0;
+    uint8_t abtOldTail[4] = {};
+    int16_t nCount = 0;
+    uint8_t btStemLength = 0;
+    ObjList vecMembers;
+};
+
+class CPedalObj : public CObj {
+public:
+    explicit CPedalObj(CStaff* p) : CObj(p, kObjPedal) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int8_t btPos = 0;
+    uint8_t btPlacement = 0;
+    uint8_t btStyle = 0;
+};
+
+class CFlowDirObj : public CObj {
+public:
+    explicit CFlowDirObj(CStaff* p) : CObj(p, kObjFlowDir) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int8_t btPos = 0;
+    uint8_t btPlacement = 0;
+    int16_t nStyle = 0;
+};
+
+class CMPCObj : public CObj {
+public:
+    explicit CMPCObj(CStaff* p) : CObj(p, kObjMPC) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int8_t btPos = 0;
+    uint8_t btPlacement = 0;
+    uint8_t abtMPC[32] = {};
+};
+
+class CTempVarObj : public CObj {
+public:
+    explicit CTempVarObj(CStaff* p) : CObj(p, kObjTempVar) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int8_t btPos = 0;
+    uint8_t btPlacement = 0;
+    uint8_t btStyle = 0;
+    uint8_t btDelay = 0;
+};
+
+class CDynVarObj : public CObj {
+public:
+    explicit CDynVarObj(CStaff* p) : CObj(p, kObjDynVar) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int8_t btPos = 0;
+    uint8_t btPlacement = 0;
+    uint8_t btStyle = 0;
+};
+
+class CPerformObj : public CObj {
+public:
+    explicit CPerformObj(CStaff* p) : CObj(p, kObjPerform) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int8_t btPos = 0;
+    uint8_t btPlacement = 0;
+    uint8_t btStyle = 0;
+};
+
+class CTextObj : public CObj {
+public:
+    explicit CTextObj(CStaff* p) : CObj(p, kObjText) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    int8_t btPos = 0;
+    uint8_t btPreserveWidth = 0;
+    uint8_t btJustification = 0;
+    uint8_t btAlignment = 0;
+    uint8_t btFont = 0;
+    uint8_t btTextFlags = 0;
+    wxString strText;
+};
+
+// A rest that carries chord members.
+class CRestCMObj : public CRestObj {
+public:
+    explicit CRestCMObj(CStaff* p) : CRestObj(p, kObjRestCM) {}
+    bool Load(CInputStream& in) override;
+    bool Dump(CLogFile& log) override;
+    bool LoadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth = 0);
+    int16_t nCount = 0;
+    ObjList vecMembers;
+};

@@ -1,0 +1,80 @@
+#pragma once
+// Writes a MusicXML partwise document for a score read into a CNWCFile.
+
+#include "model/Objects.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+class CNWCFile;
+class CStaff;
+class XMLWriter;
+
+using SyllableLines = std::vector<std::vector<wxString>>;
+
+class XMLSaver {
+public:
+    XMLSaver();
+    virtual ~XMLSaver();
+
+    // Writes the output file; false when it cannot be created or written completely.
+    bool Save(const wxString& strInput, const wxString& strOutput, const CNWCFile& file,
+              int nVersion);
+    static const char* GetInstrumentName(int nProgram);
+
+    // Measure loop and attributes.
+    void WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure);
+    static int ComputeDivisions(const CStaff& staff);
+    static int GetDivisionUnit(const CNoteObj& note);
+    static int GetDivisionUnit(const CRestObj& rest);
+    static int Lcm(int a, int b);
+    void WriteClef(XMLWriter& w, const CClefObj& clef);
+    void WriteKeySig(XMLWriter& w, const CKeySigObj& key);
+    void WriteTimeSig(XMLWriter& w, const CTimeSigObj& time);
+
+    // Barlines, repeats and endings. The objects after the barline are objs[nFrom..].
+    void WriteBarline(XMLWriter& w, const CBarLineObj& bar, int& nMeasure, bool bMeasureHasNotes,
+                      const ObjList& objs, size_t nFrom);
+    static bool FindEnding(const ObjList& objs, size_t nFrom, wxString& strNumbers);
+    void WriteEndingBar(XMLWriter& w, const CStaff& staff);
+
+    // Notes and rests.
+    static int GetDuration(const CNoteObj& note, int nDivisions);
+    static int GetDuration(const CRestObj& rest, int nDivisions);
+    void GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave);
+    void GetRestDisplay(const CRestObj& rest, char& cStep, int& nOctave, bool& bOffPlace) const;
+    static const char* GetTypeName(int nCode);
+    void WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, const SyllableLines& lines,
+                   int& nLyricIndex, bool bInChord);
+    void WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, bool bInChord);
+
+    // Chords and voices.
+    static bool IsUpperVoice(const CNoteObj& note);
+    static int GetVoiceMix(const ObjList& members);
+    static int FindLayer(const CStaff& staff, size_t nIndex);
+    void TrackNote(const CNoteObj& note);
+    void WriteChord(XMLWriter& w, const CNoteCMObj& chord, int nDivisions,
+                    const SyllableLines& lines, int& nLyricIndex);
+    void WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nDivisions);
+    static int GetChordDuration(const ObjList& members, int nDivisions);
+    void WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int nStart, int nLength);
+    void WriteForward(XMLWriter& w, int nDuration);
+
+    // Directions.
+    static int GetQuarterTempo(const CTempoObj& tempo);
+    void WriteTempo(XMLWriter& w, const CTempoObj& tempo);
+    void WriteDynamic(XMLWriter& w, const CDynamicObj& dyn);
+    void WritePedal(XMLWriter& w, const CPedalObj& pedal);
+    void WriteText(XMLWriter& w, const CTextObj& text);
+
+    // Writer state that carries from object to object (and, for clef and key, across staves).
+    int nXmlVersion = 256;
+    int16_t nClefShift = 0;
+    int8_t btAlter[7] = {};
+    int8_t btKeyAlter[7] = {};
+    int nSlurNumber = 1;
+    int nVoice = 0;
+    wxString strEnding;
+};

@@ -1,0 +1,114 @@
+#include "reader/InputStream.h"
+
+#include <cstring>
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}
+
+CInputStream::CInputStream() : m_pBuf(new uint8_t[kBufferSize]) {}
+
+CInputStream::~CInputStream() {
+    Close();
+}
+
+bool CInputStream::Open(const wxString& strPath) {
+    Close();
+    m_nPos = m_nEnd = 0;
+    m_nBufStart = 0;
+    m_bError = false;
+    return m_file.Open(strPath, wxFile::read);
+}
+
+void CInputStream::Attach(int fd) {
+    Close();
+    m_file.Attach(fd);
+    m_nPos = m_nEnd = 0;
+    m_nBufStart = 0;
+    m_bError = false;
+    m_file.Seek(0);
+}
+
+void CInputStream::Close() {
+    if (m_file.IsOpened()) m_file.Close();
+}
+
+long CInputStream::Fill() {
+    m_nBufStart += static_cast<int64_t>(m_nEnd);
+    m_nPos = m_nEnd = 0;
+    if (!m_file.IsOpened()) return -1;
+    ssize_t n = m_file.Read(m_pBuf.get(), kBufferSize);
+    if (n == wxInvalidOffset) {
+        m_bError = true;
+        return -1;
+    }
+    m_nEnd = static_cast<size_t>(n);
+    return static_cast<long>(n);
+}
+
+bool CInputStream::ReadByteSlow(uint8_t& bt) {
+    if (Fill() <= 0) return false;
+    bt = m_pBuf[m_nPos++];
+    return true;
+}
+
+long CInputStream::Read(void* pBuf, size_t n) {
+    auto* pOut = static_cast<uint8_t*>(pBuf);
+    size_t nDone = 0;
+    while (nDone < n) {
+        if (m_nPos == m_nEnd) {
+            long nGot = Fill();
+            if (nGot < 0) return nDone ? static_cast<long>(nDone) : -1;
+            if (nGot == 0) break;
+        }
+        size_t nTake = std::min(n - nDone, m_nEnd - m_nPos);
+        std::memcpy(pOut + nDone, m_pBuf.get() + m_nPos, nTake);
+        m_nPos += nTake;
+        nDone += nTake;
+    }
+    return static_cast<long>(nDone);
+}
+
+bool CInputStream::ReadI8(int8_t& v) {
+    uint8_t b;
+    if (!ReadByte(b)) return false;
+    v = static_cast<int8_t>(b);
+    return true;
+}
+
+bool CInputStream::ReadU16(uint16_t& v) {
+    uint8_t b[2];
+    if (!ReadBytes(b, 2)) return false;
+    v = static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return true;
+}
+
+bool CInputStream::ReadI16(int16_t& v) {
+    uint16_t u;
+    if (!ReadU16(u)) return false;
+    v = static_cast<int16_t>(u);
+    return true;
+}
+
+bool CInputStream::Seek(int64_t nPos) {
+    if (nPos < 0) return false;
+    // A seek inside the buffered window costs nothing.
+    if (nPos >= m_nBufStart && nPos <= m_nBufStart + static_cast<int64_t>(m_nEnd)) {
+        m_nPos = static_cast<size_t>(nPos - m_nBufStart);
+        return true;
+    }
+    if (!m_file.IsOpened() || m_file.Seek(nPos) == wxInvalidOffset) return false;
+    m_nBufStart = nPos;
+    m_nPos = m_nEnd = 0;
+    return true;
+}
+
+bool CInputStream::SeekCur(int64_t nDelta) {
+    return Seek(Tell() + nDelta);
+}
+
+int64_t CInputStream::Length() {
+    if (!m_file.IsOpened()) return 0;
+    wxFileOffset n = m_file.Length();
+    return n == wxInvalidOffset ? 0 : static_cast<int64_t>(n);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Buffered, seekable input over one open file: the only way the reader touches the score bytes.
+// Reads deliver exact byte counts (short only at the end of the data), so record readers can test
+// every field for completeness without a system call per byte.
+
+#include <wx/file.h>
+#include <wx/string.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CInputStream {
+public:
+    CInputStream();
+    ~CInputStream();
+    CInputStream(const CInputStream&) = delete;
+    CInputStream& operator=(const CInputStream&) = delete;
+
+    // Opens a file for binary reading; the file class reports a failure through the library log.
+    bool Open(const wxString& strPath);
+    // Takes over an already open descriptor (positioned anywhere; reading starts at its offset 0).
+    void Attach(int fd);
+    void Close();
+    bool IsOpened() const { return m_file.IsOpened(); }
+
+    // Reads up to n bytes; returns the count read: n, fewer at the end of the data, 0 at the end,
+    // -1 on a read error.
+    long Read(void* pBuf, size_t n);
+    // One byte; false at the end of the data or on an error.
+    bool ReadByte(uint8_t& bt) {
+        if (m_nPos < m_nEnd) {
+            bt = m_pBuf[m_nPos++];
+            return true;
+        }
+        return ReadByteSlow(bt);
+    }
+    // Fixed-width little-endian fields: true only when every byte arrived. On a short read the
+    // target keeps its value.
+    bool ReadBytes(void* pBuf, size_t n) { return Read(pBuf, n) == static_cast<long>(n); }
+    bool ReadU8(uint8_t& v) { return ReadByte(v); }
+    bool ReadI8(int8_t& v);
+    bool ReadU16(uint16_t& v);
+    bool ReadI16(int16_t& v);
+
+    int64_t Tell() const { return m_nBufStart + static_cast<int64_t>(m_nPos); }
+    bool Seek(int64_t nPos);      // from the start of the file
+    bool SeekCur(int64_t nDelta); // from the current position
+    int64_t Length();
+
+private:
+    bool ReadByteSlow(uint8_t& bt);
+    long Fill();
+
+    wxFile m_file;
+    std::unique_ptr<uint8_t[]> m_pBuf;
+    size_t m_nPos = 0;       // next byte in the buffer
+    size_t m_nEnd = 0;       // bytes valid in the buffer
+    int64_t m_nBufStart = 0; // file offset of m_pBuf[0]
+    bool m_bError = false;
+};

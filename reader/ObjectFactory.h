@@ -1,0 +1,14 @@
+#pragma once
+
+#include "model/Obj.h"
+
+#include <memory>
+
+class CInputStream;
+class CLogFile;
+class CStaff;
+
+// Reads one complete object record (members of chords included), writes its log lines, and returns
+// the object, or null after writing a message to standard error. nDepth counts the chords that
+// enclose the record.
+std::unique_ptr<CObj> ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth = 0);

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the whole test suite.
+# STAVEPORT_SANITIZE=1 builds and tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+if [ "${STAVEPORT_SANITIZE:-0}" = 1 ]; then
+  build=build-sanitize
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAVEPORT_SANITIZE=ON >/dev/null
+else
+  build=build
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+ninja -C "$build"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

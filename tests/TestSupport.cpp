@@ -1,0 +1,227 @@
+#include "TestSupport.h"
+
+#include "app/ConvertFile.h"
+#include "reader/StringReader.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// The library must be initialised for in-process conversions, as the program does.
+class WxEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        wxInitialize();
+        g_pLyricConv = &wxConvLocal;
+    }
+    void TearDown() override { wxUninitialize(); }
+};
+testing::Environment* const g_pWxEnv = testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+void RemoveTree(const std::string& strPath) {
+    struct stat st;
+    if (lstat(strPath.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        for (const std::string& strName : ts::ListDir(strPath)) RemoveTree(strPath + "/" + strName);
+        rmdir(strPath.c_str());
+    } else {
+        unlink(strPath.c_str());
+    }
+}
+
+std::string ReadFd(int fd) {
+    std::string str;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) str.append(buf, static_cast<size_t>(n));
+    return str;
+}
+
+} // namespace
+
+namespace ts {
+
+TempDir::TempDir() {
+    const char* szTmp = std::getenv("TMPDIR");
+    std::string strTemplate = std::string(szTmp && *szTmp ? szTmp : "/tmp") + "/svptest.XXXXXX";
+    if (!mkdtemp(&strTemplate[0])) throw std::runtime_error("mkdtemp failed");
+    m_strPath = strTemplate;
+}
+
+TempDir::~TempDir() {
+    RemoveTree(m_strPath);
+}
+
+std::string ReadFile(const std::string& strPath) {
+    std::ifstream f(strPath, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& strPath, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(strPath, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFile(const std::string& strPath, const std::string& strText) {
+    std::ofstream f(strPath, std::ios::binary | std::ios::trunc);
+    f << strText;
+}
+
+bool FileExists(const std::string& strPath) {
+    struct stat st;
+    return lstat(strPath.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& strText) {
+    std::vector<std::string> vec;
+    size_t nStart = 0;
+    while (nStart < strText.size()) {
+        size_t nEnd = strText.find('\n', nStart);
+        if (nEnd == std::string::npos) nEnd = strText.size();
+        vec.push_back(strText.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+    return vec;
+}
+
+std::vector<std::string> ListDir(const std::string& strPath) {
+    std::vector<std::string> vec;
+    if (DIR* pDir = opendir(strPath.c_str())) {
+        while (dirent* pEnt = readdir(pDir)) {
+            if (std::strcmp(pEnt->d_name, ".") && std::strcmp(pEnt->d_name, ".."))
+                vec.push_back(pEnt->d_name);
+        }
+        closedir(pDir);
+    }
+    std::sort(vec.begin(), vec.end());
+    return vec;
+}
+
+RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string& strCwd,
+                     const std::vector<std::string>& vecEnv) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, 0);
+        if (chdir(strCwd.c_str()) != 0) _exit(126);
+        for (const std::string& strEnv : vecEnv) putenv(const_cast<char*>(strEnv.c_str()));
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(STAVEPORT_EXE));
+        for (const std::string& strArg : vecArgs) argv.push_back(const_cast<char*>(strArg.c_str()));
+        argv.push_back(nullptr);
+        execv(STAVEPORT_EXE, argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    RunResult r;
+    // Standard output stays small (it should be empty); read it first, then the errors.
+    r.strOut = ReadFd(outPipe[0]);
+    r.strErr = ReadFd(errPipe[0]);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int nWait = 0;
+    waitpid(pid, &nWait, 0);
+    r.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : 128 + WTERMSIG(nWait);
+    return r;
+}
+
+Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std::string& strName) {
+    TempDir dir;
+    const std::string strInput = dir.File(strName);
+    WriteFile(strInput, score);
+    const std::string strBase = strInput.substr(0, strInput.size() - 3);
+
+    // Capture standard error of the conversion in a file.
+    const std::string strErrFile = dir.File("stderr.capture");
+    fflush(stderr);
+    int nSaved = dup(2);
+    int fdErr = open(strErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fdErr, 2);
+    close(fdErr);
+
+    Conversion c;
+    {
+        wxLogStderr logTarget;
+        wxLog* pOld = wxLog::SetActiveTarget(&logTarget);
+        c.nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), bWriteLog);
+        wxLog::FlushActive();
+        wxLog::SetActiveTarget(pOld);
+    }
+    fflush(stderr);
+    dup2(nSaved, 2);
+    close(nSaved);
+
+    c.strErr = ReadFile(strErrFile);
+    c.bXmlExists = FileExists(strBase + "xml");
+    c.bLogExists = FileExists(strBase + "txt");
+    if (c.bXmlExists) c.strXml = ReadFile(strBase + "xml");
+    if (c.bLogExists) c.strLog = ReadFile(strBase + "txt");
+    return c;
+}
+
+std::string ValidateMusicXml(const std::string& strPath) {
+    std::string strCmd = "XML_CATALOG_FILES='" STAVEPORT_CATALOG
+                         "' xmllint --nonet --noout --valid '" +
+                         strPath + "' 2>&1";
+    std::string strOut;
+    if (FILE* p = popen(strCmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) strOut.append(buf, n);
+        int nStatus = pclose(p);
+        if (nStatus == 0) return std::string();
+        if (strOut.empty()) strOut = "xmllint failed";
+    } else {
+        strOut = "cannot run xmllint";
+    }
+    return strOut;
+}
+
+std::string ValidateMusicXmlText(const std::string& strXml) {
+    TempDir dir;
+    const std::string strPath = dir.File("check.xml");
+    WriteFile(strPath, strXml);
+    return ValidateMusicXml(strPath);
+}
+
+std::vector<std::string> Slice(const std::string& strXml, const std::string& strFrom,
+                               const std::string& strTo) {
+    std::vector<std::string> vecAll = Lines(strXml), vec;
+    auto it = std::find(vecAll.begin(), vecAll.end(), strFrom);
+    if (it == vecAll.end()) return vec;
+    for (; it != vecAll.end(); ++it) {
+        vec.push_back(*it);
+        if (*it == strTo && vec.size() > 1) return vec;
+    }
+    return {};
+}
+
+} // namespace ts

@@ -1,0 +1,64 @@
+#pragma once
+// Shared test plumbing: temporary folders, running the program, converting in-process, DTD checks.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_strPath; }
+    std::string File(const std::string& strName) const { return m_strPath + "/" + strName; }
+
+private:
+    std::string m_strPath;
+};
+
+std::string ReadFile(const std::string& strPath);
+void WriteFile(const std::string& strPath, const std::vector<uint8_t>& bytes);
+void WriteFile(const std::string& strPath, const std::string& strText);
+bool FileExists(const std::string& strPath);
+std::vector<std::string> Lines(const std::string& strText);
+// Names in a folder, sorted.
+std::vector<std::string> ListDir(const std::string& strPath);
+
+struct RunResult {
+    int nStatus = -1; // exit status, or 128 + signal number
+    std::string strOut;
+    std::string strErr;
+};
+// Runs the built program with the arguments in the given folder; extra "NAME=VALUE" entries
+// are added to the environment.
+RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string& strCwd,
+                     const std::vector<std::string>& vecEnv = {});
+
+// One conversion in-process, through the same driver the program uses. The score bytes are
+// written to <dir>/<name>; stderr of the conversion is captured.
+struct Conversion {
+    int nStatus = -1;
+    std::string strErr;
+    std::string strXml; // empty when no output was written
+    std::string strLog; // empty when no log exists
+    bool bXmlExists = false;
+    bool bLogExists = false;
+};
+Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog = false,
+                   const std::string& strName = "score.nwc");
+
+// Empty when the file is valid MusicXML 1.0 (DTD, offline); otherwise xmllint's complaint.
+std::string ValidateMusicXml(const std::string& strPath);
+std::string ValidateMusicXmlText(const std::string& strXml);
+
+// The lines of strXml between the first line equal to strFrom and the next line equal to strTo
+// (both included); empty when not found.
+std::vector<std::string> Slice(const std::string& strXml, const std::string& strFrom,
+                               const std::string& strTo);
+
+} // namespace ts
