@@ -42,6 +42,10 @@ public:
     const std::vector<const char*>& OpenElements() const { return vecElements; }
 
 private:
+    // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
+    static constexpr size_t kMaxBytesPerChar = 5;
+    static constexpr size_t kBufferSize = size_t{1} << 20;
+
     void FinishStartTag(bool bLineEnd);
     void Put(const char* p, size_t n);
     void Put(const char* sz);

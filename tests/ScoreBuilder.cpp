@@ -8,7 +8,9 @@
 namespace sb {
 namespace {
 
-void Put8(Bytes& out, uint8_t b) { out.push_back(b); }
+void Put8(Bytes& out, uint8_t b) {
+    out.push_back(b);
+}
 
 void Put16(Bytes& out, uint16_t w) {
     out.push_back(static_cast<uint8_t>(w & 0xFF));
@@ -29,7 +31,9 @@ template <size_t N> void PutArray(Bytes& out, const std::array<uint8_t, N>& a) {
     out.insert(out.end(), a.begin(), a.end());
 }
 
-void PutSkip(Bytes& out, size_t n, uint8_t filler) { out.insert(out.end(), n, filler); }
+void PutSkip(Bytes& out, size_t n, uint8_t filler) {
+    out.insert(out.end(), n, filler);
+}
 
 } // namespace
 
@@ -355,22 +359,21 @@ void Staff::WriteRecord(Bytes& out, uint16_t numLyric) const {
     b(h.btPatch);
     if (v <= V150 || v == V155) {
         if (v == V155) b(h.btInfo12);
-        for (uint16_t x : {h.nInfo21, h.nInfo23, h.nInfo25, h.nInfo28, h.nInfo30, h.nInfo32,
-                           h.nInfo34})
+        for (uint16_t x :
+             {h.nInfo21, h.nInfo23, h.nInfo25, h.nInfo28, h.nInfo30, h.nInfo32, h.nInfo34})
             w(x);
         skip(1), b(h.btInfo36);
     } else if (v == V170) {
         b(h.btInfo12);
-        for (uint16_t x : {h.nInfo21, h.nInfo23, h.nInfo25, h.nInfo28, h.nInfo30, h.nInfo32,
-                           h.nInfo34})
+        for (uint16_t x :
+             {h.nInfo21, h.nInfo23, h.nInfo25, h.nInfo28, h.nInfo30, h.nInfo32, h.nInfo34})
             w(x);
         b(h.btInfo36), skip(2);
     } else {
         b(h.btInfo12);
         if (v != V175) PutArray(out, h.btInfo13);
         w(h.nInfo21), w(h.nInfo23), w(h.nInfo25);
-        if (v == V175) skip(1);
-        else b(h.btInfo27);
+        b(v == V175 ? filler_ : h.btInfo27); // 1.75 skips the byte that 2.00 keeps
         w(h.nInfo28), w(h.nInfo30), w(h.nInfo32), w(h.nInfo34);
         b(h.btInfo36), w(h.nInfo37);
     }
@@ -427,8 +430,10 @@ void Staff::Write(Bytes& out, StaffLayout& layout) const {
 
 Score::Score(uint16_t version) : nVersion(version) {
     size_t fonts = 10;
-    if (version == V130) fonts = 0;
-    else if (version == V175 || version >= V200) fonts = 12;
+    if (version == V130)
+        fonts = 0;
+    else if (version == V175 || version >= V200)
+        fonts = 12;
     vecFonts.assign(fonts, Font{});
 }
 
@@ -541,11 +546,14 @@ Bytes Container(const Bytes& zlib) {
     return out;
 }
 
-Bytes Compress(const Bytes& plain) { return Container(Zlib(plain)); }
+Bytes Compress(const Bytes& plain) {
+    return Container(Zlib(plain));
+}
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 

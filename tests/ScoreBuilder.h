@@ -22,8 +22,25 @@ constexpr std::array<uint16_t, 7> kVersions = {V130, V150, V155, V170, V175, V20
 
 // Object type codes.
 enum ObjType : int16_t {
-    kClef, kKey, kBar, kEnding, kInstrument, kTime, kTempo, kDynamic, kNote, kRest,
-    kChord, kPedal, kFlowDir, kMPC, kTempVar, kDynVar, kPerform, kText, kRestChord
+    kClef = 0,
+    kKey = 1,
+    kBar = 2,
+    kEnding = 3,
+    kInstrument = 4,
+    kTime = 5,
+    kTempo = 6,
+    kDynamic = 7,
+    kNote = 8,
+    kRest = 9,
+    kChord = 10,
+    kPedal = 11,
+    kFlowDir = 12,
+    kMPC = 13,
+    kTempVar = 14,
+    kDynVar = 15,
+    kPerform = 16,
+    kText = 17,
+    kRestChord = 18,
 };
 
 // The note record bytes; also used for rests and chord heads. Helpers name the bits
@@ -36,10 +53,10 @@ struct Note {
     uint8_t attr4 = 0; // dots, staccato, ties, accent
     uint8_t attr5 = 0; // slur, tenuto, grace, direction switches; rest offset up to 1.50
     int8_t pos = 0;
-    uint8_t attr7 = 7; // accidental (7: none), tie below, stem length present
+    uint8_t attr7 = 7;                // accidental (7: none), tie below, stem length present
     std::array<uint8_t, 4> oldTail{}; // notes write 2, chords 4 (files up to 1.70)
-    uint8_t stemLength = 7; // written from 2.00 on when attr7 bit 6 is set
-    int16_t offset = 0;     // rest offset word (files from 1.55 on)
+    uint8_t stemLength = 7;           // written from 2.00 on when attr7 bit 6 is set
+    int16_t offset = 0;               // rest offset word (files from 1.55 on)
 
     static Note Of(uint8_t durationCode, int8_t pos = 0);
     static Note Whole(int8_t pos = 0) { return Of(0, pos); }
@@ -71,7 +88,10 @@ struct Note {
     Note& DoubleSharp() { return Accidental(3); }
     Note& DoubleFlat() { return Accidental(4); }
     Note& StemLen(uint8_t len); // sets attr7 bit 6 and the length byte
-    Note& Offset(int16_t steps) { offset = steps; return *this; }
+    Note& Offset(int16_t steps) {
+        offset = steps;
+        return *this;
+    }
 
 private:
     Note& Set(uint8_t& field, uint8_t mask);
@@ -169,11 +189,11 @@ struct LyricLine {
 };
 
 struct StaffLayout {
-    size_t start = 0;      // staff name
-    size_t record = 0;     // header record
-    size_t lyrics = 0;     // first lyric block (where lyric messages point)
-    size_t objectList = 0; // the words before the object count (where list messages point)
-    size_t end = 0;        // first byte after the staff
+    size_t start = 0;            // staff name
+    size_t record = 0;           // header record
+    size_t lyrics = 0;           // first lyric block (where lyric messages point)
+    size_t objectList = 0;       // the words before the object count (where list messages point)
+    size_t end = 0;              // first byte after the staff
     std::vector<size_t> objects; // every object record, members included
 };
 
@@ -192,25 +212,32 @@ public:
     std::string strName, strLabel, strInst, strGroup; // label and inst from 2.00 on
     StaffHeader header;
     std::vector<LyricLine> lyrics;
-    std::optional<uint16_t> lyricCount;        // default: number of lines
+    std::optional<uint16_t> lyricCount;             // default: number of lines
     std::optional<std::vector<uint16_t>> listWords; // default: 2 zeros with lyrics, else 1
-    std::optional<uint16_t> objCount;          // stored word; default: records (+2 after 1.50)
+    std::optional<uint16_t> objCount;               // stored word; default: records (+2 after 1.50)
 
-    Staff& Label(const std::string& s) { strLabel = s; return *this; }
-    Staff& Inst(const std::string& s) { strInst = s; return *this; }
-    Staff& Group(const std::string& s) { strGroup = s; return *this; }
-    Staff& Channel(uint8_t c) { header.btChannel = c; return *this; }
-    Staff& Patch(uint8_t p) { header.btPatch = p; return *this; }
-    Staff& EndingBar(uint8_t b) { header.btEndingBar = b; return *this; }
+    Staff& Label(const std::string& s) { return Set(strLabel, s); }
+    Staff& Inst(const std::string& s) { return Set(strInst, s); }
+    Staff& Group(const std::string& s) { return Set(strGroup, s); }
+    Staff& Channel(uint8_t c) { return Set(header.btChannel, c); }
+    Staff& Patch(uint8_t p) { return Set(header.btPatch, p); }
+    Staff& EndingBar(uint8_t b) { return Set(header.btEndingBar, b); }
     Staff& Lyrics(const std::vector<std::string>& syllables);
-    Staff& Lyrics(const LyricLine& line) { lyrics.push_back(line); return *this; }
-    Staff& LyricCount(uint16_t n) { lyricCount = n; return *this; }
-    Staff& ListWords(const std::vector<uint16_t>& w) { listWords = w; return *this; }
-    Staff& ObjCount(uint16_t stored) { objCount = stored; return *this; }
+    Staff& Lyrics(const LyricLine& line) {
+        lyrics.push_back(line);
+        return *this;
+    }
+    Staff& LyricCount(uint16_t n) { return Set(lyricCount, n); }
+    Staff& ListWords(const std::vector<uint16_t>& w) { return Set(listWords, w); }
+    Staff& ObjCount(uint16_t stored) { return Set(objCount, stored); }
 
     void Write(Bytes& out, StaffLayout& layout) const;
 
 private:
+    template <class T, class V> Staff& Set(T& field, const V& value) {
+        field = value;
+        return *this;
+    }
     void WriteRecord(Bytes& out, uint16_t numLyric) const;
 };
 
@@ -249,19 +276,19 @@ public:
     bool bStaffCountFF = true;          // the 0xFF byte before the staff count (2.00 on)
     std::optional<int16_t> nStaffCount; // default: number of staves added
 
-    Score& Title(const std::string& s) { strTitle = s; return *this; }
-    Score& Author(const std::string& s) { strAuthor = s; return *this; }
-    Score& Lyricist(const std::string& s) { strLyricist = s; return *this; }
+    Score& Title(const std::string& s) { return Set(strTitle, s); }
+    Score& Author(const std::string& s) { return Set(strAuthor, s); }
+    Score& Lyricist(const std::string& s) { return Set(strLyricist, s); }
     Score& Copyright(const std::string& c1, const std::string& c2 = "");
-    Score& Comment(const std::string& s) { strComment = s; return *this; }
+    Score& Comment(const std::string& s) { return Set(strComment, s); }
     Score& User(const std::string& u1, const std::string& u2 = "");
-    Score& MeasureStart(int16_t n) { nMeasureStart = n; return *this; }
-    Score& Margins(const std::array<std::string, 4>& m) { strMargin = m; return *this; }
-    Score& Typeface(const std::string& s) { strNotationTypeface = s; return *this; }
+    Score& MeasureStart(int16_t n) { return Set(nMeasureStart, n); }
+    Score& Margins(const std::array<std::string, 4>& m) { return Set(strMargin, m); }
+    Score& Typeface(const std::string& s) { return Set(strNotationTypeface, s); }
     Score& Fonts12(); // 1.70 only: the two extra font records
-    Score& Fonts(const std::vector<Font>& fonts) { vecFonts = fonts; return *this; }
-    Score& StaffCount(int16_t n) { nStaffCount = n; return *this; }
-    Score& StaffCountFF(bool present) { bStaffCountFF = present; return *this; }
+    Score& Fonts(const std::vector<Font>& fonts) { return Set(vecFonts, fonts); }
+    Score& StaffCount(int16_t n) { return Set(nStaffCount, n); }
+    Score& StaffCountFF(bool present) { return Set(bStaffCountFF, present); }
 
     Staff& AddStaff(const std::string& name = "Staff");
     Staff& GetStaff(size_t i) { return staves_.at(i); }
@@ -269,13 +296,17 @@ public:
     Bytes Build(Layout* layout = nullptr) const;
 
 private:
+    template <class T, class V> Score& Set(T& field, const V& value) {
+        field = value;
+        return *this;
+    }
     std::deque<Staff> staves_; // deque: references from AddStaff stay valid
 };
 
-Bytes PlainHeader();                 // the 45 fixed bytes a plain file starts with
-Bytes Zlib(const Bytes& plain);      // zlib stream (header, deflate data, Adler-32)
-Bytes Container(const Bytes& zlib);  // "[NWZ]", 0, then the given bytes
-Bytes Compress(const Bytes& plain);  // Container(Zlib(plain))
+Bytes PlainHeader();                // the 45 fixed bytes a plain file starts with
+Bytes Zlib(const Bytes& plain);     // zlib stream (header, deflate data, Adler-32)
+Bytes Container(const Bytes& zlib); // "[NWZ]", 0, then the given bytes
+Bytes Compress(const Bytes& plain); // Container(Zlib(plain))
 void WriteFile(const std::string& path, const Bytes& bytes); // throws on failure
 
 } // namespace sb

@@ -1,0 +1,111 @@
+#include "musicxml/XMLSaver.h"
+
+#include "model/NWCFile.h"
+#include "model/Staff.h"
+#include "musicxml/XMLWriter.h"
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kSystemId[] = "http://www.musicxml.org/dtds/partwise.dtd";
+
+// The input's last modification in local time; today when it cannot be read (the library
+// reports why on standard error).
+wxString GetEncodingDate(const wxString& strInput) {
+    wxDateTime dt = wxFileName(strInput).GetModificationTime();
+    if (!dt.IsValid()) dt = wxDateTime::Now();
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", dt.GetYear(),
+                  static_cast<int>(dt.GetMonth()) + 1, static_cast<int>(dt.GetDay()));
+    return wxString::FromAscii(sz);
+}
+
+// score-partwise/part-list: one score-part per staff with its MIDI instrument.
+void WritePartList(XMLWriter& w, const CNWCFile& file) {
+    w.StartElement("part-list");
+    int i = 1;
+    for (const auto& pStaff : file.vecStaves) {
+        char szPart[16];
+        char szInstrument[24];
+        std::snprintf(szPart, sizeof szPart, "P%d", i);
+        std::snprintf(szInstrument, sizeof szInstrument, "P%d-I1", i);
+        const int nProgram = pStaff->btPatch + 1;
+
+        w.StartElement("score-part");
+        w.Attribute("id", szPart);
+        w.TextElement("part-name", pStaff->strName);
+        w.StartElement("score-instrument");
+        w.Attribute("id", szInstrument);
+        w.TextElement("instrument-name", XMLSaver::GetInstrumentName(nProgram));
+        w.EndElement();
+        w.StartElement("midi-instrument");
+        w.Attribute("id", szInstrument);
+        w.IntElement("midi-channel", pStaff->btChannel + 1);
+        w.IntElement("midi-program", nProgram);
+        w.EndElement();
+        w.EndElement();
+        ++i;
+    }
+    w.EndElement();
+}
+
+} // namespace
+
+XMLSaver::XMLSaver() = default;
+
+XMLSaver::~XMLSaver() = default;
+
+bool XMLSaver::Save(const wxString& strInput, const wxString& strOutput, const CNWCFile& file,
+                    int nVersion) {
+    nXmlVersion = nVersion;
+    XMLWriter w(strOutput);
+    if (!w.IsOpen()) return false;
+
+    char szPublic[64];
+    std::snprintf(szPublic, sizeof szPublic, "-//Recordare//DTD MusicXML %d.%d Partwise//EN",
+                  (nVersion >> 8) & 255, nVersion & 255);
+    w.WriteDoctype("score-partwise", szPublic, kSystemId);
+    w.StartElement("score-partwise");
+
+    if (!file.strTitle.empty()) {
+        w.StartElement("work");
+        w.TextElement("work-title", file.strTitle);
+        w.EndElement();
+    }
+
+    w.StartElement("identification");
+    if (!file.strAuthor.empty()) {
+        w.StartElement("creator");
+        w.Attribute("type", "transcriber");
+        w.Text(file.strAuthor);
+        w.EndElement();
+    }
+    if (!file.strCopyright1.empty()) w.TextElement("rights", file.strCopyright1);
+    if (!file.strCopyright2.empty()) w.TextElement("rights", file.strCopyright2);
+    w.StartElement("encoding");
+    w.TextElement("software", "Noteworthy Composer");
+    w.TextElement("encoding-date", GetEncodingDate(strInput));
+    w.EndElement();
+    w.EndElement();
+
+    WritePartList(w, file);
+
+    const int nFirstMeasure = file.nMeasureStart;
+    int i = 1;
+    for (const auto& pStaff : file.vecStaves) {
+        char szPart[16];
+        std::snprintf(szPart, sizeof szPart, "P%d", i);
+        w.StartElement("part");
+        w.Attribute("id", szPart);
+        WriteStaff(w, *pStaff, nFirstMeasure);
+        w.EndElement();
+        ++i;
+    }
+
+    w.EndElement();
+    return w.Close();
+}

@@ -1,0 +1,406 @@
+// The element writer: line layout, escaping, character encoding and the fate of the output file.
+
+#include "TestSupport.h"
+
+#include "musicxml/XMLWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='no'?>\n";
+
+using WriteFn = void (*)(XMLWriter&);
+
+class XMLWriterTest : public testing::Test {
+protected:
+    // Writes through a fresh writer and returns what follows the declaration.
+    std::string Write(WriteFn pfnWrite) {
+        return Write([&](XMLWriter& w) { pfnWrite(w); });
+    }
+
+    template <typename Fn> std::string Write(Fn fnWrite) {
+        XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
+        EXPECT_TRUE(w.IsOpen());
+        fnWrite(w);
+        EXPECT_TRUE(w.Close());
+        const std::string strFile = ts::ReadFile(m_strPath);
+        EXPECT_EQ(strFile.compare(0, kDeclaration.size(), kDeclaration), 0) << strFile;
+        return strFile.size() < kDeclaration.size() ? strFile : strFile.substr(kDeclaration.size());
+    }
+
+    ts::TempDir m_dir;
+    const std::string m_strPath = m_dir.File("out.xml");
+};
+
+struct LayoutCase {
+    const char* szName;
+    WriteFn pfnWrite;
+    const char* szExpected;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"attribute, text child, int child",
+     [](XMLWriter& w) {
+         w.StartElement("a");
+         w.Attribute("k", "v");
+         w.StartElement("b");
+         w.Text("x");
+         w.EndElement();
+         w.IntElement("c", 1);
+         w.EndElement();
+     },
+     "<a k=\"v\">\n<b>x</b>\n<c>1</c>\n</a>\n"},
+    {"start then end is an empty-element tag",
+     [](XMLWriter& w) {
+         w.StartElement("e");
+         w.EndElement();
+     },
+     "<e/>\n"},
+    {"attributes stay inside the empty-element tag",
+     [](XMLWriter& w) {
+         w.StartElement("e");
+         w.IntAttribute("x", 1);
+         w.Attribute("y", wxString("z"));
+         w.EndElement();
+     },
+     "<e x=\"1\" y=\"z\"/>\n"},
+    {"text keeps start tag, content and end tag on one line",
+     [](XMLWriter& w) {
+         w.StartElement("e");
+         w.Attribute("k", "v");
+         w.Text("t");
+         w.EndElement();
+     },
+     "<e k=\"v\">t</e>\n"},
+    {"two texts in a row",
+     [](XMLWriter& w) {
+         w.StartElement("e");
+         w.Text("ab");
+         w.Text("cd");
+         w.EndElement();
+     },
+     "<e>abcd</e>\n"},
+    {"child element puts the start tag on its own line",
+     [](XMLWriter& w) {
+         w.StartElement("a");
+         w.TextElement("b", "t");
+         w.EndElement();
+     },
+     "<a>\n<b>t</b>\n</a>\n"},
+    {"empty text element",
+     [](XMLWriter& w) {
+         w.TextElement("e", wxString());
+         w.TextElement("f", "");
+         w.TextElement("g", static_cast<const char*>(nullptr));
+     },
+     "<e></e>\n<f></f>\n<g></g>\n"},
+    {"empty text still terminates the start tag",
+     [](XMLWriter& w) {
+         w.StartElement("e");
+         w.Text(wxString());
+         w.EndElement();
+     },
+     "<e></e>\n"},
+    {"empty elements and nesting",
+     [](XMLWriter& w) {
+         w.StartElement("a");
+         w.EmptyElement("b");
+         w.StartElement("c");
+         w.StartElement("d");
+         w.EndElement();
+         w.EndElement();
+         w.EmptyElement("f");
+         w.EndElement();
+     },
+     "<a>\n<b/>\n<c>\n<d/>\n</c>\n<f/>\n</a>\n"},
+    {"text followed by a child",
+     [](XMLWriter& w) {
+         w.StartElement("a");
+         w.Text("x");
+         w.StartElement("b");
+         w.EndElement();
+         w.EndElement();
+     },
+     "<a>x<b/>\n</a>\n"},
+    {"end with an empty stack writes nothing",
+     [](XMLWriter& w) {
+         w.EmptyElement("a");
+         w.EndElement();
+         w.EndElement();
+     },
+     "<a/>\n"},
+    {"integers",
+     [](XMLWriter& w) {
+         w.StartElement("n");
+         w.IntAttribute("min", INT_MIN);
+         w.IntAttribute("max", INT_MAX);
+         w.IntAttribute("zero", 0);
+         w.IntElement("neg", -42);
+         w.IntElement("one", -1);
+         w.IntElement("big", 1234567890);
+         w.EndElement();
+     },
+     "<n min=\"-2147483648\" max=\"2147483647\" zero=\"0\">\n<neg>-42</neg>\n<one>-1</one>\n"
+     "<big>1234567890</big>\n</n>\n"},
+    {"document type declaration, nothing escaped",
+     [](XMLWriter& w) {
+         w.WriteDoctype("score-partwise", "-//A&B//DTD <x>//EN", "http://h/p.dtd");
+         w.EmptyElement("score-partwise");
+     },
+     "<!DOCTYPE score-partwise PUBLIC \"-//A&B//DTD <x>//EN\" \"http://h/p.dtd\">\n"
+     "<score-partwise/>\n"},
+};
+
+TEST_F(XMLWriterTest, Layout) {
+    for (const LayoutCase& c : kLayoutCases) {
+        SCOPED_TRACE(c.szName);
+        EXPECT_EQ(Write(c.pfnWrite), c.szExpected);
+    }
+}
+
+TEST_F(XMLWriterTest, StackFollowsOpenElements) {
+    Write([](XMLWriter& w) {
+        w.StartElement("a");
+        w.StartElement("b");
+        ASSERT_EQ(w.OpenElements().size(), 2u);
+        EXPECT_STREQ(w.OpenElements().back(), "b");
+        w.EmptyElement("c");
+        w.TextElement("d", "x");
+        EXPECT_EQ(w.OpenElements().size(), 2u);
+        w.EndElement();
+        w.EndElement();
+        EXPECT_TRUE(w.OpenElements().empty());
+    });
+}
+
+// Each text is written through every path that escapes: element content from a string and from
+// a literal, content after a start tag, and attribute values.
+struct EscapeCase {
+    const char* szName;
+    wxString strIn;
+    std::string strOut; // the UTF-8 bytes expected in the file
+};
+
+wxString Wide(std::initializer_list<wchar_t> chars) {
+    wxString str;
+    for (wchar_t c : chars) str.append(1, c);
+    return str;
+}
+
+const EscapeCase kEscapeCases[] = {
+    {"markup characters", "a<b & c>d", "a&lt;b &amp; c&gt;d"},
+    {"entity escaped again", "&amp;", "&amp;amp;"},
+    {"quotes unchanged", "say \"hi\" 'x'", "say \"hi\" 'x'"},
+    {"only specials", "<>&&", "&lt;&gt;&amp;&amp;"},
+    {"tab, line feed and carriage return kept", "a\tb\nc\rd", "a\tb\nc\rd"},
+    {"control characters dropped",
+     Wide({L'a', 0x01, 0x08, L'b', 0x0B, 0x0C, 0x0E, 0x1F, L'c', 0x00, L'd'}), "abcd"},
+    {"noncharacters dropped", Wide({L'x', 0xFFFE, L'y', 0xFFFF, L'z'}), "xyz"},
+    {"delete and replacement character kept", Wide({0x7F, 0xFFFD}), "\x7F\xEF\xBF\xBD"},
+    {"two-byte forms", Wide({0x80, 0xE9, 0x7FF}), "\xC2\x80\xC3\xA9\xDF\xBF"},
+    {"three-byte forms", Wide({0x800, 0x20AC, 0xD7FF, 0xE000}),
+     "\xE0\xA0\x80\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80"},
+    {"four-byte forms", Wide({0x10000, 0x1D11E, 0x10FFFF}),
+     "\xF0\x90\x80\x80\xF0\x9D\x84\x9E\xF4\x8F\xBF\xBF"},
+    {"surrogate pair joined", Wide({L'a', 0xD834, 0xDD1E, L'b'}),
+     "a\xF0\x9D\x84\x9E"
+     "b"},
+    {"lone surrogates dropped", Wide({0xD800, L'a', 0xDC00, L'b', 0xDBFF}), "ab"},
+    {"beyond the code space dropped", Wide({L'a', static_cast<wchar_t>(0x110000), L'b'}), "ab"},
+    {"text converted from UTF-8",
+     wxString::FromUTF8("D\xC3\xBC"
+                        "rer & S\xC3\xB6hne"),
+     "D\xC3\xBCrer &amp; S\xC3\xB6hne"},
+};
+
+TEST_F(XMLWriterTest, EscapingInEveryContext) {
+    for (const EscapeCase& c : kEscapeCases) {
+        SCOPED_TRACE(c.szName);
+        // Literals are UTF-8 of valid code points without NUL.
+        bool bLiteral = true;
+        for (wxUniChar ch : c.strIn) {
+            const wxUint32 n = ch.GetValue();
+            if (n == 0 || (n >= 0xD800 && n <= 0xDFFF) || n > 0x10FFFF) bLiteral = false;
+        }
+        const std::string strUtf8 = bLiteral ? std::string(c.strIn.utf8_str()) : std::string();
+        const std::string strXml = Write([&](XMLWriter& w) {
+            w.TextElement("a", c.strIn);
+            w.StartElement("b");
+            w.Text(c.strIn);
+            w.EndElement();
+            w.StartElement("c");
+            w.Attribute("v", c.strIn);
+            w.EndElement();
+            if (bLiteral) {
+                w.TextElement("d", strUtf8.c_str());
+                w.StartElement("e");
+                w.Attribute("v", strUtf8.c_str());
+                w.EndElement();
+            }
+        });
+        std::string strExpected =
+            "<a>" + c.strOut + "</a>\n<b>" + c.strOut + "</b>\n<c v=\"" + c.strOut + "\"/>\n";
+        if (bLiteral) strExpected += "<d>" + c.strOut + "</d>\n<e v=\"" + c.strOut + "\"/>\n";
+        EXPECT_EQ(strXml, strExpected);
+    }
+}
+
+// Literals hold UTF-8 already; forbidden characters in them are dropped all the same.
+TEST_F(XMLWriterTest, LiteralTextsDropForbiddenCharacters) {
+    EXPECT_EQ(Write([](XMLWriter& w) {
+                  w.TextElement("a", "x\x01y\xEF\xBF\xBEz\xEF\xBF\xBF!\xEF\xBF\xBD&");
+                  w.StartElement("b");
+                  w.Attribute("v", "\x1F<\xC3\xA9>");
+                  w.EndElement();
+              }),
+              "<a>xyz!\xEF\xBF\xBD&amp;</a>\n<b v=\"&lt;\xC3\xA9&gt;\"/>\n");
+}
+
+// Texts far longer than the buffer, so that escapes and surrogate pairs land on every kind of
+// chunk boundary.
+TEST_F(XMLWriterTest, LongTextsCrossBufferBoundaries) {
+    wxString strMixed;
+    std::string strMixedOut;
+    const wxString strUnit = Wide({L'a', L'&', 0xE9, 0xD834, 0xDD1E, 0x01, 0x20AC, L'<'});
+    const std::string strUnitOut = "a&amp;\xC3\xA9\xF0\x9D\x84\x9E\xE2\x82\xAC&lt;";
+    for (int i = 0; i < 300000; ++i) {
+        strMixed += strUnit;
+        strMixedOut += strUnitOut;
+        if (i % 1000 == 0) {
+            strMixed += 'q';
+            strMixedOut += 'q';
+        }
+    }
+    const std::string strPlain(3 * 1024 * 1024 + 17, 'p');
+
+    const std::string strXml = Write([&](XMLWriter& w) {
+        w.StartElement("a");
+        w.Text(strMixed);
+        w.EndElement();
+        w.TextElement("b", strPlain.c_str());
+        w.StartElement("c");
+        w.Attribute("v", strMixed);
+        w.EndElement();
+    });
+    const std::string strExpected =
+        "<a>" + strMixedOut + "</a>\n<b>" + strPlain + "</b>\n<c v=\"" + strMixedOut + "\"/>\n";
+    ASSERT_EQ(strXml.size(), strExpected.size());
+    EXPECT_TRUE(strXml == strExpected);
+}
+
+TEST_F(XMLWriterTest, ReplacesAnOlderFile) {
+    ts::WriteFile(m_strPath, std::string(5000, 'o'));
+    EXPECT_EQ(Write([](XMLWriter& w) { w.EmptyElement("a"); }), "<a/>\n");
+    EXPECT_EQ(ts::ListDir(m_dir.Path()), std::vector<std::string>{"out.xml"});
+}
+
+// The committed file gets the permissions of any newly created file.
+TEST_F(XMLWriterTest, NewFileModeFollowsUmask) {
+    for (mode_t nMask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
+        SCOPED_TRACE(nMask);
+        unlink(m_strPath.c_str());
+        const mode_t nOld = umask(nMask);
+        Write([](XMLWriter& w) { w.EmptyElement("a"); });
+        umask(nOld);
+        struct stat st;
+        ASSERT_EQ(stat(m_strPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~nMask);
+    }
+}
+
+TEST_F(XMLWriterTest, CannotCreate) {
+    {
+        // No such folder.
+        XMLWriter w(wxString::FromUTF8(m_dir.File("missing/out.xml").c_str()));
+        EXPECT_FALSE(w.IsOpen());
+        EXPECT_FALSE(w.Close());
+    }
+    {
+        // A folder in the place of the file.
+        ASSERT_EQ(mkdir(m_strPath.c_str(), 0755), 0);
+        XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
+        EXPECT_FALSE(w.IsOpen());
+        EXPECT_FALSE(w.Close());
+    }
+    EXPECT_EQ(ts::ListDir(m_dir.Path()), std::vector<std::string>{"out.xml"});
+    EXPECT_TRUE(ts::ListDir(m_strPath).empty());
+}
+
+// Something takes the output's place while it is written: the rename fails and nothing of the
+// output stays behind.
+TEST_F(XMLWriterTest, FailedCommitLeavesNothing) {
+    XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
+    ASSERT_TRUE(w.IsOpen());
+    w.EmptyElement("a");
+    ASSERT_EQ(mkdir(m_strPath.c_str(), 0755), 0);
+    EXPECT_FALSE(w.Close());
+    EXPECT_EQ(ts::ListDir(m_dir.Path()), std::vector<std::string>{"out.xml"});
+    EXPECT_TRUE(ts::ListDir(m_strPath).empty());
+}
+
+TEST_F(XMLWriterTest, UnclosedWriterLeavesOlderFileIntact) {
+    ts::WriteFile(m_strPath, std::string("old"));
+    {
+        XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
+        ASSERT_TRUE(w.IsOpen());
+        w.EmptyElement("a");
+    }
+    EXPECT_EQ(ts::ReadFile(m_strPath), "old");
+    EXPECT_EQ(ts::ListDir(m_dir.Path()), std::vector<std::string>{"out.xml"});
+}
+
+// A write that runs into the file-size limit (as a full disk would): Close reports it, the
+// partial output is removed and an older file of the same name survives. Runs in a child so that
+// the limit does not outlive the test.
+TEST_F(XMLWriterTest, FailedWriteLeavesOlderFileIntact) {
+    struct Case {
+        const char* szName;
+        bool bOlderFile;
+        size_t nTextBytes; // below and above the buffer size
+    };
+    const Case kCases[] = {
+        {"small output, no older file", false, 100000},
+        {"small output over an older file", true, 100000},
+        {"output larger than the buffer", true, 3 * 1024 * 1024},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        unlink(m_strPath.c_str());
+        if (c.bOlderFile) ts::WriteFile(m_strPath, std::string("old"));
+        fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim = {4096, 4096};
+            if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(10);
+            XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
+            if (!w.IsOpen()) _exit(11);
+            const std::string strText(c.nTextBytes, 't');
+            w.TextElement("a", strText.c_str());
+            _exit(w.Close() ? 12 : 0);
+        }
+        int nStatus = 0;
+        ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+        ASSERT_TRUE(WIFEXITED(nStatus));
+        EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+        if (c.bOlderFile) {
+            EXPECT_EQ(ts::ReadFile(m_strPath), "old");
+            EXPECT_EQ(ts::ListDir(m_dir.Path()), std::vector<std::string>{"out.xml"});
+        } else {
+            EXPECT_TRUE(ts::ListDir(m_dir.Path()).empty());
+        }
+    }
+}
+
+} // namespace
