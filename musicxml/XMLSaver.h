@@ -69,12 +69,43 @@ public:
     void WritePedal(XMLWriter& w, const CPedalObj& pedal);
     void WriteText(XMLWriter& w, const CTextObj& text);
 
+    // Pitch positions a note can take: btPos (-128..127) plus a clef shift of 0 or 12.
+    static constexpr int kMinPitchPos = -128;
+    static constexpr int kPitchPositions = 256 + 12;
+
     // Writer state that carries from object to object (and, for clef and key, across staves).
     int nXmlVersion = 256;
     int16_t nClefShift = 0;
-    int8_t btAlter[7] = {};
+    // Alteration in force for each pitch position s = btPos + nClefShift (index
+    // s - kMinPitchPos): an accidental holds for its letter in its own octave only.
+    int8_t btAlter[kPitchPositions] = {};
+    // Alteration of the key signature for each step letter, 0 = A to 6 = G.
     int8_t btKeyAlter[7] = {};
     int nSlurNumber = 1;
     int nVoice = 0;
     wxString strEnding;
+
+private:
+    // Every pitch position back to the alteration of the key.
+    void ResetAlterations();
+    void WriteLyrics(XMLWriter& w, const SyllableLines& lines, int& nLyricIndex);
+    // How far a note moves its voice: grace notes take no time.
+    static int GetTimeAdvance(const CNoteObj& note, int nDivisions);
+    // Rest chords whose notes all lie in one voice stand for two voices: the rest and the notes.
+    void WriteRestChordParts(XMLWriter& w, const CRestCMObj& chord, int nMix, int nDivisions);
+    int WriteMemberNotes(XMLWriter& w, const ObjList& members, int nDivisions);
+    void TrackMemberNotes(const ObjList& members);
+    // How far a rest chord moves voice 1 of a two-voice measure.
+    static int GetRestChordAdvance(const CRestCMObj& chord, int nDivisions);
+    void WriteBackup(XMLWriter& w, int nDuration);
+    // Running times saturate instead of overflowing on absurd inputs.
+    static int AddTime(int nA, int nB);
+
+    // Alteration of the latest note with the tie-start bit at each pitch position of the staff.
+    int8_t abtTieAlter[kPitchPositions] = {};
+    bool abTieAlterSet[kPitchPositions] = {};
+    // A slur start has been written on this staff and no stop since.
+    bool bSlurOpen = false;
+    // Reused for syllables that lose white space or their hyphen.
+    wxString strSyllable;
 };

@@ -97,11 +97,12 @@ TEST_F(DirectionsTest, DynamicNames) {
             s.WriteDynamic(w, dyn);
         });
         // Codes without a name write nothing; the upper bits do not count.
-        if (nCode >= 8)
+        if (nCode >= 8) {
             EXPECT_EQ(strXml, "");
-        else
+        } else {
             EXPECT_EQ(strXml, Direction("<dynamics relative-y=\"-20\">\n<" +
                                         std::string(kNames[nCode]) + "/>\n</dynamics>\n"));
+        }
     }
 }
 

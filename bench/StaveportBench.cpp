@@ -1,0 +1,148 @@
+// In-process timings of the two halves of a conversion, on the scores of make_bench_scores:
+// reading a score into the model (plain and compressed), releasing the model, and writing the
+// MusicXML of a model that has been read once.
+// Usage: StaveportBench [--benchmark_... options] LARGE.nwc [LARGE_Z.nwc]
+// The MusicXML goes to LARGE.bench.xml beside the input and is removed at the end.
+
+#include "model/NWCFile.h"
+#include "model/Staff.h"
+#include "musicxml/XMLSaver.h"
+#include "reader/InputStream.h"
+#include "reader/LogFile.h"
+#include "reader/StringReader.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+#include <wx/strconv.h>
+
+#include <sys/stat.h>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kMusicXmlVersion = 0x0100;
+
+long CountObjects(const CNWCFile& file) {
+    long n = 0;
+    for (const auto& pStaff : file.vecStaves) n += static_cast<long>(pStaff->vecObjs.size());
+    return n;
+}
+
+long FileSize(const std::string& strPath) {
+    struct stat st;
+    return stat(strPath.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+}
+
+// Reads a score the way the program does without --log: the log on the null device.
+std::unique_ptr<CNWCFile> ReadScore(const std::string& strPath, int& nStatus) {
+    auto pFile = std::make_unique<CNWCFile>();
+    CInputStream in;
+    CLogFile log;
+    if (!in.Open(wxString::FromUTF8(strPath)) || !log.OpenNull()) {
+        nStatus = -1;
+        return pFile;
+    }
+    nStatus = pFile->Load(in, log);
+    log.Close();
+    in.Close();
+    return pFile;
+}
+
+void BM_Read(benchmark::State& state, const std::string& strPath) {
+    long nObjects = 0;
+    for (auto _ : state) {
+        int nStatus = 0;
+        std::unique_ptr<CNWCFile> pFile = ReadScore(strPath, nStatus);
+        state.PauseTiming();
+        if (nStatus != 0) {
+            state.SkipWithError("reading the score failed");
+            break;
+        }
+        nObjects = CountObjects(*pFile);
+        pFile.reset(); // releasing the model is timed by BM_Release
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * nObjects);
+    state.SetBytesProcessed(state.iterations() * FileSize(strPath));
+    state.counters["objects"] = static_cast<double>(nObjects);
+}
+
+void BM_Release(benchmark::State& state, const std::string& strPath) {
+    long nObjects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int nStatus = 0;
+        std::unique_ptr<CNWCFile> pFile = ReadScore(strPath, nStatus);
+        if (nStatus != 0) {
+            state.SkipWithError("reading the score failed");
+            break;
+        }
+        nObjects = CountObjects(*pFile);
+        state.ResumeTiming();
+        pFile.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * nObjects);
+}
+
+void BM_Write(benchmark::State& state, const std::string& strPath) {
+    int nStatus = 0;
+    const std::unique_ptr<CNWCFile> pFile = ReadScore(strPath, nStatus);
+    if (nStatus != 0) {
+        state.SkipWithError("reading the score failed");
+        return;
+    }
+    const std::string strOut = strPath + ".bench.xml";
+    const wxString strInput = wxString::FromUTF8(strPath);
+    const wxString strOutput = wxString::FromUTF8(strOut);
+    for (auto _ : state) {
+        XMLSaver saver;
+        if (!saver.Save(strInput, strOutput, *pFile, kMusicXmlVersion)) {
+            state.SkipWithError("writing the MusicXML failed");
+            break;
+        }
+    }
+    const long nBytes = FileSize(strOut);
+    std::remove(strOut.c_str());
+    state.SetItemsProcessed(state.iterations() * CountObjects(*pFile));
+    state.SetBytesProcessed(state.iterations() * nBytes);
+    state.counters["output_MB"] = static_cast<double>(nBytes) / 1e6;
+}
+
+void Register(const char* szName, void (*pBench)(benchmark::State&, const std::string&),
+              const std::string& strPath) {
+    benchmark::RegisterBenchmark(szName, pBench, strPath)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr,
+                     "usage: StaveportBench [--benchmark_... options] LARGE.nwc [LARGE_Z.nwc]\n");
+        return 2;
+    }
+    std::setlocale(LC_ALL, "");
+    if (!wxInitialize()) {
+        std::fprintf(stderr, "StaveportBench: the wxWidgets library cannot be initialised\n");
+        return 1;
+    }
+    g_pLyricConv = &wxConvLocal;
+
+    const std::string strPlain = argv[1];
+    Register("Read/plain", BM_Read, strPlain);
+    if (argc == 3) Register("Read/compressed", BM_Read, argv[2]);
+    Register("Release", BM_Release, strPlain);
+    Register("Write", BM_Write, strPlain);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    wxUninitialize();
+    return 0;
+}

@@ -1,0 +1,144 @@
+// Feeds arbitrary bytes to the whole conversion, through the same driver the program uses: once
+// as a plain file and once inside a compressed container. Besides the sanitizers, every run checks
+// what a conversion must leave behind: no temporary file, no log or output after a failure, and a
+// well-formed document after a success.
+
+#include "app/ConvertFile.h"
+#include "fuzz/XmlCheck.h"
+#include "reader/StringReader.h"
+
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_strDir; // private folder of this process: inputs, outputs and temporary files
+int g_nReportFd = 2;  // standard error as it was at start, for our own reports
+
+void RemoveDir() {
+    if (g_strDir.empty()) return;
+    if (DIR* pDir = opendir(g_strDir.c_str())) {
+        while (dirent* pEnt = readdir(pDir)) {
+            if (std::strcmp(pEnt->d_name, ".") && std::strcmp(pEnt->d_name, ".."))
+                unlink((g_strDir + "/" + pEnt->d_name).c_str());
+        }
+        closedir(pDir);
+    }
+    rmdir(g_strDir.c_str());
+}
+
+[[noreturn]] void Fail(const std::string& strWhat) {
+    dprintf(g_nReportFd, "convert_fuzzer: %s\n", strWhat.c_str());
+    std::abort();
+}
+
+bool Exists(const std::string& strPath) {
+    struct stat st;
+    return lstat(strPath.c_str(), &st) == 0;
+}
+
+void WriteBytes(const std::string& strPath, const uint8_t* pData, size_t nSize) {
+    const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) Fail("cannot create " + strPath);
+    while (nSize > 0) {
+        const ssize_t n = write(fd, pData, nSize);
+        if (n <= 0) Fail("cannot write " + strPath);
+        pData += n;
+        nSize -= static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+// Temporary files of the container reader go to our folder (TMPDIR points there); none may stay.
+void CheckNoTemporaryFiles() {
+    if (DIR* pDir = opendir(g_strDir.c_str())) {
+        while (dirent* pEnt = readdir(pDir)) {
+            if (std::strncmp(pEnt->d_name, "SVP", 3) == 0) {
+                closedir(pDir);
+                Fail(std::string("temporary file left behind: ") + pEnt->d_name);
+            }
+        }
+        closedir(pDir);
+    }
+}
+
+void ConvertOne(const std::string& strStem, const uint8_t* pData, size_t nSize) {
+    const std::string strInput = g_strDir + "/" + strStem + ".nwc";
+    const std::string strXml = g_strDir + "/" + strStem + ".xml";
+    const std::string strLog = g_strDir + "/" + strStem + ".txt";
+    WriteBytes(strInput, pData, nSize);
+
+    const int nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), true);
+
+    CheckNoTemporaryFiles();
+    const bool bXml = Exists(strXml), bLog = Exists(strLog);
+    if (nStatus != 0) {
+        if (bXml)
+            Fail(strStem + ": failed with status " + std::to_string(nStatus) +
+                 " but left an output file");
+        if (bLog)
+            Fail(strStem + ": failed with status " + std::to_string(nStatus) + " but left its log");
+    } else {
+        if (!bXml) Fail(strStem + ": succeeded without an output file");
+        if (!bLog) Fail(strStem + ": succeeded without its log");
+        std::ifstream f(strXml, std::ios::binary);
+        const std::string strDoc((std::istreambuf_iterator<char>(f)),
+                                 std::istreambuf_iterator<char>());
+        const xc::Result r = xc::WellFormed(strDoc);
+        if (!r.strError.empty()) Fail(strStem + ": output not well-formed: " + r.strError);
+    }
+    unlink(strXml.c_str());
+    unlink(strLog.c_str());
+    unlink(strInput.c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Our reports must stay visible when the fuzzer discards the program's standard error.
+    g_nReportFd = dup(2);
+    if (g_nReportFd < 0) g_nReportFd = 2;
+
+    const char* szTmp = std::getenv("TMPDIR");
+    std::string strTemplate = std::string(szTmp && *szTmp ? szTmp : "/tmp") + "/svpfuzz.XXXXXX";
+    if (!mkdtemp(&strTemplate[0])) Fail("cannot create a private folder");
+    g_strDir = strTemplate;
+    std::atexit(RemoveDir);
+    setenv("TMPDIR", g_strDir.c_str(), 1);
+
+    if (!wxInitialize()) Fail("cannot initialise the library");
+    g_pLyricConv = &wxConvLocal;
+    // The library's own messages (open failures, damaged zlib data) would flood the output.
+    wxLog::EnableLogging(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    ConvertOne("plain", pData, nSize);
+
+    // The same bytes behind the container header: the inflated copy is what the reader sees.
+    uLongf nZipped = compressBound(static_cast<uLong>(nSize));
+    std::vector<uint8_t> container(6 + nZipped);
+    std::memcpy(container.data(), "[NWZ]\0", 6);
+    if (compress2(container.data() + 6, &nZipped, pData, static_cast<uLong>(nSize),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        Fail("compress2 failed");
+    container.resize(6 + nZipped);
+    ConvertOne("zipped", container.data(), container.size());
+    return 0;
+}

@@ -1,0 +1,129 @@
+// Barlines: the measure change, bar styles, repeats and volta endings.
+
+#include "model/Staff.h"
+#include "musicxml/XMLSaver.h"
+#include "musicxml/XMLWriter.h"
+
+#include <climits>
+
+namespace {
+
+// Barline style codes (bits 0 to 6 of btStyle).
+enum : int {
+    kBarDouble = 1,
+    kBarSectionOpen = 2,
+    kBarSectionClose = 3,
+    kBarLocalRepeatOpen = 4,
+    kBarLocalRepeatClose = 5,
+    kBarMasterRepeatOpen = 6,
+    kBarMasterRepeatClose = 7,
+};
+
+void WriteEnding(XMLWriter& w, const char* szType, const wxString& strNumbers) {
+    w.StartElement("ending");
+    w.Attribute("type", szType);
+    w.Attribute("number", strNumbers);
+    w.EndElement();
+}
+
+void WriteRepeat(XMLWriter& w, const char* szDirection) {
+    w.StartElement("repeat");
+    w.Attribute("direction", szDirection);
+    w.EndElement();
+}
+
+} // namespace
+
+// measure/barline on the right of the measure that ends and on the left of the next one.
+void XMLSaver::WriteBarline(XMLWriter& w, const CBarLineObj& bar, int& nMeasure,
+                            bool bMeasureHasNotes, const ObjList& objs, size_t nFrom) {
+    const int s = bar.btStyle & 0x7F;
+
+    if (s == kBarSectionClose || s == kBarLocalRepeatClose || s == kBarMasterRepeatClose) {
+        w.StartElement("barline");
+        w.Attribute("location", "right");
+        w.TextElement("bar-style", "light-heavy");
+        if (s != kBarSectionClose && !strEnding.empty()) {
+            WriteEnding(w, "stop", strEnding);
+            strEnding.clear();
+        }
+        if (s == kBarLocalRepeatClose) {
+            w.StartElement("repeat");
+            w.Attribute("direction", "backward");
+            // Twice is what a repeat means without a count.
+            if (bar.btRepeatCount != 2) w.IntAttribute("times", bar.btRepeatCount);
+            w.EndElement();
+        } else if (s == kBarMasterRepeatClose) {
+            WriteRepeat(w, "backward");
+        }
+        w.EndElement();
+    }
+
+    // A barline before any note of its measure opens no empty measure.
+    if (bMeasureHasNotes) {
+        w.EndElement();
+        if (nMeasure < INT_MAX) ++nMeasure;
+        ResetAlterations();
+        w.StartElement("measure");
+        w.IntAttribute("number", nMeasure);
+    }
+
+    wxString strNumbers;
+    const bool bEnding = FindEnding(objs, nFrom, strNumbers);
+    const bool bRepeatOpen = s == kBarLocalRepeatOpen || s == kBarMasterRepeatOpen;
+    if (bEnding || bRepeatOpen || s == kBarDouble || s == kBarSectionOpen) {
+        w.StartElement("barline");
+        w.Attribute("location", "left");
+        if (s == kBarSectionOpen || bRepeatOpen)
+            w.TextElement("bar-style", "heavy-light");
+        else if (s == kBarDouble)
+            w.TextElement("bar-style", "light-light");
+        if (bEnding) {
+            // An ending still open is replaced without a stop.
+            WriteEnding(w, "start", strNumbers);
+            strEnding = strNumbers;
+        }
+        if (bRepeatOpen) WriteRepeat(w, "forward");
+        w.EndElement();
+    }
+}
+
+// The first ending object before the next barline, with its numbers as "1, 2".
+bool XMLSaver::FindEnding(const ObjList& objs, size_t nFrom, wxString& strNumbers) {
+    strNumbers.clear();
+    for (size_t i = nFrom; i < objs.size(); ++i) {
+        const CObj& obj = *objs[i];
+        if (obj.nType == kObjBarLine) return false;
+        if (obj.nType != kObjEnding) continue;
+        const unsigned btEndings = static_cast<const CEndingObj&>(obj).btEndings;
+        for (int k = 0; k < 8; ++k) {
+            if (!((btEndings >> k) & 1)) continue;
+            if (!strNumbers.empty()) strNumbers += L", ";
+            strNumbers << (k + 1);
+        }
+        return true;
+    }
+    return false;
+}
+
+// measure/barline closing the staff, which also stops an ending left open.
+void XMLSaver::WriteEndingBar(XMLWriter& w, const CStaff& staff) {
+    const char* szStyle = nullptr;
+    switch (staff.btEndingBar) {
+    case 0:
+    case 1: szStyle = "light-heavy"; break;
+    case 3: szStyle = "light-light"; break;
+    case 4: szStyle = "none"; break;
+    default: break;
+    }
+    if (!szStyle && strEnding.empty()) return;
+    w.StartElement("barline");
+    w.Attribute("location", "right");
+    if (szStyle) w.TextElement("bar-style", szStyle);
+    if (!strEnding.empty()) {
+        WriteEnding(w, "stop", strEnding);
+        strEnding.clear();
+    }
+    if (staff.btEndingBar == 1) WriteRepeat(w, "backward");
+    w.EndElement();
+}

@@ -1,0 +1,256 @@
+// The measure loop of one staff and the attributes it writes: divisions, clef, key and time.
+
+#include "model/NoteBits.h"
+#include "model/Staff.h"
+#include "musicxml/XMLSaver.h"
+#include "musicxml/XMLWriter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+
+namespace {
+
+int CountBits(uint8_t bt) {
+    int n = 0;
+    for (; bt != 0; bt &= static_cast<uint8_t>(bt - 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// part/measure...: the whole staff, one measure per barline-delimited stretch with notes.
+void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) {
+    const ObjList& objs = staff.vecObjs;
+    const int nDivisions = ComputeDivisions(staff);
+    int nMeasure = nFirstMeasure;
+
+    w.StartElement("measure");
+    w.IntAttribute("number", nMeasure);
+    w.StartElement("attributes");
+    w.IntElement("divisions", nDivisions);
+    w.EndElement();
+
+    strEnding.clear();
+    int nLyricIndex = 0;
+    bool bMeasureHasNotes = false;
+    int nLayerStart = -1;
+    int nLayerDuration = 0;
+    nVoice = 0;
+    nSlurNumber = 1;
+    bSlurOpen = false;
+    std::fill(std::begin(abTieAlterSet), std::end(abTieAlterSet), false);
+
+    // The voice decision is taken once per measure, at its first note, rest or chord.
+    auto FirstNoteStep = [&](size_t i) {
+        if (bMeasureHasNotes) return;
+        nLayerStart = FindLayer(staff, i);
+        nVoice = nLayerStart != -1 ? 1 : 0;
+        bMeasureHasNotes = true;
+    };
+
+    for (size_t i = 0; i < objs.size(); ++i) {
+        const CObj& obj = *objs[i];
+        switch (obj.nType) {
+        case kObjClef: WriteClef(w, static_cast<const CClefObj&>(obj)); break;
+        case kObjKeySig: WriteKeySig(w, static_cast<const CKeySigObj&>(obj)); break;
+        case kObjBarLine:
+            if (nLayerStart != -1) WriteLayer(w, staff, nDivisions, nLayerStart, nLayerDuration);
+            WriteBarline(w, static_cast<const CBarLineObj&>(obj), nMeasure, bMeasureHasNotes, objs,
+                         i + 1);
+            bMeasureHasNotes = false;
+            nLayerStart = -1;
+            nLayerDuration = 0;
+            // A slur that crosses the barline must stop with the number it started with.
+            if (!bSlurOpen) nSlurNumber = 1;
+            break;
+        case kObjTimeSig: WriteTimeSig(w, static_cast<const CTimeSigObj&>(obj)); break;
+        case kObjTempo: WriteTempo(w, static_cast<const CTempoObj&>(obj)); break;
+        case kObjDynamic: WriteDynamic(w, static_cast<const CDynamicObj&>(obj)); break;
+        case kObjNote: {
+            const auto& note = static_cast<const CNoteObj&>(obj);
+            FirstNoteStep(i);
+            if (nVoice == 0 || (nVoice == 1 && IsUpperVoice(note))) {
+                WriteNote(w, note, nDivisions, staff.vecSyllables, nLyricIndex, false);
+                if (nLayerStart != -1)
+                    nLayerDuration = AddTime(nLayerDuration, GetTimeAdvance(note, nDivisions));
+            } else {
+                // A lower note of a two-voice measure: written by the second pass.
+                TrackNote(note);
+            }
+            break;
+        }
+        case kObjRest: {
+            const auto& rest = static_cast<const CRestObj&>(obj);
+            FirstNoteStep(i);
+            WriteRest(w, rest, nDivisions, false);
+            if (nLayerStart != -1)
+                nLayerDuration = AddTime(nLayerDuration, GetDuration(rest, nDivisions));
+            break;
+        }
+        case kObjNoteCM: {
+            const auto& chord = static_cast<const CNoteCMObj&>(obj);
+            FirstNoteStep(i);
+            WriteChord(w, chord, nDivisions, staff.vecSyllables, nLyricIndex);
+            if (nLayerStart != -1)
+                nLayerDuration =
+                    AddTime(nLayerDuration, GetChordDuration(chord.vecMembers, nDivisions));
+            break;
+        }
+        case kObjPedal: WritePedal(w, static_cast<const CPedalObj&>(obj)); break;
+        case kObjText: WriteText(w, static_cast<const CTextObj&>(obj)); break;
+        case kObjRestCM: {
+            const auto& chord = static_cast<const CRestCMObj&>(obj);
+            FirstNoteStep(i);
+            WriteRestChord(w, chord, nDivisions);
+            if (nLayerStart != -1)
+                nLayerDuration = AddTime(nLayerDuration, GetRestChordAdvance(chord, nDivisions));
+            break;
+        }
+        default:
+            // Endings are found by the barline look-ahead; instrument changes, flow directions,
+            // controllers, variances and performance words are not converted.
+            break;
+        }
+    }
+
+    if (nLayerStart != -1) WriteLayer(w, staff, nDivisions, nLayerStart, nLayerDuration);
+    WriteEndingBar(w, staff);
+    w.EndElement();
+}
+
+int XMLSaver::ComputeDivisions(const CStaff& staff) {
+    int r = 1;
+    auto Fold = [&r](const CObj& obj) {
+        if (obj.nType == kObjNote)
+            r = Lcm(r, GetDivisionUnit(static_cast<const CNoteObj&>(obj)));
+        else if (obj.nType == kObjRest)
+            r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(obj)));
+    };
+    for (const auto& pObj : staff.vecObjs) {
+        if (pObj->nType == kObjNoteCM) {
+            for (const auto& pMember : static_cast<const CNoteCMObj&>(*pObj).vecMembers)
+                Fold(*pMember);
+        } else if (pObj->nType == kObjRestCM) {
+            // Only the members count, not the rest itself.
+            for (const auto& pMember : static_cast<const CRestCMObj&>(*pObj).vecMembers)
+                Fold(*pMember);
+        } else {
+            Fold(*pObj);
+        }
+    }
+    return r;
+}
+
+// Every unit is 2^a or 3 * 2^a with a at most 17 (duration code 15, double dot), so units and
+// their least common multiples stay far below the 32-bit range.
+int XMLSaver::GetDivisionUnit(const CNoteObj& note) {
+    int u = 1 << DurationCode(note);
+    if (HasDoubleDot(note))
+        u *= 4;
+    else if (HasDot(note))
+        u *= 2;
+    if (TripletCode(note) != 0) u = u % 2 == 0 ? u / 2 * 3 : u * 3;
+    return u;
+}
+
+int XMLSaver::GetDivisionUnit(const CRestObj& rest) {
+    int u = 1 << DurationCode(rest);
+    if (HasDoubleDot(rest))
+        u *= 4;
+    else if (HasDot(rest))
+        u *= 2;
+    return u;
+}
+
+// Computed in 64 bits; a result beyond the 32-bit range (only for arguments no staff can give)
+// is clamped to INT_MAX.
+int XMLSaver::Lcm(int a, int b) {
+    if (a == b) return a;
+    int64_t x = a;
+    int64_t y = b;
+    while (y != 0) {
+        const int64_t t = x % y;
+        x = y;
+        y = t;
+    }
+    const int64_t g = x;
+    const int64_t nLcm = static_cast<int64_t>(a) / g * b;
+    if (nLcm > INT_MAX) return INT_MAX;
+    if (nLcm < INT_MIN) return INT_MIN;
+    return static_cast<int>(nLcm);
+}
+
+// measure/attributes/clef
+void XMLSaver::WriteClef(XMLWriter& w, const CClefObj& clef) {
+    w.StartElement("attributes");
+    w.StartElement("clef");
+    switch (clef.nClef) {
+    case 0:
+        w.TextElement("sign", "G");
+        w.IntElement("line", 2);
+        nClefShift = 0;
+        break;
+    case 1:
+        w.TextElement("sign", "F");
+        w.IntElement("line", 4);
+        nClefShift = 12;
+        break;
+    case 2:
+        // Pitches under a C clef are taken as under a treble clef.
+        w.TextElement("sign", "C");
+        w.IntElement("line", 3);
+        nClefShift = 0;
+        break;
+    case 3:
+        w.TextElement("sign", "G");
+        w.IntElement("line", 2);
+        w.IntElement("clef-octave-change", -1);
+        nClefShift = 0;
+        break;
+    default:
+        // An unknown clef keeps the pitch offset of the previous one.
+        w.TextElement("sign", "G");
+        w.IntElement("line", 2);
+        break;
+    }
+    w.EndElement();
+    w.EndElement();
+}
+
+// measure/attributes/key
+void XMLSaver::WriteKeySig(XMLWriter& w, const CKeySigObj& key) {
+    w.StartElement("attributes");
+    w.StartElement("key");
+    // With sharps present the flats are ignored.
+    const uint8_t btSet = key.btSharp != 0 ? key.btSharp : key.btFlat;
+    const int8_t btSign = key.btSharp != 0 ? 1 : -1;
+    for (int k = 0; k < 7; ++k) btKeyAlter[k] = (btSet >> k) & 1 ? btSign : 0;
+    ResetAlterations();
+    w.IntElement("fifths", key.btSharp != 0 ? CountBits(key.btSharp) : -CountBits(key.btFlat));
+    w.EndElement();
+    w.EndElement();
+}
+
+// measure/attributes/time
+void XMLSaver::WriteTimeSig(XMLWriter& w, const CTimeSigObj& time) {
+    w.StartElement("attributes");
+    w.StartElement("time");
+    if (time.nStyle == 1)
+        w.Attribute("symbol", "common");
+    else if (time.nStyle == 2)
+        w.Attribute("symbol", "cut");
+    w.IntElement("beats", time.nBeats);
+    const unsigned nBeatType = 1u << (time.nBeatExp & 0x1F);
+    if (nBeatType <= static_cast<unsigned>(INT_MAX)) {
+        w.IntElement("beat-type", static_cast<int>(nBeatType));
+    } else {
+        char sz[16];
+        std::snprintf(sz, sizeof sz, "%u", nBeatType);
+        w.TextElement("beat-type", sz);
+    }
+    w.EndElement();
+    w.EndElement();
+}

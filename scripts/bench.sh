@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Builds the Release benchmark, writes the benchmark scores and converts them with the program:
+# the large score plain, the large score compressed, and a batch of 1,000 small scores in one
+# command line. Each conversion is timed side by side with `xmllint --noout` parsing the MusicXML
+# that it produced (best of 3 for both), and checked against the performance targets. Then the
+# in-process benchmark shows how reading and writing share the time.
+#
+#   bash scripts/bench.sh
+#
+# STAVEPORT_BENCH_BUILD: build folder (default build-bench). STAVEPORT_BENCH_DIR: folder for the
+# scores and outputs, kept afterwards (default: a fresh temporary folder, removed at the end).
+# Exit status 1 when a target is missed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+if [ ! -x /usr/bin/time ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends time
+fi
+
+build=${STAVEPORT_BENCH_BUILD:-build-bench}
+# -g leaves the code as it is and lets a profiler name the lines.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+  -DSTAVEPORT_BENCH=ON -DSTAVEPORT_TESTS=OFF >/dev/null
+ninja -C "$build" staveport make_bench_scores StaveportBench >/dev/null
+exe="$build/staveport"
+
+if [ -n "${STAVEPORT_BENCH_DIR:-}" ]; then
+  scratch=$STAVEPORT_BENCH_DIR
+  mkdir -p "$scratch"
+else
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/staveport-bench.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+fi
+"$build/bench/make_bench_scores" "$scratch"
+
+# run_timed NAME COMMAND...: runs the command under GNU time; sets T (wall seconds) and RSS (peak
+# resident KiB). The command's standard error goes to $scratch/NAME.err.
+run_timed() {
+  local name=$1 t0 t1
+  shift
+  t0=$EPOCHREALTIME
+  if ! /usr/bin/time -f '%M' -o "$scratch/$name.rss" "$@" 2>"$scratch/$name.err"; then
+    echo "bench: $* failed:" >&2
+    tail -n 5 "$scratch/$name.err" >&2
+    exit 2
+  fi
+  t1=$EPOCHREALTIME
+  T=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
+  RSS=$(tail -n 1 "$scratch/$name.rss")
+}
+
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b > a) ? b : a }'; }
+
+# measure NAME INPUTS...: converts the inputs in one command line and parses the outputs, 3 times.
+measure() {
+  local name=$1 conv="" lint="" rss="" lintrss="" saved i
+  shift
+  local outputs=("${@/%.nwc/.xml}")
+  for i in 1 2 3; do
+    run_timed "$name.conv" "$exe" "$@"
+    saved=$(grep -c "conversion saved" "$scratch/$name.conv.err" || true)
+    if [ "$saved" -ne $# ]; then
+      echo "bench: $name: $saved of $# conversions saved" >&2
+      grep -v "conversion saved" "$scratch/$name.conv.err" | head -n 5 >&2
+      exit 2
+    fi
+    conv=$(min "$conv" "$T")
+    rss=$(max "$rss" "$RSS")
+    run_timed "$name.lint" xmllint --noout "${outputs[@]}"
+    lint=$(min "$lint" "$T")
+    lintrss=$(max "$lintrss" "$RSS")
+  done
+  local inbytes outbytes
+  inbytes=$(cat "$@" | wc -c)
+  outbytes=$(cat "${outputs[@]}" | wc -c)
+  read -r _ files objects members _ < <(grep "^$name " "$scratch/scores.txt")
+  echo "$name $files $objects $members $inbytes $outbytes $conv $rss $lint $lintrss" >>"$scratch/results.txt"
+}
+
+: >"$scratch/results.txt"
+measure large "$scratch/large.nwc"
+measure large_z "$scratch/large_z.nwc"
+measure batch "$scratch"/batch/s*.nwc
+
+awk '
+  { n[$1] = $2; obj[$1] = $3; mem[$1] = $4; inb[$1] = $5; outb[$1] = $6; t[$1] = $7; rss[$1] = $8
+    lint[$1] = $9; lrss[$1] = $10; order[NR] = $1 }
+  END {
+    printf "\nConversion against xmllint --noout on the same output (best of 3 runs each)\n\n"
+    printf "%-8s %6s %10s %9s %12s %12s %9s %11s %9s %9s %9s %8s\n", "set", "files",
+      "in bytes", "objects", "+members", "out bytes", "wall s", "objects/s", "out MB/s",
+      "peak MiB", "xmllint s", "ratio"
+    for (i = 1; i <= NR; ++i) {
+      k = order[i]
+      printf "%-8s %6d %10d %9d %12d %12d %9.3f %11.0f %9.1f %9.1f %9.3f %8.3f\n", k, n[k],
+        inb[k], obj[k], mem[k], outb[k], t[k], obj[k] / t[k], outb[k] / 1e6 / t[k],
+        rss[k] / 1024, lint[k], t[k] / lint[k]
+    }
+    printf "\n(objects: staff objects of the object lists; +members: chord members besides)\n"
+    printf "(xmllint peak memory: large %.1f MiB, batch %.1f MiB)\n\n", lrss["large"] / 1024,
+      lrss["batch"] / 1024
+    fail = 0
+    r = t["large"] / lint["large"]
+    fail += check(r <= 0.10, sprintf("large plain: conversion / xmllint = %.3f (target <= 0.100)", r))
+    r = t["large_z"] / t["large"]
+    fail += check(r <= 1.2, sprintf("compressed / plain = %.3f (target <= 1.2)", r))
+    split("large large_z batch", sets, " ")
+    for (j = 1; j <= 3; ++j) {
+      k = sets[j]
+      per = obj[k] / n[k] # the batch is one process: its budget is that of one score
+      budget = 32 * 1024 * 1024 + 100 * per
+      fail += check(rss[k] * 1024 <= budget,
+        sprintf("%s: peak memory %.1f MiB (target <= %.1f MiB = 32 MiB + 100 B x %d objects)",
+          k, rss[k] / 1024, budget / 1048576, per))
+    }
+    r = t["batch"] / n["batch"] * 1000
+    fail += check(r <= 1.0, sprintf("batch: %.3f ms per score (target <= 1 ms)", r))
+    exit fail ? 1 : 0
+  }
+  function check(ok, text) { printf "%s  %s\n", ok ? "PASS" : "FAIL", text; return ok ? 0 : 1 }
+' "$scratch/results.txt" && status=0 || status=1
+
+echo
+echo "In-process split of the large score (Google Benchmark):"
+"$build/bench/StaveportBench" --benchmark_min_time=0.5 --benchmark_counters_tabular=true \
+  "$scratch/large.nwc" "$scratch/large_z.nwc" 2>&1 | grep -v '^\*\*\*'
+exit $status

@@ -1,0 +1,472 @@
+// The document frame: declaration, document type, work title, identification and part list.
+
+#include "TestSupport.h"
+
+#include "model/NWCFile.h"
+#include "model/Staff.h"
+#include "musicxml/XMLSaver.h"
+
+#include <gtest/gtest.h>
+#include <wx/datetime.h>
+#include <wx/log.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='no'?>\n"
+                          "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 1.0 "
+                          "Partwise//EN\" \"http://www.musicxml.org/dtds/partwise.dtd\">\n";
+
+struct StaffSpec {
+    wxString strName;
+    uint8_t btChannel;
+    uint8_t btPatch;
+};
+
+// Sets the modification time of a file to a moment given in local time.
+void SetLocalMTime(const std::string& strPath, int nYear, int nMonth, int nDay, int nHour) {
+    std::tm tm = {};
+    tm.tm_year = nYear - 1900;
+    tm.tm_mon = nMonth - 1;
+    tm.tm_mday = nDay;
+    tm.tm_hour = nHour;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    const utimbuf times = {t, t};
+    ASSERT_EQ(utime(strPath.c_str(), &times), 0);
+}
+
+// Runs with a different local time zone and restores the old one.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* szZone) {
+        if (const char* szOld = std::getenv("TZ")) {
+            m_bHadOld = true;
+            m_strOld = szOld;
+        }
+        setenv("TZ", szZone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_bHadOld)
+            setenv("TZ", m_strOld.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_bHadOld = false;
+    std::string m_strOld;
+};
+
+class FrameTest : public testing::Test {
+protected:
+    FrameTest() {
+        ts::WriteFile(m_strInput, std::string("score"));
+        SetLocalMTime(m_strInput, 2003, 4, 5, 12);
+    }
+
+    void AddStaves(const std::vector<StaffSpec>& vecStaves) {
+        for (const StaffSpec& s : vecStaves) {
+            auto pStaff = std::make_unique<CStaff>(&m_file);
+            pStaff->strName = s.strName;
+            pStaff->btChannel = s.btChannel;
+            pStaff->btPatch = s.btPatch;
+            m_file.vecStaves.push_back(std::move(pStaff));
+        }
+    }
+
+    // Saves the document and returns the file; staves make it a document to validate.
+    std::string Save(int nVersion = 256) {
+        XMLSaver saver;
+        EXPECT_TRUE(saver.Save(wxString::FromUTF8(m_strInput.c_str()),
+                               wxString::FromUTF8(m_strOutput.c_str()), m_file, nVersion));
+        EXPECT_EQ(saver.nXmlVersion, nVersion);
+        if (!m_file.vecStaves.empty()) {
+            EXPECT_EQ(ts::ValidateMusicXml(m_strOutput), "");
+        }
+        return ts::ReadFile(m_strOutput);
+    }
+
+    ts::TempDir m_dir;
+    const std::string m_strInput = m_dir.File("in.nwc");
+    const std::string m_strOutput = m_dir.File("in.xml");
+    CNWCFile m_file;
+};
+
+TEST_F(FrameTest, FullFrameLineByLine) {
+    m_file.strTitle = "Title";
+    m_file.strAuthor = "Author";
+    m_file.strCopyright1 = "(c) 2003";
+    AddStaves({{"Piano", 0, 0}});
+    const std::string strXml = Save();
+    ASSERT_EQ(strXml.compare(0, kHead.size(), kHead), 0) << strXml;
+
+    const Lines vecFrame = ts::Slice(strXml, "<score-partwise>", "</part-list>");
+    const Lines vecExpected = {
+        "<score-partwise>",
+        "<work>",
+        "<work-title>Title</work-title>",
+        "</work>",
+        "<identification>",
+        "<creator type=\"transcriber\">Author</creator>",
+        "<rights>(c) 2003</rights>",
+        "<encoding>",
+        "<software>Noteworthy Composer</software>",
+        "<encoding-date>2003-04-05</encoding-date>",
+        "</encoding>",
+        "</identification>",
+        "<part-list>",
+        "<score-part id=\"P1\">",
+        "<part-name>Piano</part-name>",
+        "<score-instrument id=\"P1-I1\">",
+        "<instrument-name>Acoustic Grand Piano</instrument-name>",
+        "</score-instrument>",
+        "<midi-instrument id=\"P1-I1\">",
+        "<midi-channel>1</midi-channel>",
+        "<midi-program>1</midi-program>",
+        "</midi-instrument>",
+        "</score-part>",
+        "</part-list>",
+    };
+    EXPECT_EQ(vecFrame, vecExpected);
+
+    // One part follows the part list and ends the document.
+    const Lines vecAll = ts::Lines(strXml);
+    ASSERT_GT(vecAll.size(), 2 + vecExpected.size() + 2);
+    EXPECT_EQ(vecAll[2 + vecExpected.size()], "<part id=\"P1\">");
+    EXPECT_EQ(vecAll[vecAll.size() - 2], "</part>");
+    EXPECT_EQ(vecAll.back(), "</score-partwise>");
+    EXPECT_EQ(std::count(vecAll.begin(), vecAll.end(), "</part>"), 1);
+    EXPECT_EQ(strXml.back(), '\n');
+}
+
+// A score without staves: the smallest document, compared whole. (A part list without parts is
+// not valid MusicXML, so this one is not validated.)
+TEST_F(FrameTest, ScoreWithoutStaves) {
+    EXPECT_EQ(Save(), kHead + "<score-partwise>\n<identification>\n<encoding>\n"
+                              "<software>Noteworthy Composer</software>\n"
+                              "<encoding-date>2003-04-05</encoding-date>\n</encoding>\n"
+                              "</identification>\n<part-list/>\n</score-partwise>\n");
+}
+
+TEST_F(FrameTest, TitleAndIdentification) {
+    const struct {
+        const char* szName;
+        wxString strTitle, strAuthor, strCopyright1, strCopyright2;
+        Lines vecWork;     // the work element, empty when there is none
+        Lines vecIdentity; // lines between <identification> and <encoding>
+    } kCases[] = {
+        {"nothing set", "", "", "", "", {}, {}},
+        {"title only",
+         "Song",
+         "",
+         "",
+         "",
+         {"<work>", "<work-title>Song</work-title>", "</work>"},
+         {}},
+        {"ampersand in the title",
+         "Rock & Roll",
+         "",
+         "",
+         "",
+         {"<work>", "<work-title>Rock &amp; Roll</work-title>", "</work>"},
+         {}},
+        {"author as one creator line",
+         "",
+         "J. <Doe> & Sons",
+         "",
+         "",
+         {},
+         {"<creator type=\"transcriber\">J. &lt;Doe&gt; &amp; Sons</creator>"}},
+        {"first copyright only", "", "", "one", "", {}, {"<rights>one</rights>"}},
+        {"second copyright only", "", "", "", "two", {}, {"<rights>two</rights>"}},
+        {"both copyrights in order",
+         "",
+         "",
+         "one",
+         "two",
+         {},
+         {"<rights>one</rights>", "<rights>two</rights>"}},
+        {"non-ASCII author",
+         "",
+         wxString::FromUTF8("Dvo\xC5\x99\xC3\xA1k"),
+         "",
+         "",
+         {},
+         {"<creator type=\"transcriber\">Dvo\xC5\x99\xC3\xA1k</creator>"}},
+        {"forbidden characters dropped",
+         wxString::FromUTF8("A\x01"
+                            "B"),
+         "",
+         wxString::FromUTF8("\x1F"
+                            "C"),
+         "",
+         {"<work>", "<work-title>AB</work-title>", "</work>"},
+         {"<rights>C</rights>"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        m_file.strTitle = c.strTitle;
+        m_file.strAuthor = c.strAuthor;
+        m_file.strCopyright1 = c.strCopyright1;
+        m_file.strCopyright2 = c.strCopyright2;
+        m_file.vecStaves.clear();
+        AddStaves({{"S", 0, 0}});
+        const std::string strXml = Save();
+
+        const Lines vecLines = ts::Lines(strXml);
+        ASSERT_GE(vecLines.size(), 4u);
+        EXPECT_EQ(vecLines[2], "<score-partwise>");
+        const Lines vecWork = ts::Slice(strXml, "<work>", "</work>");
+        EXPECT_EQ(vecWork, c.vecWork);
+        if (!c.vecWork.empty()) {
+            EXPECT_EQ(vecLines[3], "<work>");
+        }
+
+        const Lines vecIdentity = ts::Slice(strXml, "<identification>", "</identification>");
+        const Lines vecEncoding = {"<encoding>", "<software>Noteworthy Composer</software>",
+                                   "<encoding-date>2003-04-05</encoding-date>", "</encoding>",
+                                   "</identification>"};
+        ASSERT_GE(vecIdentity.size(), 6u);
+        EXPECT_EQ(Lines(vecIdentity.end() - 5, vecIdentity.end()), vecEncoding);
+        EXPECT_EQ(Lines(vecIdentity.begin() + 1, vecIdentity.end() - 5), c.vecIdentity);
+    }
+}
+
+TEST_F(FrameTest, PartList) {
+    const struct {
+        const char* szName;
+        StaffSpec staff;
+        Lines vecPart;
+    } kCases[] = {
+        {"patch 0, channel 0",
+         {"Piano", 0, 0},
+         {"<part-name>Piano</part-name>", "<score-instrument id=\"P1-I1\">",
+          "<instrument-name>Acoustic Grand Piano</instrument-name>", "</score-instrument>",
+          "<midi-instrument id=\"P1-I1\">", "<midi-channel>1</midi-channel>",
+          "<midi-program>1</midi-program>", "</midi-instrument>"}},
+        {"last General MIDI program",
+         {"Bang", 15, 127},
+         {"<part-name>Bang</part-name>", "<score-instrument id=\"P1-I1\">",
+          "<instrument-name>Gunshot</instrument-name>", "</score-instrument>",
+          "<midi-instrument id=\"P1-I1\">", "<midi-channel>16</midi-channel>",
+          "<midi-program>128</midi-program>", "</midi-instrument>"}},
+        {"patch outside General MIDI, channel 9",
+         {"Drums", 9, 200},
+         {"<part-name>Drums</part-name>", "<score-instrument id=\"P1-I1\">",
+          "<instrument-name></instrument-name>", "</score-instrument>",
+          "<midi-instrument id=\"P1-I1\">", "<midi-channel>10</midi-channel>",
+          "<midi-program>201</midi-program>", "</midi-instrument>"}},
+        {"empty name, highest bytes",
+         {"", 255, 255},
+         {"<part-name></part-name>", "<score-instrument id=\"P1-I1\">",
+          "<instrument-name></instrument-name>", "</score-instrument>",
+          "<midi-instrument id=\"P1-I1\">", "<midi-channel>256</midi-channel>",
+          "<midi-program>256</midi-program>", "</midi-instrument>"}},
+        {"name escaped",
+         {"Vl. I & II <div.>", 0, 40},
+         {"<part-name>Vl. I &amp; II &lt;div.&gt;</part-name>", "<score-instrument id=\"P1-I1\">",
+          "<instrument-name>Violin</instrument-name>", "</score-instrument>",
+          "<midi-instrument id=\"P1-I1\">", "<midi-channel>1</midi-channel>",
+          "<midi-program>41</midi-program>", "</midi-instrument>"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szName);
+        m_file.vecStaves.clear();
+        AddStaves({c.staff});
+        const std::string strXml = Save();
+        Lines vecExpected = {"<score-part id=\"P1\">"};
+        vecExpected.insert(vecExpected.end(), c.vecPart.begin(), c.vecPart.end());
+        vecExpected.push_back("</score-part>");
+        EXPECT_EQ(ts::Slice(strXml, "<score-part id=\"P1\">", "</score-part>"), vecExpected);
+    }
+}
+
+TEST_F(FrameTest, GeneralMidiNames) {
+    const struct {
+        int nProgram;
+        const char* szName;
+    } kCases[] = {{0, ""},
+                  {1, "Acoustic Grand Piano"},
+                  {4, "Honky-tonk Piano"},
+                  {25, "Acoustic Guitar (nylon)"},
+                  {32, "Guitar harmonics"},
+                  {88, "Lead 8 (bass + lead)"},
+                  {104, "FX 8 (sci-fi)"},
+                  {110, "Bag pipe"},
+                  {128, "Gunshot"},
+                  {129, ""},
+                  {256, ""},
+                  {-1, ""}};
+    for (const auto& c : kCases) EXPECT_STREQ(XMLSaver::GetInstrumentName(c.nProgram), c.szName);
+    for (int p = 1; p <= 128; ++p) EXPECT_STRNE(XMLSaver::GetInstrumentName(p), "") << p;
+}
+
+// Part ids count the staves from 1, in the part list and in the parts, and every part starts its
+// measures at the score's first measure number.
+TEST_F(FrameTest, TenStavesAndMeasureStart) {
+    for (int16_t nStart : {int16_t{1}, int16_t{0}, int16_t{-5}, int16_t{32767}}) {
+        SCOPED_TRACE(nStart);
+        m_file.vecStaves.clear();
+        m_file.nMeasureStart = nStart;
+        std::vector<StaffSpec> vecStaves;
+        for (int i = 0; i < 10; ++i)
+            vecStaves.push_back({wxString::Format("Staff %d", i), static_cast<uint8_t>(i),
+                                 static_cast<uint8_t>(i + 40)});
+        AddStaves(vecStaves);
+        const std::string strXml = Save();
+
+        Lines vecScoreParts, vecParts;
+        const Lines vecLines = ts::Lines(strXml);
+        for (size_t n = 0; n < vecLines.size(); ++n) {
+            const std::string& strLine = vecLines[n];
+            if (strLine.rfind("<score-part ", 0) == 0) {
+                vecScoreParts.push_back(strLine);
+                ASSERT_LT(n + 3, vecLines.size());
+                const std::string strId = strLine.substr(16, strLine.size() - 18);
+                EXPECT_EQ(vecLines[n + 2], "<score-instrument id=\"" + strId + "-I1\">");
+            }
+            if (strLine.rfind("<part ", 0) == 0) {
+                vecParts.push_back(strLine);
+                ASSERT_LT(n + 1, vecLines.size());
+                EXPECT_EQ(vecLines[n + 1], "<measure number=\"" + std::to_string(nStart) + "\">");
+            }
+        }
+        Lines vecExpectedScoreParts, vecExpectedParts;
+        for (int i = 1; i <= 10; ++i) {
+            vecExpectedScoreParts.push_back("<score-part id=\"P" + std::to_string(i) + "\">");
+            vecExpectedParts.push_back("<part id=\"P" + std::to_string(i) + "\">");
+        }
+        EXPECT_EQ(vecScoreParts, vecExpectedScoreParts);
+        EXPECT_EQ(vecParts, vecExpectedParts);
+        // Staff 4 (P5): name, channel and patch belong to the right part.
+        EXPECT_EQ(
+            ts::Slice(strXml, "<score-part id=\"P5\">", "</score-part>"),
+            (Lines{"<score-part id=\"P5\">", "<part-name>Staff 4</part-name>",
+                   "<score-instrument id=\"P5-I1\">",
+                   "<instrument-name>Tremolo Strings</instrument-name>", "</score-instrument>",
+                   "<midi-instrument id=\"P5-I1\">", "<midi-channel>5</midi-channel>",
+                   "<midi-program>45</midi-program>", "</midi-instrument>", "</score-part>"}));
+    }
+}
+
+TEST_F(FrameTest, PublicIdentifierFollowsVersion) {
+    const struct {
+        int nVersion;
+        const char* szPublic;
+    } kCases[] = {
+        {256, "1.0"}, {0x0100 + 1, "1.1"}, {0x0200, "2.0"}, {0x0310, "3.16"}, {0x1FFFF, "255.255"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szPublic);
+        const Lines vecLines = ts::Lines(Save(c.nVersion));
+        ASSERT_GE(vecLines.size(), 2u);
+        EXPECT_EQ(vecLines[1], std::string("<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD "
+                                           "MusicXML ") +
+                                   c.szPublic +
+                                   " Partwise//EN\" "
+                                   "\"http://www.musicxml.org/dtds/partwise.dtd\">");
+    }
+}
+
+// The date is the input's modification day in local time, also where that differs from UTC.
+TEST_F(FrameTest, EncodingDateInLocalTime) {
+    const struct {
+        const char* szZone;
+        int nYear, nMonth, nDay, nHour;
+        const char* szDate;
+    } kCases[] = {
+        {"UTC0", 2003, 4, 5, 12, "2003-04-05"},
+        {"XYZ-14", 2000, 1, 1, 5, "2000-01-01"},    // UTC is still 1999-12-31
+        {"XYZ+12", 1999, 12, 31, 20, "1999-12-31"}, // UTC is already 2000-01-01
+        {"UTC0", 2038, 2, 28, 23, "2038-02-28"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szDate);
+        ScopedTimeZone zone(c.szZone);
+        SetLocalMTime(m_strInput, c.nYear, c.nMonth, c.nDay, c.nHour);
+        const Lines vecDate = ts::Slice(Save(), "<encoding>", "</encoding>");
+        ASSERT_EQ(vecDate.size(), 4u);
+        EXPECT_EQ(vecDate[2], std::string("<encoding-date>") + c.szDate + "</encoding-date>");
+    }
+}
+
+// An input whose time cannot be read (it is gone) still gives a document, dated today.
+TEST_F(FrameTest, EncodingDateOfMissingInputIsToday) {
+    unlink(m_strInput.c_str());
+    auto Today = [] {
+        const wxDateTime now = wxDateTime::Now();
+        return std::string(wxString::Format("%04d-%02d-%02d", now.GetYear(),
+                                            static_cast<int>(now.GetMonth()) + 1,
+                                            static_cast<int>(now.GetDay()))
+                               .utf8_str());
+    };
+    const std::string strBefore = Today();
+    std::string strXml;
+    {
+        wxLogNull noLog;
+        strXml = Save();
+    }
+    const std::string strAfter = Today();
+    const Lines vecDate = ts::Slice(strXml, "<encoding>", "</encoding>");
+    ASSERT_EQ(vecDate.size(), 4u);
+    const std::string strDate = vecDate[2];
+    EXPECT_TRUE(strDate == "<encoding-date>" + strBefore + "</encoding-date>" ||
+                strDate == "<encoding-date>" + strAfter + "</encoding-date>")
+        << strDate;
+}
+
+TEST_F(FrameTest, CannotCreateOutput) {
+    XMLSaver saver;
+    EXPECT_FALSE(saver.Save(wxString::FromUTF8(m_strInput.c_str()),
+                            wxString::FromUTF8(m_dir.File("missing/in.xml").c_str()), m_file, 256));
+    ASSERT_EQ(mkdir(m_strOutput.c_str(), 0755), 0);
+    EXPECT_FALSE(saver.Save(wxString::FromUTF8(m_strInput.c_str()),
+                            wxString::FromUTF8(m_strOutput.c_str()), m_file, 256));
+    EXPECT_EQ(ts::ListDir(m_dir.Path()), (Lines{"in.nwc", "in.xml"}));
+    EXPECT_TRUE(ts::ListDir(m_strOutput).empty());
+}
+
+// A write that fails on the way (here at the file-size limit) makes Save fail and keeps the
+// older output.
+TEST_F(FrameTest, FailedWriteKeepsOlderOutput) {
+    ts::WriteFile(m_strOutput, std::string("old"));
+    m_file.strTitle = wxString('t', 20000);
+    AddStaves({{"S", 0, 0}});
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {8192, 8192};
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(10);
+        XMLSaver saver;
+        _exit(saver.Save(wxString::FromUTF8(m_strInput.c_str()),
+                         wxString::FromUTF8(m_strOutput.c_str()), m_file, 256)
+                  ? 11
+                  : 0);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+    EXPECT_EQ(ts::ReadFile(m_strOutput), "old");
+    EXPECT_EQ(ts::ListDir(m_dir.Path()), (Lines{"in.nwc", "in.xml"}));
+}
+
+} // namespace

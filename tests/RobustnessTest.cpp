@@ -1,0 +1,590 @@
+// Damaged, truncated and hostile inputs: every conversion ends cleanly (a failure that leaves
+// nothing behind, or a well-formed document), leaks no temporary file, stays within small memory
+// and time bounds, and a failed write neither leaves a partial file nor stops the next input.
+
+#include "ScoreBuilder.h"
+#include "TestSupport.h"
+#include "fuzz/SeedScores.h"
+#include "fuzz/XmlCheck.h"
+#include "reader/Limits.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sb::Bytes;
+using Clock = std::chrono::steady_clock;
+
+bool EndsWith(const std::string& s, const std::string& strEnd) {
+    return s.size() >= strEnd.size() &&
+           s.compare(s.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+}
+
+double SecondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+std::string Hex(uint32_t n) {
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "0x%x", n);
+    return sz;
+}
+
+// The score followed by nZeros zero bytes, as one zlib stream, made without holding the zeros.
+Bytes ZlibWithZeros(const Bytes& score, int64_t nZeros) {
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("deflateInit failed");
+    static const std::vector<uint8_t> kZeros(1 << 20, 0);
+    Bytes out;
+    std::vector<uint8_t> chunk(1 << 16);
+    auto Pump = [&](const uint8_t* p, size_t n, int nFlush) {
+        z.next_in = const_cast<uint8_t*>(p);
+        z.avail_in = static_cast<uInt>(n);
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = static_cast<uInt>(chunk.size());
+            deflate(&z, nFlush);
+            out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    Pump(score.data(), score.size(), Z_NO_FLUSH);
+    for (int64_t nLeft = nZeros; nLeft > 0; nLeft -= static_cast<int64_t>(kZeros.size()))
+        Pump(kZeros.data(), static_cast<size_t>(std::min<int64_t>(nLeft, kZeros.size())),
+             Z_NO_FLUSH);
+    Pump(nullptr, 0, Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+// A score with one long run of notes: its output is large, its input small.
+Bytes LongScore(int nNotes) {
+    sb::Score score(sb::V200);
+    sb::Staff& staff = score.AddStaff("Long");
+    staff.Clef(0).Time(4, 2);
+    for (int i = 0; i < nNotes; ++i) {
+        staff.Note(sb::Note::Quarter(static_cast<int8_t>(i % 9 - 4)));
+        if (i % 4 == 3) staff.Bar();
+    }
+    return score.Build();
+}
+
+// Shared by all tests here: the program's temporary files go to a folder of this suite, so any
+// file left behind shows up there.
+class Robustness : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* szOld = std::getenv("TMPDIR");
+        s_bHadTmp = szOld != nullptr;
+        if (szOld) s_strOldTmp = szOld;
+        s_pTmp = new ts::TempDir;
+        setenv("TMPDIR", s_pTmp->Path().c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        if (s_bHadTmp)
+            setenv("TMPDIR", s_strOldTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        delete s_pTmp;
+        s_pTmp = nullptr;
+    }
+
+    static std::vector<std::string> TemporaryFiles() {
+        std::vector<std::string> vec;
+        for (const std::string& strName : ts::ListDir(s_pTmp->Path()))
+            if (strName.compare(0, 3, "SVP") == 0) vec.push_back(strName);
+        return vec;
+    }
+
+    static ts::TempDir* s_pTmp;
+    static std::string s_strOldTmp;
+    static bool s_bHadTmp;
+};
+ts::TempDir* Robustness::s_pTmp = nullptr;
+std::string Robustness::s_strOldTmp;
+bool Robustness::s_bHadTmp = false;
+
+// Judges the outcome of in-process conversions with the log switch: either a clean failure or a
+// well-formed document, and never a temporary file left behind.
+class Judge {
+public:
+    explicit Judge(std::function<std::vector<std::string>()> fnTemporaryFiles, int nMaxDtd = 0)
+        : m_fnTemporaryFiles(std::move(fnTemporaryFiles)), m_nMaxDtd(nMaxDtd) {}
+
+    // Returns the status; a problem is recorded under the case's name.
+    int Check(const std::string& strCase, const Bytes& bytes, bool bDtd = false) {
+        const ts::Conversion c = ts::Convert(bytes, true);
+        std::string strProblem = Problem(c, bDtd);
+        const std::vector<std::string> vecLeft = m_fnTemporaryFiles();
+        if (!vecLeft.empty()) {
+            strProblem += " temporary file left: " + vecLeft.front() + ";";
+            for (const std::string& strName : vecLeft) unlink((TmpDir() + "/" + strName).c_str());
+        }
+        if (!strProblem.empty()) {
+            ++m_nProblems;
+            if (m_vecProblems.size() < 12) m_vecProblems.push_back(strCase + ":" + strProblem);
+        }
+        (c.nStatus == 0 ? m_nSaved : m_nFailed)++;
+        return c.nStatus;
+    }
+
+    std::string Report() const {
+        std::string str;
+        for (const std::string& strProblem : m_vecProblems) str += "  " + strProblem + "\n";
+        if (m_nProblems > static_cast<int>(m_vecProblems.size()))
+            str += "  ... " + std::to_string(m_nProblems - m_vecProblems.size()) + " more\n";
+        return str;
+    }
+
+    int nFailed() const { return m_nFailed; }
+    int nSaved() const { return m_nSaved; }
+    int nProblems() const { return m_nProblems; }
+    int nDtd() const { return m_nDtd; }
+    int nControlChars() const { return m_nControlDocs; }
+
+private:
+    static std::string TmpDir() { return std::getenv("TMPDIR"); }
+
+    std::string Problem(const ts::Conversion& c, bool bDtd) {
+        std::string str;
+        if (c.nStatus != 0) {
+            if (!EndsWith(c.strErr, " : conversion failed.\n"))
+                str +=
+                    " failed (status " + std::to_string(c.nStatus) + ") without the failure line;";
+            if (c.bXmlExists) str += " failed but left an output file;";
+            if (c.bLogExists) str += " failed but left its log;";
+            return str;
+        }
+        if (c.strErr.find(" : conversion saved to ") == std::string::npos ||
+            !EndsWith(c.strErr, ".xml.\n"))
+            str += " saved without the saved line;";
+        if (!c.bXmlExists) return str + " saved without an output file;";
+        if (!c.bLogExists) str += " saved without its log;";
+        const xc::Result r = xc::WellFormed(c.strXml);
+        if (!r.strError.empty()) str += " output not well-formed: " + r.strError + ";";
+        if (r.nControlChars) ++m_nControlDocs;
+        if (bDtd && m_nDtd < m_nMaxDtd) {
+            ++m_nDtd;
+            const std::string strInvalid = ts::ValidateMusicXmlText(c.strXml);
+            if (!strInvalid.empty()) str += " output not valid: " + strInvalid.substr(0, 300) + ";";
+        }
+        return str;
+    }
+
+    std::function<std::vector<std::string>()> m_fnTemporaryFiles;
+    int m_nMaxDtd;
+    int m_nFailed = 0, m_nSaved = 0, m_nProblems = 0, m_nDtd = 0, m_nControlDocs = 0;
+    std::vector<std::string> m_vecProblems;
+};
+
+// One damaged copy of a score, chosen by the generator; describes what it did.
+Bytes Mutate(const Bytes& in, std::mt19937& rng, std::string& strWhat) {
+    static const uint16_t kWords[] = {0x0000, 0xFFFF, 0x7FFF, 0x8000, 0x8001,
+                                      0x0001, 0x00FF, 0x0013, 0xCDCD, 0x0012};
+    Bytes out = in;
+    const size_t nAt = rng() % in.size();
+    switch (rng() % 6) {
+    case 0: {
+        const uint8_t bt = static_cast<uint8_t>(rng());
+        out[nAt] = bt;
+        strWhat = "byte " + std::to_string(nAt) + " set to " + Hex(bt);
+        break;
+    }
+    case 1: {
+        const int nBit = static_cast<int>(rng() % 8);
+        out[nAt] ^= static_cast<uint8_t>(1 << nBit);
+        strWhat = "bit " + std::to_string(nBit) + " of byte " + std::to_string(nAt) + " flipped";
+        break;
+    }
+    case 2: {
+        const uint16_t n = kWords[rng() % (sizeof kWords / sizeof kWords[0])];
+        out[nAt] = static_cast<uint8_t>(n);
+        if (nAt + 1 < out.size()) out[nAt + 1] = static_cast<uint8_t>(n >> 8);
+        strWhat = "word at " + std::to_string(nAt) + " set to " + Hex(n);
+        break;
+    }
+    case 3: {
+        const size_t nLen = std::min<size_t>(2 + rng() % 7, out.size() - nAt);
+        for (size_t i = 0; i < nLen; ++i) out[nAt + i] = static_cast<uint8_t>(rng());
+        strWhat = std::to_string(nLen) + " random bytes at " + std::to_string(nAt);
+        break;
+    }
+    case 4: {
+        const uint8_t bt = static_cast<uint8_t>(rng());
+        out.insert(out.begin() + static_cast<long>(nAt), bt);
+        strWhat = "byte " + Hex(bt) + " inserted at " + std::to_string(nAt);
+        break;
+    }
+    default:
+        out.erase(out.begin() + static_cast<long>(nAt));
+        strWhat = "byte " + std::to_string(nAt) + " deleted";
+        break;
+    }
+    return out;
+}
+
+// Realistic starting points: the song in every version, with many lyric lines, and compressed.
+struct SweepScore {
+    std::string strName;
+    Bytes plain;     // the score itself
+    int nContainers; // how often it is wrapped in a container
+};
+
+std::vector<SweepScore> SweepScores() {
+    std::vector<SweepScore> vec;
+    for (uint16_t nVersion : sb::kVersions)
+        vec.push_back({"song-" + seeds::VersionName(nVersion), seeds::Song(nVersion).Build(), 0});
+    vec.push_back({"song-1.50-lyrics8", seeds::Song(sb::V150, 8).Build(), 0});
+    vec.push_back({"song-2.0-compressed", seeds::Song(sb::V200).Build(), 1});
+    vec.push_back({"song-1.55-nested", seeds::Song(sb::V155).Build(), 2});
+    return vec;
+}
+
+Bytes Wrap(Bytes bytes, int nContainers) {
+    for (int i = 0; i < nContainers; ++i) bytes = sb::Compress(bytes);
+    return bytes;
+}
+
+TEST_F(Robustness, DamagedScoresFailCleanlyOrGiveWellFormedDocuments) {
+    constexpr int kMutationsPerScore = 300;
+    const auto tStart = Clock::now();
+    Judge judge(TemporaryFiles, 20);
+    int nTruncations = 0, nMutations = 0;
+    unsigned nSeed = 20240611;
+    for (const SweepScore& score : SweepScores()) {
+        const Bytes file = Wrap(score.plain, score.nContainers);
+        // The undamaged score must convert: otherwise every damaged copy would pass vacuously.
+        ASSERT_EQ(judge.Check(score.strName + " as built", file, true), 0) << score.strName << "\n"
+                                                                           << judge.Report();
+
+        // Every prefix; whatever converts from a prefix has every field in range, so it must
+        // also be valid MusicXML.
+        for (size_t n = 0; n < file.size(); ++n, ++nTruncations)
+            judge.Check(score.strName + " cut to " + std::to_string(n) + " bytes",
+                        Bytes(file.begin(), file.begin() + static_cast<long>(n)), true);
+
+        // Seeded mutations of the file itself and, for containers, of the score inside.
+        std::mt19937 rng(nSeed++);
+        for (int i = 0; i < kMutationsPerScore; ++i, ++nMutations) {
+            std::string strWhat;
+            const bool bInside = score.nContainers > 0 && i % 2 == 1;
+            const Bytes damaged = bInside
+                                      ? Wrap(Mutate(score.plain, rng, strWhat), score.nContainers)
+                                      : Mutate(file, rng, strWhat);
+            judge.Check(score.strName + " mutation " + std::to_string(i) +
+                            (bInside ? " inside: " : ": ") + strWhat,
+                        damaged);
+        }
+    }
+    const double dSeconds = SecondsSince(tStart);
+    EXPECT_EQ(judge.nProblems(), 0) << judge.Report();
+    std::printf("[  sweep   ] %d truncations, %d mutations: %d failed cleanly, %d converted "
+                "(%d with control characters in text), %d DTD checks, %.2f s\n",
+                nTruncations, nMutations, judge.nFailed(), judge.nSaved(), judge.nControlChars(),
+                judge.nDtd(), dSeconds);
+    EXPECT_GT(judge.nFailed(), nTruncations / 2); // the damage did reach the reader
+    EXPECT_LT(dSeconds, 30.0);
+}
+
+// Every input that ever crashed the fuzzer, plain and behind the container header as the fuzzer
+// ran it.
+TEST_F(Robustness, FuzzerRegressionsConvertCleanly) {
+    std::string strDir = __FILE__;
+    strDir = strDir.substr(0, strDir.rfind('/')) + "/../fuzz/regressions";
+    Judge judge(TemporaryFiles);
+    int nFiles = 0;
+    for (const std::string& strName : ts::ListDir(strDir)) {
+        if (strName[0] == '.') continue;
+        const std::string strFile = ts::ReadFile(strDir + "/" + strName);
+        const Bytes bytes(strFile.begin(), strFile.end());
+        judge.Check(strName, bytes);
+        judge.Check(strName + " in a container", sb::Container(sb::Zlib(bytes)));
+        ++nFiles;
+    }
+    EXPECT_EQ(judge.nProblems(), 0) << judge.Report();
+    std::printf("[ regress  ] %d files from %s\n", nFiles, strDir.c_str());
+}
+
+// The container reader on its own: each path removes its temporary file.
+TEST_F(Robustness, ContainerPathsLeaveNoTemporaryFile) {
+    const Bytes song = seeds::Song(sb::V200).Build();
+    const Bytes zlib = sb::Zlib(song);
+    Bytes badAdler = sb::Container(zlib);
+    badAdler.back() ^= 0x55;
+    enum Expect { kSaved, kFails, kEither };
+    struct Case {
+        const char* szWhat;
+        Bytes bytes;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"valid container", sb::Container(zlib), kSaved},
+        {"header only", sb::Container({}), kFails},
+        {"header and one byte", sb::Container({0x78}), kFails},
+        {"data that is not zlib", sb::Container(song), kFails},
+        {"zlib stream cut in half",
+         sb::Container(Bytes(zlib.begin(), zlib.begin() + static_cast<long>(zlib.size() / 2))),
+         kFails},
+        {"check sum damaged", badAdler, kEither},
+        {"inflates to nothing", sb::Compress({}), kFails},
+        {"inflates to a container header only", sb::Compress(sb::Container({})), kFails},
+        {"inflates to a plain header only", sb::Compress(sb::PlainHeader()), kFails},
+        {"two containers deep", Wrap(song, 2), kSaved},
+        {"containers nested as deep as allowed", Wrap(song, kMaxContainerDepth), kEither},
+        {"ten containers deep", Wrap(song, 10), kFails},
+    };
+    Judge judge(TemporaryFiles);
+    for (const Case& c : cases) {
+        const int nStatus = judge.Check(c.szWhat, c.bytes);
+        if (c.expect == kSaved) {
+            EXPECT_EQ(nStatus, 0) << c.szWhat;
+        } else if (c.expect == kFails) {
+            EXPECT_NE(nStatus, 0) << c.szWhat;
+        }
+    }
+    EXPECT_EQ(judge.nProblems(), 0) << judge.Report();
+}
+
+// Runs the program in a child of its own: resource use, an optional file-size limit (with the
+// signal for it ignored, so writes fail with an error instead), an optional umask of 0, and a
+// hook called repeatedly while the child runs.
+struct Measured {
+    int nStatus = -1;
+    std::string strErr;
+    long nMaxRssKb = 0;
+    double dSeconds = 0;
+};
+
+Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string& strCwd,
+                     rlim_t nFileLimit = RLIM_INFINITY, bool bOpenUmask = false,
+                     const std::function<void()>& fnWhileRunning = {}) {
+    ts::TempDir errDir;
+    const std::string strErrFile = errDir.File("stderr");
+    const auto tStart = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int fd = open(strErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        const int fdNull = open("/dev/null", O_RDWR);
+        dup2(fdNull, 0);
+        dup2(fdNull, 1);
+        if (chdir(strCwd.c_str()) != 0) _exit(126);
+        if (nFileLimit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim = {nFileLimit, nFileLimit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        if (bOpenUmask) umask(0);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(STAVEPORT_EXE));
+        for (const std::string& strArg : vecArgs) argv.push_back(const_cast<char*>(strArg.c_str()));
+        argv.push_back(nullptr);
+        execv(STAVEPORT_EXE, argv.data());
+        _exit(127);
+    }
+    Measured m;
+    int nWait = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t nDone = wait4(pid, &nWait, fnWhileRunning ? WNOHANG : 0, &usage);
+        if (nDone == pid) break;
+        if (nDone < 0) throw std::runtime_error("wait4 failed");
+        fnWhileRunning();
+    }
+    m.dSeconds = SecondsSince(tStart);
+    m.nMaxRssKb = usage.ru_maxrss;
+    m.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : 128 + WTERMSIG(nWait);
+    m.strErr = ts::ReadFile(strErrFile);
+    return m;
+}
+
+// Files that announce the largest counts, nest chords and containers, or inflate without end:
+// each fails fast, in little memory, whatever it announces.
+TEST_F(Robustness, HostileCountsAndNestingFailFastInLittleMemory) {
+    using sb::Note;
+    auto StaffWith = [](uint16_t nVersion, const std::function<void(sb::Staff&)>& fnFill) {
+        sb::Score score(nVersion);
+        fnFill(score.AddStaff("S"));
+        return score.Build();
+    };
+    // One chord record of one member, repeated: each chord's member is the next chord.
+    auto NestedChords = [](int nDepth) {
+        const Bytes one = sb::Objs(sb::V200).Chord(Note::Quarter(), sb::Objs(sb::V200), 1).Data();
+        Bytes chain;
+        for (int i = 0; i < nDepth; ++i) chain.insert(chain.end(), one.begin(), one.end());
+        sb::Score score(sb::V200);
+        score.AddStaff("S").Raw(chain);
+        return score.Build();
+    };
+    sb::Score manyStaves(sb::V200);
+    manyStaves.StaffCount(32767);
+    const Bytes song = seeds::Song(sb::V200).Build();
+    // Past the inflation limit; wrapped once more so that the file itself stays small.
+    const Bytes endless = sb::Compress(sb::Container(ZlibWithZeros(song, kMaxInflatedSize)));
+
+    struct Case {
+        std::string strWhat;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"staff count 32767", manyStaves.Build()},
+        {"object count 65535 (2.00)",
+         StaffWith(sb::V200, [](sb::Staff& s) { s.ObjCount(65535).Note(Note::Quarter()); })},
+        {"object count 32769 (2.00)",
+         StaffWith(sb::V200, [](sb::Staff& s) { s.ObjCount(32769).Note(Note::Quarter()); })},
+        {"object count 65535 (1.50)",
+         StaffWith(sb::V150, [](sb::Staff& s) { s.ObjCount(65535).Note(Note::Quarter()); })},
+        {"8 lyric lines of 65535 bytes", StaffWith(sb::V200,
+                                                   [](sb::Staff& s) {
+                                                       sb::LyricLine line;
+                                                       line.syllables = {"la"};
+                                                       line.size = 0xFFFF;
+                                                       for (int i = 0; i < 8; ++i) s.Lyrics(line);
+                                                       s.Note(Note::Quarter());
+                                                   })},
+        {"lyric count 32767",
+         StaffWith(sb::V200, [](sb::Staff& s) { s.Lyrics({"la"}).LyricCount(32767); })},
+        {"chord of 32767 members",
+         StaffWith(sb::V200,
+                   [](sb::Staff& s) { s.Chord(Note::Quarter(), {Note::Quarter(1)}, 32767); })},
+        {"chord of -1 members",
+         StaffWith(sb::V175,
+                   [](sb::Staff& s) { s.Chord(Note::Quarter(), {Note::Quarter(1)}, -1); })},
+        {"rest chord of 32767 members",
+         StaffWith(sb::V130,
+                   [](sb::Staff& s) { s.RestChord(Note::Quarter(), {Note::Quarter(1)}, 32767); })},
+        {"chords nested 1000 deep", NestedChords(1000)},
+        {"chords nested 1000000 deep, compressed", sb::Compress(NestedChords(1000000))},
+        {"containers nested 10 deep", Wrap(song, 10)},
+        {"containers nested 1000 deep", Wrap(song, 1000)},
+        {"container inflating past the limit", endless},
+    };
+
+    ts::TempDir dir;
+    ts::WriteFile(dir.File("small.nwc"), song);
+    const Measured base = RunMeasured({"small.nwc"}, dir.Path());
+    ASSERT_EQ(base.nStatus, 0) << base.strErr;
+    ASSERT_NE(base.strErr.find("small.nwc : conversion saved to small.xml.\n"), std::string::npos)
+        << base.strErr;
+    std::printf("[ measure  ] baseline (%zu bytes): %.0f ms, peak %ld KiB\n", song.size(),
+                base.dSeconds * 1000, base.nMaxRssKb);
+
+    for (const Case& c : cases) {
+        ts::WriteFile(dir.File("hostile.nwc"), c.bytes);
+        const Measured m = RunMeasured({"--log", "hostile.nwc"}, dir.Path());
+        std::printf("[ measure  ] %s (%zu bytes): %.0f ms, peak %ld KiB (+%ld)\n",
+                    c.strWhat.c_str(), c.bytes.size(), m.dSeconds * 1000, m.nMaxRssKb,
+                    m.nMaxRssKb - base.nMaxRssKb);
+        EXPECT_EQ(m.nStatus, 0) << c.strWhat;
+        EXPECT_TRUE(EndsWith(m.strErr, "hostile.nwc : conversion failed.\n"))
+            << c.strWhat << "\n"
+            << m.strErr.substr(0, 2000);
+        EXPECT_LT(m.dSeconds, 2.0) << c.strWhat;
+        EXPECT_LT(m.nMaxRssKb - base.nMaxRssKb, 64 * 1024) << c.strWhat;
+        EXPECT_EQ(ts::ListDir(dir.Path()),
+                  (std::vector<std::string>{"hostile.nwc", "small.nwc", "small.xml"}))
+            << c.strWhat;
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>()) << c.strWhat;
+    }
+
+    // Under the limit, the same construction converts: the limit, not the construction, failed it.
+    ts::WriteFile(dir.File("padded.nwc"),
+                  sb::Compress(sb::Container(ZlibWithZeros(song, 1 << 20))));
+    const Measured m = RunMeasured({"padded.nwc"}, dir.Path());
+    EXPECT_NE(m.strErr.find("padded.nwc : conversion saved to padded.xml.\n"), std::string::npos)
+        << m.strErr;
+}
+
+// An output that hits the file-size limit: the failure is reported, no partial file is left, an
+// older output of that name survives, and the next input is still converted.
+TEST_F(Robustness, FailedWriteLeavesNoPartialOutputAndGoesOn) {
+    const Bytes big = LongScore(3000);
+    const Bytes small = seeds::Song(sb::V200).Build();
+    const ts::Conversion bigAlone = ts::Convert(big), smallAlone = ts::Convert(small);
+    ASSERT_EQ(bigAlone.nStatus, 0) << bigAlone.strErr;
+    ASSERT_EQ(smallAlone.nStatus, 0) << smallAlone.strErr;
+    const size_t nLimit = smallAlone.strXml.size() + 8192;
+    ASSERT_GT(bigAlone.strXml.size(), 2 * nLimit);
+    // Compressed, the big score is small, but its inflated copy already passes the limit.
+    const Bytes huge = sb::Compress(LongScore(60000));
+    ASSERT_LT(huge.size(), nLimit);
+
+    struct Case {
+        const char* szWhat;
+        Bytes bytes;
+        bool bOldOutput;
+    };
+    const Case cases[] = {
+        {"output past the limit", big, false},
+        {"output past the limit, older output present", big, true},
+        {"inflated copy past the limit", huge, true},
+    };
+    for (const Case& c : cases) {
+        ts::TempDir dir;
+        ts::WriteFile(dir.File("big.nwc"), c.bytes);
+        ts::WriteFile(dir.File("small.nwc"), small);
+        const std::string strOld = "<old output/>\n";
+        if (c.bOldOutput) ts::WriteFile(dir.File("big.xml"), strOld);
+        const Measured m = RunMeasured({"big.nwc", "small.nwc"}, dir.Path(), nLimit);
+        EXPECT_EQ(m.nStatus, 0) << c.szWhat;
+        EXPECT_NE(m.strErr.find("big.nwc : conversion failed.\n"), std::string::npos)
+            << c.szWhat << "\n"
+            << m.strErr;
+        EXPECT_TRUE(EndsWith(m.strErr, "small.nwc : conversion saved to small.xml.\n"))
+            << c.szWhat << "\n"
+            << m.strErr;
+        std::vector<std::string> vecExpected = {"big.nwc", "small.nwc", "small.xml"};
+        if (c.bOldOutput) vecExpected.insert(vecExpected.begin() + 1, "big.xml");
+        EXPECT_EQ(ts::ListDir(dir.Path()), vecExpected) << c.szWhat;
+        if (c.bOldOutput) {
+            EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), strOld) << c.szWhat;
+        }
+        EXPECT_EQ(xc::WellFormed(ts::ReadFile(dir.File("small.xml"))).strError, "") << c.szWhat;
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>()) << c.szWhat;
+    }
+}
+
+// The inflated copy is private even when the umask would let others read new files: watched
+// while a long inflation runs.
+TEST_F(Robustness, TemporaryFileIsPrivate) {
+    const Bytes song = seeds::Song(sb::V200).Build();
+    ts::TempDir dir;
+    ts::WriteFile(dir.File("long.nwc"), sb::Container(ZlibWithZeros(song, kMaxInflatedSize / 2)));
+    std::vector<std::string> vecSeen;
+    std::vector<mode_t> vecModes;
+    const std::string strTmp = s_pTmp->Path();
+    RunMeasured({"long.nwc"}, dir.Path(), RLIM_INFINITY, true, [&] {
+        for (const std::string& strName : TemporaryFiles()) {
+            struct stat st;
+            if (stat((strTmp + "/" + strName).c_str(), &st) != 0) continue;
+            if (std::find(vecSeen.begin(), vecSeen.end(), strName) != vecSeen.end()) continue;
+            vecSeen.push_back(strName);
+            vecModes.push_back(st.st_mode & 0777);
+        }
+    });
+    ASSERT_FALSE(vecSeen.empty()) << "no temporary file seen while the container was inflated";
+    for (size_t i = 0; i < vecSeen.size(); ++i)
+        EXPECT_EQ(vecModes[i] & 0077, 0u) << vecSeen[i] << " has mode 0" << std::oct << vecModes[i];
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+}
+
+} // namespace
