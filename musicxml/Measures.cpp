@@ -129,14 +129,21 @@ int XMLSaver::ComputeDivisions(const CStaff& staff) {
         else if (obj.nType == kObjRest)
             r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(obj)));
     };
+    // A rest chord standing as a member is written as a rest: its value counts like one.
+    auto FoldMember = [&](const CObj& obj) {
+        if (obj.nType == kObjRestCM)
+            r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(obj)));
+        else
+            Fold(obj);
+    };
     for (const auto& pObj : staff.vecObjs) {
         if (pObj->nType == kObjNoteCM) {
             for (const auto& pMember : static_cast<const CNoteCMObj&>(*pObj).vecMembers)
-                Fold(*pMember);
+                FoldMember(*pMember);
         } else if (pObj->nType == kObjRestCM) {
             // Only the members count, not the rest itself.
             for (const auto& pMember : static_cast<const CRestCMObj&>(*pObj).vecMembers)
-                Fold(*pMember);
+                FoldMember(*pMember);
         } else {
             Fold(*pObj);
         }

@@ -47,10 +47,12 @@ TEST(BarlineTest, StylesAndRepeats) {
         {3, 0, Cat({Barline("right", "light-heavy"), kBreak})},
         {4, 0, Cat({kBreak, Barline("left", "heavy-light", {kForward})})},
         {5, 2, Cat({Barline("right", "light-heavy", {kBackward}), kBreak})},
-        {5, 3, Cat({Barline("right", "light-heavy", {"<repeat direction=\"backward\" times=\"3\"/>"}),
-                    kBreak})},
-        {5, 0, Cat({Barline("right", "light-heavy", {"<repeat direction=\"backward\" times=\"0\"/>"}),
-                    kBreak})},
+        {5, 3,
+         Cat({Barline("right", "light-heavy", {"<repeat direction=\"backward\" times=\"3\"/>"}),
+              kBreak})},
+        {5, 0,
+         Cat({Barline("right", "light-heavy", {"<repeat direction=\"backward\" times=\"0\"/>"}),
+              kBreak})},
         {5, 255,
          Cat({Barline("right", "light-heavy", {"<repeat direction=\"backward\" times=\"255\"/>"}),
               kBreak})},
@@ -65,21 +67,25 @@ TEST(BarlineTest, StylesAndRepeats) {
         {0x81, 0, Cat({kBreak, Barline("left", "light-light")})},
         {0x83, 0, Cat({Barline("right", "light-heavy"), kBreak})},
         {0x84, 0, Cat({kBreak, Barline("left", "heavy-light", {kForward})})},
-        {0x85, 3, Cat({Barline("right", "light-heavy", {"<repeat direction=\"backward\" times=\"3\"/>"}),
-                       kBreak})},
+        {0x85, 3,
+         Cat({Barline("right", "light-heavy", {"<repeat direction=\"backward\" times=\"3\"/>"}),
+              kBreak})},
         {0x86, 0, Cat({kBreak, Barline("left", "heavy-light", {kForward})})},
         {0x87, 0, Cat({Barline("right", "light-heavy", {kBackward}), kBreak})},
         {0xFF, 0, kBreak},
     };
     for (const auto& k : kCases) {
-        SCOPED_TRACE(testing::Message() << "style " << int(k.btStyle) << " count "
-                                        << int(k.btRepeatCount));
+        SCOPED_TRACE(testing::Message()
+                     << "style " << int(k.btStyle) << " count " << int(k.btRepeatCount));
         xt::OneStaff o;
         o.staff.Note(Note::Quarter(-1)).Bar(k.btStyle, k.btRepeatCount).Note(Note::Quarter(-1));
         const ts::Conversion c = xt::ConvertValid(o.score);
         EXPECT_TRUE(xt::SameLines(xt::PartLines(c.strXml), Cat({{"<measure number=\"1\">"},
-                                                                xt::Divisions(4), kNote,
-                                                                k.between, kNote, {"</measure>"}})));
+                                                                xt::Divisions(4),
+                                                                kNote,
+                                                                k.between,
+                                                                kNote,
+                                                                {"</measure>"}})));
     }
 }
 
@@ -125,13 +131,19 @@ TEST(BarlineTest, ClosingBarlineStopsAnOpenEnding) {
     for (const auto& k : kCases) {
         SCOPED_TRACE(int(k.btEndingBar));
         sb::Score s(sb::V200);
-        s.AddStaff().EndingBar(k.btEndingBar).Note(Note::Quarter(-1)).Bar(0).Ending(0x02).Note(
-            Note::Quarter(-1));
+        s.AddStaff()
+            .EndingBar(k.btEndingBar)
+            .Note(Note::Quarter(-1))
+            .Bar(0)
+            .Ending(0x02)
+            .Note(Note::Quarter(-1));
         const ts::Conversion c = xt::ConvertValid(s);
         EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 2),
                                   Cat({{"<measure number=\"2\">"},
-                                       Barline("left", nullptr, {EndingLine("start", "2")}), kNote,
-                                       k.closing, {"</measure>"}})));
+                                       Barline("left", nullptr, {EndingLine("start", "2")}),
+                                       kNote,
+                                       k.closing,
+                                       {"</measure>"}})));
     }
 }
 
@@ -145,27 +157,27 @@ TEST(BarlineTest, FirstAndSecondEnding) {
     st.Bar(0).Note(Note::Quarter(-1));
     st.Bar(3).Note(Note::Quarter(-1));
     const ts::Conversion c = xt::ConvertValid(s);
-    EXPECT_TRUE(xt::SameLines(
-        xt::PartLines(c.strXml),
-        Cat({{"<measure number=\"1\">"},
-             xt::Divisions(4),
-             Barline("left", "heavy-light", {kForward}),
-             kNote,
-             {"</measure>", "<measure number=\"2\">"},
-             Barline("left", nullptr, {EndingLine("start", "1")}),
-             kNote,
-             Barline("right", "light-heavy", {EndingLine("stop", "1"), kBackward}),
-             {"</measure>", "<measure number=\"3\">"},
-             Barline("left", nullptr, {EndingLine("start", "2")}),
-             kNote,
-             {"</measure>", "<measure number=\"4\">"},
-             kNote,
-             // A section close leaves the ending open.
-             Barline("right", "light-heavy"),
-             {"</measure>", "<measure number=\"5\">"},
-             kNote,
-             Barline("right", "light-heavy", {EndingLine("stop", "2")}),
-             {"</measure>"}})));
+    EXPECT_TRUE(
+        xt::SameLines(xt::PartLines(c.strXml),
+                      Cat({{"<measure number=\"1\">"},
+                           xt::Divisions(4),
+                           Barline("left", "heavy-light", {kForward}),
+                           kNote,
+                           {"</measure>", "<measure number=\"2\">"},
+                           Barline("left", nullptr, {EndingLine("start", "1")}),
+                           kNote,
+                           Barline("right", "light-heavy", {EndingLine("stop", "1"), kBackward}),
+                           {"</measure>", "<measure number=\"3\">"},
+                           Barline("left", nullptr, {EndingLine("start", "2")}),
+                           kNote,
+                           {"</measure>", "<measure number=\"4\">"},
+                           kNote,
+                           // A section close leaves the ending open.
+                           Barline("right", "light-heavy"),
+                           {"</measure>", "<measure number=\"5\">"},
+                           kNote,
+                           Barline("right", "light-heavy", {EndingLine("stop", "2")}),
+                           {"</measure>"}})));
 }
 
 TEST(BarlineTest, EndingNumbers) {
@@ -173,14 +185,8 @@ TEST(BarlineTest, EndingNumbers) {
         uint8_t btEndings;
         const char* szNumbers;
     } kCases[] = {
-        {0x01, "1"},
-        {0x02, "2"},
-        {0x03, "1, 2"},
-        {0x04, "3"},
-        {0x05, "1, 3"},
-        {0x80, "8"},
-        {0x81, "1, 8"},
-        {0xFF, "1, 2, 3, 4, 5, 6, 7, 8"},
+        {0x01, "1"},    {0x02, "2"}, {0x03, "1, 2"}, {0x04, "3"},
+        {0x05, "1, 3"}, {0x80, "8"}, {0x81, "1, 8"}, {0xFF, "1, 2, 3, 4, 5, 6, 7, 8"},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.szNumbers);
@@ -190,9 +196,14 @@ TEST(BarlineTest, EndingNumbers) {
         const ts::Conversion c = xt::ConvertValid(o.score);
         const Lines part = xt::PartLines(c.strXml);
         EXPECT_TRUE(xt::HasRun(
-            part, Cat({kBreak, Barline("left", nullptr, {EndingLine("start", k.szNumbers)}), kNote,
-                       Barline("right", "light-heavy", {EndingLine("stop", k.szNumbers), kBackward}),
-                       {"</measure>", "<measure number=\"3\">"}, kNote, {"</measure>"}})));
+            part,
+            Cat({kBreak,
+                 Barline("left", nullptr, {EndingLine("start", k.szNumbers)}),
+                 kNote,
+                 Barline("right", "light-heavy", {EndingLine("stop", k.szNumbers), kBackward}),
+                 {"</measure>", "<measure number=\"3\">"},
+                 kNote,
+                 {"</measure>"}})));
     }
 }
 
@@ -203,10 +214,15 @@ TEST(BarlineTest, EndingWithoutNumbers) {
     o.staff.Note(Note::Quarter(-1));
     const ts::Conversion c = xt::ConvertValid(o.score);
     EXPECT_TRUE(xt::SameLines(xt::PartLines(c.strXml),
-                              Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak,
-                                   Barline("left", nullptr, {EndingLine("start", "")}), kNote,
+                              Cat({{"<measure number=\"1\">"},
+                                   xt::Divisions(4),
+                                   kNote,
+                                   kBreak,
+                                   Barline("left", nullptr, {EndingLine("start", "")}),
+                                   kNote,
                                    Barline("right", "light-heavy", {kBackward}),
-                                   {"</measure>", "<measure number=\"3\">"}, kNote,
+                                   {"</measure>", "<measure number=\"3\">"},
+                                   kNote,
                                    {"</measure>"}})));
 }
 
@@ -226,59 +242,95 @@ TEST(BarlineTest, FindingTheEnding) {
              st.Note(Note::Quarter(-1)).Bar(0).Note(Note::Quarter(-1)).Text(0, "x").Ending(0x02);
              st.Note(Note::Quarter(-1));
          },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak,
-              Barline("left", nullptr, {EndingLine("start", "2")}), kNote,
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              Barline("left", nullptr, {EndingLine("start", "2")}),
+              kNote,
               {"<direction>", "<direction-type>", "<words relative-y=\"-20\">x</words>",
                "</direction-type>", "</direction>"},
-              kNote, Barline("right", nullptr, {EndingLine("stop", "2")}), {"</measure>"}})},
+              kNote,
+              Barline("right", nullptr, {EndingLine("stop", "2")}),
+              {"</measure>"}})},
         {"only the first of two endings counts",
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(0).Ending(0x01).Ending(0x02).Note(Note::Quarter(-1));
          },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak,
-              Barline("left", nullptr, {EndingLine("start", "1")}), kNote,
-              Barline("right", nullptr, {EndingLine("stop", "1")}), {"</measure>"}})},
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              Barline("left", nullptr, {EndingLine("start", "1")}),
+              kNote,
+              Barline("right", nullptr, {EndingLine("stop", "1")}),
+              {"</measure>"}})},
         {"the look-ahead stops at the next barline",
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(0).Note(Note::Quarter(-1)).Bar(0).Ending(0x04);
              st.Note(Note::Quarter(-1));
          },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak, kNote,
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              kNote,
               {"</measure>", "<measure number=\"3\">"},
-              Barline("left", nullptr, {EndingLine("start", "3")}), kNote,
-              Barline("right", nullptr, {EndingLine("stop", "3")}), {"</measure>"}})},
+              Barline("left", nullptr, {EndingLine("start", "3")}),
+              kNote,
+              Barline("right", nullptr, {EndingLine("stop", "3")}),
+              {"</measure>"}})},
         {"a new ending replaces the open one without a stop",
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(0).Ending(0x01).Note(Note::Quarter(-1));
              st.Bar(0).Ending(0x02).Note(Note::Quarter(-1));
          },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak,
-              Barline("left", nullptr, {EndingLine("start", "1")}), kNote,
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              Barline("left", nullptr, {EndingLine("start", "1")}),
+              kNote,
               {"</measure>", "<measure number=\"3\">"},
-              Barline("left", nullptr, {EndingLine("start", "2")}), kNote,
-              Barline("right", nullptr, {EndingLine("stop", "2")}), {"</measure>"}})},
+              Barline("left", nullptr, {EndingLine("start", "2")}),
+              kNote,
+              Barline("right", nullptr, {EndingLine("stop", "2")}),
+              {"</measure>"}})},
         {"a local repeat close stops the ending before its repeat",
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(0).Ending(0x01).Note(Note::Quarter(-1)).Bar(5, 3);
              st.Note(Note::Quarter(-1));
          },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak,
-              Barline("left", nullptr, {EndingLine("start", "1")}), kNote,
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              Barline("left", nullptr, {EndingLine("start", "1")}),
+              kNote,
               Barline("right", "light-heavy",
                       {EndingLine("stop", "1"), "<repeat direction=\"backward\" times=\"3\"/>"}),
-              {"</measure>", "<measure number=\"3\">"}, kNote, {"</measure>"}})},
+              {"</measure>", "<measure number=\"3\">"},
+              kNote,
+              {"</measure>"}})},
         {"bar-style, ending, repeat in this order",
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(6).Ending(0x03).Note(Note::Quarter(-1)).Bar(1);
              st.Ending(0x04).Note(Note::Quarter(-1)).Bar(4).Ending(0x08).Note(Note::Quarter(-1));
          },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak,
-              Barline("left", "heavy-light", {EndingLine("start", "1, 2"), kForward}), kNote,
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              Barline("left", "heavy-light", {EndingLine("start", "1, 2"), kForward}),
+              kNote,
               {"</measure>", "<measure number=\"3\">"},
-              Barline("left", "light-light", {EndingLine("start", "3")}), kNote,
+              Barline("left", "light-light", {EndingLine("start", "3")}),
+              kNote,
               {"</measure>", "<measure number=\"4\">"},
-              Barline("left", "heavy-light", {EndingLine("start", "4"), kForward}), kNote,
-              Barline("right", nullptr, {EndingLine("stop", "4")}), {"</measure>"}})},
+              Barline("left", "heavy-light", {EndingLine("start", "4"), kForward}),
+              kNote,
+              Barline("right", nullptr, {EndingLine("stop", "4")}),
+              {"</measure>"}})},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.szName);
@@ -298,8 +350,11 @@ TEST(BarlineTest, BarlinesWithoutNotes) {
     } kCases[] = {
         {"master repeat open at the start of the staff",
          [](sb::Staff& st) { st.Bar(6).Note(Note::Quarter(-1)); },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4),
-              Barline("left", "heavy-light", {kForward}), kNote, {"</measure>"}})},
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              Barline("left", "heavy-light", {kForward}),
+              kNote,
+              {"</measure>"}})},
         {"single barlines before and between notes",
          [](sb::Staff& st) {
              st.Bar(0).Bar(0).Note(Note::Quarter(-1)).Bar(0).Bar(0).Bar(0).Note(Note::Quarter(-1));
@@ -307,17 +362,32 @@ TEST(BarlineTest, BarlinesWithoutNotes) {
          Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak, kNote, {"</measure>"}})},
         {"a repeat open right after a barline",
          [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(0).Bar(6).Note(Note::Quarter(-1)); },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak,
-              Barline("left", "heavy-light", {kForward}), kNote, {"</measure>"}})},
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              Barline("left", "heavy-light", {kForward}),
+              kNote,
+              {"</measure>"}})},
         {"a repeat close, then a repeat open",
          [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(7).Bar(6).Note(Note::Quarter(-1)); },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote,
-              Barline("right", "light-heavy", {kBackward}), kBreak,
-              Barline("left", "heavy-light", {kForward}), kNote, {"</measure>"}})},
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              Barline("right", "light-heavy", {kBackward}),
+              kBreak,
+              Barline("left", "heavy-light", {kForward}),
+              kNote,
+              {"</measure>"}})},
         {"a section close with no notes before it lands in the open measure",
          [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(0).Bar(3).Note(Note::Quarter(-1)); },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak,
-              Barline("right", "light-heavy"), kNote, {"</measure>"}})},
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              Barline("right", "light-heavy"),
+              kNote,
+              {"</measure>"}})},
         {"a barline at the end opens an empty last measure",
          [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(0); },
          Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak, {"</measure>"}})},
@@ -325,8 +395,13 @@ TEST(BarlineTest, BarlinesWithoutNotes) {
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(0).Tempo(0, 0, 60, 2).Bar(0).Note(Note::Quarter(-1));
          },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak,
-              {"<sound tempo=\"60\"/>"}, kNote, {"</measure>"}})},
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              {"<sound tempo=\"60\"/>"},
+              kNote,
+              {"</measure>"}})},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.szName);
@@ -353,7 +428,8 @@ TEST(BarlineTest, EveryKindOfNoteOpensAMeasure) {
     }
     EXPECT_EQ(xt::CountLine(part, "<measure number=\"6\">"), 0u);
     // The empty chord writes nothing, but its measure is there.
-    EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 4), {"<measure number=\"4\">", "</measure>"}));
+    EXPECT_TRUE(
+        xt::SameLines(xt::MeasureLines(c.strXml, 4), {"<measure number=\"4\">", "</measure>"}));
 }
 
 // Every part starts at the document's first measure number, and repeats do not restart it.

@@ -113,9 +113,9 @@ TEST(MeasureTest, EmptyStaff) {
         sb::Score s(sb::V200);
         s.AddStaff().EndingBar(k.btEndingBar);
         const ts::Conversion c = xt::ConvertValid(s);
-        EXPECT_TRUE(xt::SameLines(xt::PartLines(c.strXml),
-                                  Cat({{"<measure number=\"1\">"}, xt::Divisions(1), k.closing,
-                                       {"</measure>"}})));
+        EXPECT_TRUE(xt::SameLines(
+            xt::PartLines(c.strXml),
+            Cat({{"<measure number=\"1\">"}, xt::Divisions(1), k.closing, {"</measure>"}})));
     }
 }
 
@@ -128,8 +128,7 @@ struct DivisionsCase {
 const DivisionsCase kDivisionsCases[] = {
     {"quarters", [](sb::Staff& st) { st.Note(Note::Quarter()).Note(Note::Quarter(2)); }, 4},
     {"quarters and eighths",
-     [](sb::Staff& st) { st.Note(Note::Quarter()).Note(Note::Eighth()).Note(Note::Eighth()); },
-     8},
+     [](sb::Staff& st) { st.Note(Note::Quarter()).Note(Note::Eighth()).Note(Note::Eighth()); }, 8},
     {"dotted quarter", [](sb::Staff& st) { st.Note(Note::Quarter().Dot()); }, 8},
     {"double-dotted quarter", [](sb::Staff& st) { st.Note(Note::Quarter().DoubleDot()); }, 16},
     {"both dot bits count as a double dot",
@@ -142,8 +141,8 @@ const DivisionsCase kDivisionsCases[] = {
      [](sb::Staff& st) { st.Note(Note::Quarter()).Note(Note::Quarter().Triplet(1)); }, 12},
     {"whole rests only", [](sb::Staff& st) { st.Rest(Note::Whole()).Rest(Note::Whole()); }, 1},
     {"dotted half rest", [](sb::Staff& st) { st.Rest(Note::Half().Dot()); }, 4},
-    {"a rest ignores its triplet bits",
-     [](sb::Staff& st) { st.Rest(Note::Quarter().Triplet(1)); }, 4},
+    {"a rest ignores its triplet bits", [](sb::Staff& st) { st.Rest(Note::Quarter().Triplet(1)); },
+     4},
     {"64th double-dotted triplet and 64th double-dotted",
      [](sb::Staff& st) {
          st.Note(Note::SixtyFourth().DoubleDot().Triplet(1)).Note(Note::SixtyFourth().DoubleDot());
@@ -170,8 +169,8 @@ const DivisionsCase kDivisionsCases[] = {
      16},
     {"the rest of a rest chord does not count",
      [](sb::Staff& st) { st.RestChord(Note::SixtyFourth(), {Note::Quarter(1).Stem(2)}); }, 4},
-    {"grace notes count", [](sb::Staff& st) { st.Note(Note::Sixteenth().Grace()).Note(Note::Quarter()); },
-     16},
+    {"grace notes count",
+     [](sb::Staff& st) { st.Note(Note::Sixteenth().Grace()).Note(Note::Quarter()); }, 16},
     {"other objects do not count",
      [](sb::Staff& st) {
          st.Clef(1).Time(6, 3).Bar(0).Tempo(0, 0, 60, 0).Text(0, "x").Note(Note::Half());
@@ -189,8 +188,8 @@ TEST(MeasureTest, DivisionsOfTheStaff) {
         ASSERT_GE(part.size(), 4u) << c.strXml;
         EXPECT_TRUE(xt::SameLines(Lines(part.begin(), part.begin() + 4),
                                   Cat({{"<measure number=\"1\">"}, xt::Divisions(k.nDivisions)})));
-        EXPECT_EQ(xt::CountLine(part, "<divisions>" + std::to_string(k.nDivisions) + "</divisions>"),
-                  1u);
+        EXPECT_EQ(
+            xt::CountLine(part, "<divisions>" + std::to_string(k.nDivisions) + "</divisions>"), 1u);
     }
 }
 
@@ -258,10 +257,14 @@ TEST(MeasureTest, ClefInsideAMeasure) {
     xt::OneStaff o;
     o.staff.Note(Note::Quarter(0)).Clef(1).Note(Note::Quarter(0)).Clef(2).Note(Note::Quarter(0));
     const ts::Conversion c = xt::ConvertValid(o.score);
-    EXPECT_TRUE(xt::SameLines(
-        xt::MeasureLines(c.strXml, 1),
-        Cat({{"<measure number=\"1\">"}, xt::Divisions(4), Exp::Pitch("B", 4), ClefLines("F", 4),
-             Exp::Pitch("D", 3), ClefLines("C", 3), Exp::Pitch("B", 4), {"</measure>"}})));
+    EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 1), Cat({{"<measure number=\"1\">"},
+                                                                  xt::Divisions(4),
+                                                                  Exp::Pitch("B", 4),
+                                                                  ClefLines("F", 4),
+                                                                  Exp::Pitch("D", 3),
+                                                                  ClefLines("C", 3),
+                                                                  Exp::Pitch("B", 4),
+                                                                  {"</measure>"}})));
 }
 
 // The clef offset is not reset between staves.
@@ -328,8 +331,8 @@ TEST(MeasureTest, KeySignatures) {
         for (size_t i = 0; i < notes.size(); ++i) {
             const std::string strStep(1, kScaleSteps[i]);
             // The key's alteration, with no accidental element.
-            EXPECT_TRUE(xt::SameLines(
-                notes[i], Exp::Pitch(strStep, kScaleOctaves[i], k.anAlter[i % 7])));
+            EXPECT_TRUE(
+                xt::SameLines(notes[i], Exp::Pitch(strStep, kScaleOctaves[i], k.anAlter[i % 7])));
         }
     }
 }
@@ -337,10 +340,10 @@ TEST(MeasureTest, KeySignatures) {
 // A key signature replaces the alterations of the previous one and of the accidentals met so far.
 TEST(MeasureTest, KeySignatureResetsAlterations) {
     xt::OneStaff o;
-    o.staff.Key(0, 0x20).Note(Note::Quarter(3));  // F4 sharp by the key
-    o.staff.Note(Note::Quarter(6).Sharp());       // C4 sharp
-    o.staff.Note(Note::Quarter(5).Flat());        // D4 flat
-    o.staff.Key(0, 0x00);                         // no sharps or flats
+    o.staff.Key(0, 0x20).Note(Note::Quarter(3)); // F4 sharp by the key
+    o.staff.Note(Note::Quarter(6).Sharp());      // C4 sharp
+    o.staff.Note(Note::Quarter(5).Flat());       // D4 flat
+    o.staff.Key(0, 0x00);                        // no sharps or flats
     o.staff.Note(Note::Quarter(3)).Note(Note::Quarter(6)).Note(Note::Quarter(5));
     o.staff.Key(0x02, 0x00); // B flat
     o.staff.Note(Note::Quarter(0)).Note(Note::Quarter(6).Sharp()).Key(0x02, 0x00);
@@ -430,18 +433,18 @@ TEST(MeasureTest, AttributesWhereTheyStand) {
     o.staff.Note(Note::Quarter(0)).Time(3, 2).Key(0x02, 0).Clef(0).Note(Note::Quarter(0));
     o.staff.Bar(0).Time(2, 2, 2).Note(Note::Quarter(0));
     const ts::Conversion c = xt::ConvertValid(o.score);
-    EXPECT_TRUE(xt::SameLines(xt::PartLines(c.strXml),
-                              Cat({{"<measure number=\"1\">"},
-                                   xt::Divisions(4),
-                                   Exp::Pitch("B", 4),
-                                   TimeLines(nullptr, 3, 4),
-                                   KeyLines(-1),
-                                   ClefLines("G", 2),
-                                   Exp::Pitch("B", 4, -1),
-                                   {"</measure>", "<measure number=\"2\">"},
-                                   TimeLines("cut", 2, 4),
-                                   Exp::Pitch("B", 4, -1),
-                                   {"</measure>"}})));
+    EXPECT_TRUE(
+        xt::SameLines(xt::PartLines(c.strXml), Cat({{"<measure number=\"1\">"},
+                                                    xt::Divisions(4),
+                                                    Exp::Pitch("B", 4),
+                                                    TimeLines(nullptr, 3, 4),
+                                                    KeyLines(-1),
+                                                    ClefLines("G", 2),
+                                                    Exp::Pitch("B", 4, -1),
+                                                    {"</measure>", "<measure number=\"2\">"},
+                                                    TimeLines("cut", 2, 4),
+                                                    Exp::Pitch("B", 4, -1),
+                                                    {"</measure>"}})));
 }
 
 // Objects the writer does not convert leave no trace.

@@ -93,9 +93,7 @@ inline size_t FindRun(const Lines& lines, const Lines& run, size_t nFrom = 0) {
 // The run of lines occurs, consecutively, somewhere in the lines.
 inline testing::AssertionResult HasRun(const Lines& lines, const Lines& run) {
     if (FindRun(lines, run) != std::string::npos) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "run\n"
-                                       << Join(run) << "not found in\n"
-                                       << Join(lines);
+    return testing::AssertionFailure() << "run\n" << Join(run) << "not found in\n" << Join(lines);
 }
 
 inline testing::AssertionResult SameLines(const Lines& actual, const Lines& expected) {
@@ -119,8 +117,9 @@ inline Lines Between(const Lines& lines, const std::string& strAfter, const std:
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] != strAfter || nSeen++ != nOccurrence) continue;
         for (size_t j = i + 1; j < lines.size(); ++j)
-            if (lines[j] == strBefore) return Lines(lines.begin() + static_cast<long>(i + 1),
-                                                    lines.begin() + static_cast<long>(j));
+            if (lines[j] == strBefore)
+                return Lines(lines.begin() + static_cast<long>(i + 1),
+                             lines.begin() + static_cast<long>(j));
         return {};
     }
     return {};
@@ -170,10 +169,9 @@ public:
         return *this;
     }
     Exp& Lyric(int nNumber, const std::string& strSyllabic, const std::string& strText) {
-        m_lyrics.insert(m_lyrics.end(),
-                        {"<lyric number=\"" + std::to_string(nNumber) + "\">",
-                         "<syllabic>" + strSyllabic + "</syllabic>", "<text>" + strText + "</text>",
-                         "</lyric>"});
+        m_lyrics.insert(m_lyrics.end(), {"<lyric number=\"" + std::to_string(nNumber) + "\">",
+                                         "<syllabic>" + strSyllabic + "</syllabic>",
+                                         "<text>" + strText + "</text>", "</lyric>"});
         return *this;
     }
 
@@ -188,7 +186,8 @@ public:
         if (m_nVoice) l.push_back("<voice>" + std::to_string(m_nVoice) + "</voice>");
         l.push_back("<type>" + m_strType + "</type>");
         for (int i = 0; i < m_nDots; ++i) l.push_back("<dot/>");
-        if (!m_strAccidental.empty()) l.push_back("<accidental>" + m_strAccidental + "</accidental>");
+        if (!m_strAccidental.empty())
+            l.push_back("<accidental>" + m_strAccidental + "</accidental>");
         if (m_bTimeMod)
             l.insert(l.end(), {"<time-modification>", "<actual-notes>3</actual-notes>",
                                "<normal-notes>2</normal-notes>", "</time-modification>"});

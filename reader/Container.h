@@ -1,0 +1,21 @@
+#pragma once
+// The compressed container: "[NWZ]", a 0 byte, then a zlib stream holding a whole score file.
+
+#include <cstddef>
+#include <cstdint>
+
+class wxFile;
+
+// Status of a file that is not a score, is cut short, or is a container the reader refuses.
+constexpr int kStatusNotScore = 13;
+
+// Inflates the zlib stream of nSize bytes at pData into the open file (written at its current
+// position). 0 when the copy ran (a damaged stream ends it early, reported by the library);
+// kStatusNotScore, after a message, when the inflated data would exceed MaxInflatedSize().
+int InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize);
+
+// The bound on the inflated size of one container: kMaxInflatedSize unless a test lowered it,
+// so that the bound can be reached without inflating hundreds of megabytes. Returns the bound
+// that was in force before.
+int64_t MaxInflatedSize();
+int64_t SetMaxInflatedSize(int64_t nBytes);

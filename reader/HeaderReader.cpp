@@ -1,0 +1,227 @@
+// The file header, score information, page settings and font table, then the staves.
+
+#include "model/NWCFile.h"
+#include "model/Staff.h"
+#include "reader/Container.h"
+#include "reader/InputStream.h"
+#include "reader/LogFile.h"
+#include "reader/StringReader.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kStatusUnknownVersion = 100;
+constexpr int kStatusStaffFailed = 101;
+
+constexpr size_t kHeaderSize = 45;
+// Both names and the zero bytes after each; the literal's own terminator is the 45th byte.
+constexpr char kNWCHeader[] = "[NoteWorthy ArtWare]\0\0\0[NoteWorthy Composer]";
+static_assert(sizeof kNWCHeader == kHeaderSize);
+constexpr char kContainerHeader[] = "[NWZ]"; // with its terminator: the six container bytes
+static_assert(sizeof kContainerHeader == 6);
+
+constexpr std::array<int16_t, 7> kAcceptedVersions = {
+    kVersion130, kVersion150, kVersion155, kVersion170, kVersion175, kVersion200, kVersion201};
+
+constexpr std::array<const char*, 4> kMeasureNumberNames = {"None", "Plain", "Circled", "Boxed"};
+constexpr std::array<const char*, 4> kStaffLabelNames = {"None", "First Systems", "Top Systems",
+                                                         "All Systems"};
+constexpr std::array<const char*, 4> kFontStyleNames = {"Regular", "Bold", "Italic", "Bold Italic"};
+
+const char* NameOf(const std::array<const char*, 4>& names, uint8_t bt) {
+    return bt < names.size() ? names[bt] : "unknown";
+}
+
+bool IsAccepted(int16_t nVersion) {
+    for (int16_t n : kAcceptedVersions)
+        if (n == nVersion) return true;
+    return false;
+}
+
+// A fixed-width field that keeps its former value unless every byte arrived.
+template <size_t N> bool ReadField(CInputStream& in, uint8_t (&abt)[N]) {
+    uint8_t abtRead[N];
+    if (!in.ReadBytes(abtRead, N)) return false;
+    std::memcpy(abt, abtRead, N);
+    return true;
+}
+
+// A character code as the log shows it: the code point of that byte value, in UTF-8 (0 stays
+// one 0 byte).
+std::string CharText(uint8_t bt) {
+    if (bt < 0x80) return std::string(1, static_cast<char>(bt));
+    return {static_cast<char>(0xC0 | (bt >> 6)), static_cast<char>(0x80 | (bt & 0x3F))};
+}
+
+void LogCharLine(CLogFile& log, const char* szLabel, uint8_t bt) {
+    if (log.IsDiscarding()) return;
+    log.Write(std::string(szLabel) + ":'" + CharText(bt) + "'\n");
+}
+
+// In file order up to the first short read; that field and the ones after it keep their values.
+void ReadSpacingFields(CInputStream& in, CNWCFile& f) {
+    if (!in.ReadU8(f.btExtendLastSystem) || !in.ReadU8(f.btIncreaseNoteSpacing)) return;
+    if (!ReadField(in, f.btSpacingInfo) || !in.ReadU8(f.btMeasureNumbers)) return;
+    if (!in.ReadU8(f.btMeasureInfo)) return;
+    in.ReadI16(f.nMeasureStart);
+}
+
+void LogGroupVisibility(CLogFile& log, const CNWCFile& f) {
+    log.Printf("group visibility:");
+    for (size_t i = 0; i < sizeof f.btGroupVisibility; ++i)
+        log.Printf(i == 0 ? " 0x%02x" : ",0x%02x", f.btGroupVisibility[i]);
+    log.Printf("\nallowlayering:%d\n", f.btAllowLayering);
+}
+
+} // namespace
+
+bool CFontInfo::Load(CInputStream& in) {
+    strName = ReadString(in);
+    return in.ReadU8(btStyle) && in.ReadU8(btSize) && in.ReadU8(btFontInfo2) &&
+           in.ReadU8(btFontInfo3);
+}
+
+bool CFontInfo::Dump(CLogFile& log, int nIndex) const {
+    log.Printf("font%d:%s, size=%d, style=%s\n", nIndex, Utf8(strName).c_str(), btSize,
+               kFontStyleNames[btStyle & 0x03]);
+    return true;
+}
+
+int CNWCFile::Load(CInputStream& in, CLogFile& log) {
+    uint8_t abtHeader[kHeaderSize];
+    const long nGot = in.Read(abtHeader, kHeaderSize);
+    if (nGot != static_cast<long>(kHeaderSize) ||
+        std::memcmp(abtHeader, kNWCHeader, kHeaderSize) != 0) {
+        if (nGot >= static_cast<long>(sizeof kContainerHeader) &&
+            std::memcmp(abtHeader, kContainerHeader, sizeof kContainerHeader) == 0)
+            return LoadCompressed(in, log);
+        ErrPrintf("invalid szNWCHeader\n");
+        return kStatusNotScore;
+    }
+
+    if (!in.ReadI16(nVersion)) {
+        ErrPrintf("unexpected EOF while reading version\n");
+        return kStatusNotScore;
+    }
+    if (!IsAccepted(nVersion)) {
+        ErrPrintf("unknown version number\n");
+        return kStatusUnknownVersion;
+    }
+    log.Printf("version:%d.%d\n", nVersion >> 8, nVersion & 0xFF);
+
+    ReadField(in, btVersionInfo);
+    strUser1 = ReadString(in);
+    strUser2 = ReadString(in);
+    log.Printf("user:'%s', '%s'\n", Utf8(strUser1).c_str(), Utf8(strUser2).c_str());
+
+    // Eight bytes that are 0 in every known file; anything else is worth a warning only.
+    const int64_t nUnknown2At = in.Tell();
+    uint8_t abtUnknown2[8];
+    const bool bUnknown2Read = in.ReadBytes(abtUnknown2, sizeof abtUnknown2);
+    bool bUnknown2Zero = bUnknown2Read;
+    for (size_t i = 0; bUnknown2Read && i < sizeof abtUnknown2; ++i)
+        if (abtUnknown2[i] != 0) bUnknown2Zero = false;
+    if (!bUnknown2Zero)
+        ErrPrintf("invalid btUnknown2 at 0x%08x\n", static_cast<unsigned>(nUnknown2At));
+
+    uint8_t abtSkip[2];
+    if (!in.ReadBytes(abtSkip, sizeof abtSkip)) {
+        ErrPrintf("unexpected EOF while reading\n");
+        return kStatusNotScore;
+    }
+
+    strTitle = ReadString(in);
+    strAuthor = ReadString(in);
+    if (nVersion >= kVersion200) strLyricist = ReadString(in);
+    strCopyright1 = ReadString(in);
+    strCopyright2 = ReadString(in);
+    strComment = ReadString(in);
+    log.Printf("title:'%s'\n", Utf8(strTitle).c_str());
+    log.Printf("author:'%s'\n", Utf8(strAuthor).c_str());
+    if (nVersion >= kVersion200) log.Printf("lyricist:'%s'\n", Utf8(strLyricist).c_str());
+    log.Printf("copyright1:'%s'\n", Utf8(strCopyright1).c_str());
+    log.Printf("copyright2:'%s'\n", Utf8(strCopyright2).c_str());
+    log.Printf("comment:'%s'\n", Utf8(strComment).c_str());
+
+    ReadSpacingFields(in, *this);
+    LogCharLine(log, "extend last system", btExtendLastSystem);
+    LogCharLine(log, "increase note spacing", btIncreaseNoteSpacing);
+    log.Printf("measurenumbers:'%s'\n", NameOf(kMeasureNumberNames, btMeasureNumbers));
+    log.Printf("measurestart:%d\n", nMeasureStart);
+
+    for (wxString& strWord : strMargin) strWord = ReadWord(in);
+    log.Printf("margin:%s %s %s %s\n", Utf8(strMargin[0]).c_str(), Utf8(strMargin[1]).c_str(),
+               Utf8(strMargin[2]).c_str(), Utf8(strMargin[3]).c_str());
+
+    in.ReadU8(btMirrorMargin);
+    log.Printf("mirrormargin:%d\n", btMirrorMargin);
+    if (!ReadField(in, btMarginInfo)) return kStatusNotScore;
+
+    if (nVersion >= kVersion150) {
+        ReadField(in, btGroupVisibility);
+        in.ReadU8(btAllowLayering);
+        LogGroupVisibility(log, *this);
+    }
+    if (nVersion >= kVersion201) {
+        strNotationTypeface = ReadString(in);
+        log.Printf("notationtypeface:%s\n", Utf8(strNotationTypeface).c_str());
+    }
+    in.ReadI16(nStaffHeight);
+    log.Printf("staffheight=%d\n", nStaffHeight);
+
+    size_t nFonts = 10;
+    if (nVersion == kVersion130)
+        nFonts = 0;
+    else if (nVersion == kVersion175 || nVersion >= kVersion200)
+        nFonts = 12;
+    vecFonts.assign(nFonts, CFontInfo());
+    for (CFontInfo& font : vecFonts) font.Load(in);
+    if (nVersion == kVersion170) {
+        // Some 1.70 files carry two more fonts; the byte after the tenth record tells which.
+        const int64_t nPeekAt = in.Tell();
+        uint8_t btPeek;
+        if (!in.ReadU8(btPeek)) return kStatusNotScore;
+        in.Seek(nPeekAt);
+        if (btPeek != 0x00 && btPeek != 0xFF) {
+            nFonts = 12;
+            vecFonts.resize(nFonts);
+            vecFonts[10].Load(in);
+            vecFonts[11].Load(in);
+        }
+    }
+    log.Printf("#font=%d\n", static_cast<int>(nFonts));
+    for (size_t i = 0; i < vecFonts.size(); ++i) vecFonts[i].Dump(log, static_cast<int>(i));
+
+    in.ReadU8(btTitlePageInfo);
+    in.ReadU8(btStaffLabels);
+    in.ReadI16(nStartPageNo);
+    if (nVersion >= kVersion200) {
+        // An optional 0xFF; any other byte already belongs to the staff count.
+        uint8_t btMark;
+        if (!in.ReadU8(btMark)) return kStatusNotScore;
+        if (btMark != 0xFF) in.SeekCur(-1);
+    }
+    if (!in.ReadI16(nStaffCount)) {
+        ErrPrintf("unexpected EOF while reading\n");
+        return kStatusNotScore;
+    }
+    log.Printf("titlepageinfo=%d\n", btTitlePageInfo);
+    log.Printf("stafflabels=%s\n", NameOf(kStaffLabelNames, btStaffLabels));
+    log.Printf("startpageno=%d\n", nStartPageNo);
+    log.Printf("staffcount=%d\n", nStaffCount);
+    log.Flush();
+
+    // Staves are added as they are read: the count comes from the file and proves nothing.
+    for (int i = 0; i < nStaffCount; ++i) {
+        auto pStaff = std::make_unique<CStaff>(this);
+        log.Printf("\nstaff%d\n", i);
+        if (!pStaff->Load(in, log)) return kStatusStaffFailed;
+        vecStaves.push_back(std::move(pStaff));
+        log.Flush();
+    }
+    return 0;
+}

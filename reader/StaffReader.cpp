@@ -1,0 +1,235 @@
+// One staff: its strings, the header record in the layout of the file's version, the lyric
+// blocks and the object list.
+
+#include "model/NWCFile.h"
+#include "model/Staff.h"
+#include "reader/InputStream.h"
+#include "reader/LogFile.h"
+#include "reader/ObjectFactory.h"
+#include "reader/StringReader.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr int kMaxLyricLines = 8;
+// Files older than 2.00 do not store this byte; their staves behave as if it were 5.
+constexpr uint8_t kDefaultInfo27 = 5;
+// Some 1.55 files store this for a staff without lyrics.
+constexpr int16_t kNoLyrics155 = static_cast<int16_t>(0xCDCD);
+
+// The versions differ only in which header fields their record stores and where.
+enum class RecordLayout { k130, k150, k155, k170, k175, k200 };
+
+RecordLayout LayoutOf(int16_t nVersion) {
+    if (nVersion <= kVersion130) return RecordLayout::k130;
+    if (nVersion <= kVersion150) return RecordLayout::k150;
+    switch (nVersion) {
+    case kVersion155: return RecordLayout::k155;
+    case kVersion170: return RecordLayout::k170;
+    case kVersion175: return RecordLayout::k175;
+    default: return RecordLayout::k200;
+    }
+}
+
+size_t RecordSize(RecordLayout layout) {
+    switch (layout) {
+    case RecordLayout::k130: return 28;
+    case RecordLayout::k150: return 30;
+    case RecordLayout::k155: return 31;
+    case RecordLayout::k170: return 32;
+    case RecordLayout::k175: return 33;
+    case RecordLayout::k200: return 41;
+    }
+    return 41;
+}
+constexpr size_t kLargestRecord = 41;
+
+// Walks a header record that has been read in full.
+class RecordCursor {
+public:
+    explicit RecordCursor(const uint8_t* p) : m_p(p) {}
+    void Byte(uint8_t& bt) { bt = *m_p++; }
+    void Bytes(uint8_t* p, size_t n) {
+        std::memcpy(p, m_p, n);
+        m_p += n;
+    }
+    void Word(uint16_t& n) {
+        n = static_cast<uint16_t>(m_p[0] | (m_p[1] << 8));
+        m_p += 2;
+    }
+    void Words(std::initializer_list<uint16_t*> fields) {
+        for (uint16_t* p : fields) Word(*p);
+    }
+    void Skip(size_t n) { m_p += n; }
+
+private:
+    const uint8_t* m_p;
+};
+
+void ClearHeader(CStaff& s) {
+    s.btEndingBar = s.btInfo1 = s.btInfo2 = s.btChannel = 0;
+    s.btInfo4 = s.btInfo5 = s.btInfo6 = s.btInfo7 = 0;
+    std::memset(s.btInfo8, 0, sizeof s.btInfo8);
+    s.btPatch = s.btInfo12 = 0;
+    std::memset(s.btInfo13, 0, sizeof s.btInfo13);
+    s.nInfo21 = s.nInfo23 = s.nInfo25 = 0;
+    s.btInfo27 = 0;
+    s.nInfo28 = s.nInfo30 = s.nInfo32 = s.nInfo34 = 0;
+    s.btInfo36 = 0;
+    s.nInfo37 = 0;
+    s.nNumLyric = 0;
+    s.nInfo41 = s.nInfo43 = 0;
+    s.nLyricBlockSize = s.nLyricInfo1 = s.nLyricInfo2 = 0;
+}
+
+// From 1.50 on every record starts with the same twelve bytes.
+void LeadingBytes(RecordCursor& c, CStaff& s) {
+    for (uint8_t* p : {&s.btEndingBar, &s.btInfo1, &s.btInfo2, &s.btChannel, &s.btInfo4, &s.btInfo5,
+                       &s.btInfo6, &s.btInfo7})
+        c.Byte(*p);
+    c.Bytes(s.btInfo8, sizeof s.btInfo8);
+    c.Byte(s.btPatch);
+}
+
+// The record of the staff's version, in file order; fields it does not store stay as they are.
+bool ReadHeaderRecord(CInputStream& in, CStaff& s) {
+    const RecordLayout layout = LayoutOf(s.GetVersion());
+    uint8_t abt[kLargestRecord];
+    if (!in.ReadBytes(abt, RecordSize(layout))) return false;
+    RecordCursor c(abt);
+    uint16_t nNumLyric = 0;
+    switch (layout) {
+    case RecordLayout::k130:
+        c.Byte(s.btEndingBar), c.Byte(s.btInfo1), c.Skip(1), c.Byte(s.btChannel), c.Skip(1);
+        c.Byte(s.btInfo5), c.Skip(1), c.Byte(s.btInfo7), c.Skip(3), c.Byte(s.btPatch);
+        c.Words({&s.nInfo21, &s.nInfo23, &s.nInfo25, &s.nInfo28, &s.nInfo32, &s.nInfo34});
+        c.Skip(1), c.Byte(s.btInfo36);
+        break;
+    case RecordLayout::k150:
+    case RecordLayout::k155:
+        LeadingBytes(c, s);
+        if (layout == RecordLayout::k155) c.Byte(s.btInfo12);
+        c.Words(
+            {&s.nInfo21, &s.nInfo23, &s.nInfo25, &s.nInfo28, &s.nInfo30, &s.nInfo32, &s.nInfo34});
+        c.Skip(1), c.Byte(s.btInfo36);
+        break;
+    case RecordLayout::k170:
+        LeadingBytes(c, s);
+        c.Byte(s.btInfo12);
+        c.Words(
+            {&s.nInfo21, &s.nInfo23, &s.nInfo25, &s.nInfo28, &s.nInfo30, &s.nInfo32, &s.nInfo34});
+        c.Byte(s.btInfo36), c.Skip(2);
+        break;
+    case RecordLayout::k175:
+        LeadingBytes(c, s);
+        c.Byte(s.btInfo12);
+        c.Words({&s.nInfo21, &s.nInfo23, &s.nInfo25});
+        c.Skip(1);
+        c.Words({&s.nInfo28, &s.nInfo30, &s.nInfo32, &s.nInfo34});
+        c.Byte(s.btInfo36), c.Word(s.nInfo37);
+        break;
+    case RecordLayout::k200:
+        LeadingBytes(c, s);
+        c.Byte(s.btInfo12), c.Bytes(s.btInfo13, sizeof s.btInfo13);
+        c.Words({&s.nInfo21, &s.nInfo23, &s.nInfo25});
+        c.Byte(s.btInfo27);
+        c.Words({&s.nInfo28, &s.nInfo30, &s.nInfo32, &s.nInfo34});
+        c.Byte(s.btInfo36), c.Word(s.nInfo37);
+        break;
+    }
+    c.Word(nNumLyric);
+    s.nNumLyric = static_cast<int16_t>(nNumLyric);
+    if (layout != RecordLayout::k200) s.btInfo27 = kDefaultInfo27;
+    return true;
+}
+
+unsigned Offset(int64_t nPos) {
+    return static_cast<unsigned>(nPos);
+}
+
+} // namespace
+
+bool CStaff::Load(CInputStream& in, CLogFile& log) {
+    const int16_t nVersion = GetVersion();
+    strName = ReadString(in);
+    log.Printf("name=%s\n", Utf8(strName).c_str());
+    if (nVersion >= kVersion200) {
+        strLabel = ReadString(in);
+        log.Printf("label=%s\n", Utf8(strLabel).c_str());
+        strInst = ReadString(in);
+        log.Printf("inst=%s\n", Utf8(strInst).c_str());
+    }
+    strGroup = ReadString(in);
+    log.Printf("group=%s\n", Utf8(strGroup).c_str());
+
+    ClearHeader(*this);
+    if (!ReadHeaderRecord(in, *this)) return false;
+    if (nVersion == kVersion155 && nNumLyric == kNoLyrics155) nNumLyric = 0;
+    if (LayoutOf(nVersion) != RecordLayout::k130 && nNumLyric != 0) {
+        if (!in.ReadU16(nInfo41) || !in.ReadU16(nInfo43)) return false;
+    }
+    if (!LoadLyrics(in, log)) return false;
+    return LoadObjects(in, log);
+}
+
+bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
+    const int64_t nAt = in.Tell();
+    log.Printf("#lyric = %d\n", nNumLyric);
+    if (nNumLyric < 0 || nNumLyric > kMaxLyricLines) {
+        ErrPrintf("invalid nNumLyric=%d at file offset=%08x\n", nNumLyric, Offset(nAt));
+        return false;
+    }
+    vecLyrics.assign(static_cast<size_t>(nNumLyric), wxString());
+    vecSyllables.assign(static_cast<size_t>(nNumLyric), std::vector<wxString>());
+    // Reads inside a block are not checked: at the end of the data a word keeps its value and
+    // the next string comes back empty, which ends the line.
+    for (int i = 0; i < nNumLyric; ++i) {
+        in.ReadU16(nLyricBlockSize);
+        nLyricInfo1 = 0;
+        if (nLyricBlockSize != 0) {
+            in.ReadU16(nLyricInfo1);
+            const int64_t nTextAt = in.Tell();
+            in.ReadU16(nLyricInfo2);
+            for (;;) {
+                const wxString strSyllable = ReadString(in);
+                if (strSyllable.empty()) break;
+                vecLyrics[i] += strSyllable;
+                vecSyllables[i].push_back(strSyllable);
+            }
+            // The block may hold more than its strings.
+            in.Seek(nTextAt + nLyricBlockSize);
+        }
+        log.Printf("lyric%d : %s\n", i, Utf8(vecLyrics[i]).c_str());
+    }
+    return true;
+}
+
+bool CStaff::LoadObjects(CInputStream& in, CLogFile& log) {
+    const int64_t nAt = in.Tell();
+    uint16_t nWord = 0;
+    uint16_t nCount = 0;
+    bool bRead = in.ReadU16(nWord);
+    if (bRead && nNumLyric != 0) bRead = in.ReadU16(nWord);
+    if (bRead) bRead = in.ReadU16(nCount);
+    if (!bRead) {
+        ErrPrintf("error in file, at file offset=%08x\n", Offset(nAt));
+        return false;
+    }
+    // From 1.55 on the stored count is two more than the records that follow.
+    if (GetVersion() > kVersion150) nCount = static_cast<uint16_t>(nCount - 2);
+    const int16_t nObjs = static_cast<int16_t>(nCount);
+    if (nObjs < 0) {
+        ErrPrintf("invalid objcount=%d, at file offset=%08x\n", nObjs, Offset(nAt));
+        return false;
+    }
+    // No reservation by the count: it comes from the file, the objects may not.
+    for (int i = 0; i < nObjs; ++i) {
+        std::unique_ptr<CObj> pObj = ReadObject(in, log, this);
+        if (!pObj) return false;
+        vecObjs.push_back(std::move(pObj));
+    }
+    log.Printf("end of staff\n");
+    return true;
+}

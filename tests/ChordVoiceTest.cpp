@@ -1,0 +1,550 @@
+// Chords, rest chords, and measures written in two voices with backup and forward.
+
+#include "XmlTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sb::Note;
+using xt::Backup;
+using xt::Cat;
+using xt::Exp;
+using xt::Forward;
+using xt::Lines;
+
+Note Q(int8_t nPos) {
+    return Note::Quarter(nPos);
+}
+Note Up(int8_t nPos) {
+    return Note::Quarter(nPos).Stem(1);
+}
+Note Down(int8_t nPos) {
+    return Note::Quarter(nPos).Stem(2);
+}
+
+// The pitches used below: E5 -3, C5 -1, D5 -2, G5 -5, B4 0, A4 1, F4 3, D4 5.
+Exp P(const std::string& strStep, int nOctave, int nAlter = 0) {
+    return Exp::Pitch(strStep, nOctave, nAlter);
+}
+Exp EUp(const std::string& strStep, int nOctave, int nVoice = 0) {
+    return P(strStep, nOctave).Voice(nVoice).Stem("up");
+}
+Exp EDown(const std::string& strStep, int nOctave, int nVoice = 0) {
+    return P(strStep, nOctave).Voice(nVoice).Stem("down");
+}
+
+const Lines kM1 = Cat({{"<measure number=\"1\">"}, xt::Divisions(4)});
+const Lines kEnd = {"</measure>"};
+
+Lines Measure1(const std::string& strXml) {
+    return xt::MeasureLines(strXml, 1);
+}
+
+TEST(ChordVoiceTest, ChordInOneVoice) {
+    xt::OneStaff o;
+    o.staff.Lyrics({"x", "y"});
+    // The head record's duration and position do not matter.
+    o.staff.Chord(Note::Whole(4).Stem(1), {Q(-1), Q(-3), Q(-5)});
+    o.staff.Note(Q(0));
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(Measure1(c.strXml),
+                              Cat({kM1, P("C", 5).Lyric(1, "single", "x"), P("E", 5).Chord(),
+                                   P("G", 5).Chord(), P("B", 4).Lyric(1, "single", "y"), kEnd})));
+}
+
+// Rests in a chord stand on their own, and the first note written leads the chord.
+TEST(ChordVoiceTest, RestsInAChord) {
+    xt::OneStaff o;
+    sb::Objs m = o.staff.Members();
+    m.Rest(Note::Quarter()).Note(Q(-1)).Rest(Note::Eighth()).Dynamic(0, 0, 5).Note(Q(-3));
+    o.staff.Chord(Q(0), m);
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(Measure1(c.strXml), Cat({{"<measure number=\"1\">"},
+                                                       xt::Divisions(8),
+                                                       Exp::Rest().Dur(8),
+                                                       P("C", 5).Dur(8),
+                                                       Exp::Rest().Dur(4).Type("eighth"),
+                                                       P("E", 5).Dur(8).Chord(),
+                                                       kEnd})));
+}
+
+Lines SlurLines(const std::string& strXml) {
+    Lines l;
+    for (const std::string& s : xt::PartLines(strXml))
+        if (s.compare(0, 5, "<slur") == 0) l.push_back(s);
+    return l;
+}
+
+// Beam, slur and tuplet belong to the first note of a chord; later notes keep the rest.
+TEST(ChordVoiceTest, MarksOnLaterChordNotes) {
+    xt::OneStaff o;
+    o.staff.Chord(
+        Q(0), {Up(-1).Triplet(1).Beam(1).Slur(1), Up(-3).Triplet(1).Beam(1).Slur(1).Staccato(),
+               Up(-5).Triplet(1).Beam(1).Slur(1).TieStart(), Up(-2).Triplet(1).Beam(1).Slur(2)});
+    o.staff.Note(Up(-1).Triplet(3).Slur(2)).Note(Up(-1).Triplet(2).Slur(1));
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(
+        Measure1(c.strXml),
+        Cat({{"<measure number=\"1\">"},
+             xt::Divisions(6),
+             P("C", 5)
+                 .TimeMod()
+                 .Stem("up")
+                 .Beam("begin")
+                 .Notation("<slur type=\"start\" number=\"1\"/>")
+                 .Notation("<tuplet type=\"start\" placement=\"above\"/>"),
+             P("E", 5)
+                 .Chord()
+                 .TimeMod()
+                 .Stem("up")
+                 .Notation("<articulations>")
+                 .Notation("<staccato placement=\"below\"/>")
+                 .Notation("</articulations>"),
+             P("G", 5).Chord().Tie("start").TimeMod().Stem("up").Notation("<tied type=\"start\"/>"),
+             P("D", 5).Chord().TimeMod().Stem("up"),
+             P("C", 5)
+                 .TimeMod()
+                 .Stem("up")
+                 .Notation("<slur type=\"stop\" number=\"1\"/>")
+                 .Notation("<tuplet type=\"stop\" placement=\"above\"/>"),
+             EUp("C", 5).TimeMod().Notation("<slur type=\"start\" number=\"2\"/>"),
+             kEnd})));
+}
+
+// Slur marks of later chord notes move neither the number nor the open slur.
+TEST(ChordVoiceTest, LaterChordNotesLeaveTheSlurState) {
+    const struct {
+        const char* szName;
+        std::function<void(sb::Staff&)> fnAdd;
+        Lines slurs;
+    } kCases[] = {
+        {"a stop on a later note does not count",
+         [](sb::Staff& st) {
+             st.Note(Q(-1).Slur(1)).Chord(Q(0), {Q(-1).Slur(2), Q(-3).Slur(2)});
+             st.Note(Q(-1).Slur(1)).Note(Q(-1).Slur(2));
+         },
+         {"<slur type=\"start\" number=\"1\"/>", "<slur type=\"stop\" number=\"1\"/>",
+          "<slur type=\"start\" number=\"2\"/>", "<slur type=\"stop\" number=\"2\"/>"}},
+        {"a start on a later note leaves no slur open at the barline",
+         [](sb::Staff& st) {
+             st.Note(Q(-1).Slur(1)).Note(Q(-1).Slur(2)).Chord(Q(0), {Q(-1), Q(-3).Slur(1)});
+             st.Bar(0).Note(Q(-1).Slur(1));
+         },
+         {"<slur type=\"start\" number=\"1\"/>", "<slur type=\"stop\" number=\"1\"/>",
+          "<slur type=\"start\" number=\"1\"/>"}},
+        {"a stop on a later note does not close the slur",
+         [](sb::Staff& st) {
+             st.Note(Q(-1).Slur(1)).Note(Q(-1).Slur(2)).Note(Q(-1).Slur(1));
+             st.Chord(Q(0), {Q(-1), Q(-3).Slur(2)}).Bar(0).Note(Q(-1).Slur(2));
+         },
+         {"<slur type=\"start\" number=\"1\"/>", "<slur type=\"stop\" number=\"1\"/>",
+          "<slur type=\"start\" number=\"2\"/>", "<slur type=\"stop\" number=\"2\"/>"}},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        xt::OneStaff o;
+        k.fnAdd(o.staff);
+        const ts::Conversion c = xt::ConvertValid(o.score);
+        EXPECT_TRUE(xt::SameLines(SlurLines(c.strXml), k.slurs));
+    }
+}
+
+// One note up and one down: the upper one in voice 1, the lower after the backup in voice 2.
+TEST(ChordVoiceTest, SplitChord) {
+    xt::OneStaff o;
+    o.staff.Lyrics({"la", "li"});
+    o.staff.Rest(Note::Quarter()).Chord(Q(0), {Up(-3), Down(1)}).Bar(0).Note(Down(1));
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(
+        xt::SameLines(xt::PartLines(c.strXml), Cat({kM1,
+                                                    Exp::Rest().Voice(1),
+                                                    EUp("E", 5, 1).Lyric(1, "single", "la"),
+                                                    Backup(8),
+                                                    Forward(4),
+                                                    EDown("A", 4, 2),
+                                                    {"</measure>", "<measure number=\"2\">"},
+                                                    EDown("A", 4).Lyric(1, "single", "li"),
+                                                    kEnd})));
+}
+
+// Single notes go to the voice of their stem; the decision holds for one measure only.
+TEST(ChordVoiceTest, TwoVoiceMeasureLayout) {
+    xt::OneStaff o;
+    o.staff.Note(Up(-1)).Note(Down(1));
+    o.staff.Chord(Q(0), {Down(3), Up(-3), Down(5)});
+    o.staff.Rest(Note::Quarter()).Bar(0);
+    o.staff.Note(Down(1)).Note(Up(-1));
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(
+        xt::SameLines(xt::PartLines(c.strXml), Cat({kM1,
+                                                    EUp("C", 5, 1),
+                                                    EUp("E", 5, 1),
+                                                    Exp::Rest().Voice(1),
+                                                    Backup(12),
+                                                    EDown("A", 4, 2),
+                                                    EDown("F", 4, 2),
+                                                    EDown("D", 4, 2),
+                                                    Forward(4),
+                                                    {"</measure>", "<measure number=\"2\">"},
+                                                    EDown("A", 4),
+                                                    EUp("C", 5),
+                                                    kEnd})));
+}
+
+// Without a stem, a note head below the middle line is the upper voice.
+TEST(ChordVoiceTest, DefaultStemsPickTheVoice) {
+    const struct {
+        const char* szName;
+        std::vector<Note> members;
+        Lines voice1, voice2;
+    } kCases[] = {
+        {"no stems", {Q(-2), Q(2)}, P("G", 4).Voice(1), P("D", 5).Voice(2)},
+        {"stem code 3", {Q(2).Stem(3), Q(0).Stem(3)}, P("G", 4).Voice(1), P("B", 4).Voice(2)},
+        {"a given stem wins", {Q(2).Stem(2), Q(-2).Stem(1)}, EUp("D", 5, 1), EDown("G", 4, 2)},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        xt::OneStaff o;
+        o.staff.Chord(Q(0), k.members);
+        const ts::Conversion c = xt::ConvertValid(o.score);
+        EXPECT_TRUE(
+            xt::SameLines(Measure1(c.strXml), Cat({kM1, k.voice1, Backup(4), k.voice2, kEnd})));
+    }
+}
+
+// Single notes with different stems never make two voices.
+TEST(ChordVoiceTest, SingleNotesStayInOneVoice) {
+    xt::OneStaff o;
+    o.staff.Note(Up(-1))
+        .Note(Down(1))
+        .Chord(Q(0), {Up(-3), Up(-5)})
+        .Chord(Q(0), {Down(1), Down(3)});
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(
+        Measure1(c.strXml), Cat({kM1, EUp("C", 5), EDown("A", 4), EUp("E", 5), EUp("G", 5).Chord(),
+                                 EDown("A", 4), EDown("F", 4).Chord(), kEnd})));
+}
+
+// Chords that are not split go to voice 1 whole, and are forward time in voice 2.
+TEST(ChordVoiceTest, UnsplitChordsInATwoVoiceMeasure) {
+    xt::OneStaff o;
+    o.staff.Chord(Q(0), {Up(-3), Down(1)});
+    o.staff.Chord(Q(0), {Up(-1), Up(-3)});
+    o.staff.Chord(Q(0), {Down(1), Down(3)});
+    o.staff.Note(Down(1)).Bar(0);
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(Measure1(c.strXml),
+                              Cat({kM1, EUp("E", 5, 1), EUp("C", 5, 1), EUp("E", 5, 1).Chord(),
+                                   EDown("A", 4, 1), EDown("F", 4, 1).Chord(), Backup(12),
+                                   EDown("A", 4, 2), Forward(8), EDown("A", 4, 2), kEnd})));
+}
+
+// The second voice is written before the closing barline when the staff ends in the measure.
+TEST(ChordVoiceTest, TwoVoicesAtTheEndOfTheStaff) {
+    sb::Score s(sb::V200);
+    s.AddStaff().EndingBar(0).Chord(Q(0), {Up(-3), Down(1)}).Rest(Note::Quarter());
+    const ts::Conversion c = xt::ConvertValid(s);
+    EXPECT_TRUE(xt::SameLines(
+        xt::PartLines(c.strXml),
+        Cat({kM1,
+             EUp("E", 5, 1),
+             Exp::Rest().Voice(1),
+             Backup(8),
+             EDown("A", 4, 2),
+             Forward(4),
+             {"<barline location=\"right\">", "<bar-style>light-heavy</bar-style>", "</barline>"},
+             kEnd})));
+}
+
+// The first pass tracks every accidental in object order; the second starts from the key and
+// sees only what it passes: not the later notes of an unsplit chord.
+TEST(ChordVoiceTest, AccidentalsInTwoVoices) {
+    xt::OneStaff o;
+    o.staff.Chord(Q(0), {Up(-3), Down(-1).Sharp()}); // E5, C5 sharp below
+    o.staff.Note(Up(-1));                            // C5 in voice 1
+    o.staff.Chord(Q(0), {Up(0), Up(1).Sharp()});     // B4, A4 sharp
+    o.staff.Note(Down(1));                           // A4 in voice 2
+    o.staff.Bar(0).Note(Up(1));
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(xt::PartLines(c.strXml),
+                              Cat({kM1,
+                                   EUp("E", 5, 1),
+                                   P("C", 5, 1).Voice(1).Stem("up"),
+                                   EUp("B", 4, 1),
+                                   P("A", 4, 1).Chord().Voice(1).Acc("sharp").Stem("up"),
+                                   Backup(12),
+                                   P("C", 5, 1).Voice(2).Acc("sharp").Stem("down"),
+                                   Forward(4),
+                                   EDown("A", 4, 2),
+                                   {"</measure>", "<measure number=\"2\">"},
+                                   EUp("A", 4),
+                                   kEnd})));
+}
+
+// Notes of voice 2 take no syllable, and the counter does not move for them.
+TEST(ChordVoiceTest, SyllablesInTwoVoices) {
+    xt::OneStaff o;
+    o.staff.Lyrics({"a", "b", "c"});
+    o.staff.Note(Up(-1)).Note(Down(1)).Chord(Q(0), {Down(3), Up(-3)}).Bar(0).Note(Down(1));
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(
+        xt::SameLines(xt::PartLines(c.strXml), Cat({kM1,
+                                                    EUp("C", 5, 1).Lyric(1, "single", "a"),
+                                                    EUp("E", 5, 1).Lyric(1, "single", "b"),
+                                                    Backup(8),
+                                                    EDown("A", 4, 2),
+                                                    EDown("F", 4, 2),
+                                                    {"</measure>", "<measure number=\"2\">"},
+                                                    EDown("A", 4).Lyric(1, "single", "c"),
+                                                    kEnd})));
+}
+
+// Grace notes add no time to voice 1, to its backup, or to the forward of voice 2.
+TEST(ChordVoiceTest, GraceNotesTakeNoTime) {
+    const Lines kDiv8 = Cat({{"<measure number=\"1\">"}, xt::Divisions(8)});
+    const struct {
+        const char* szName;
+        std::function<void(sb::Staff&)> fnAdd;
+        Lines measure;
+    } kCases[] = {
+        {"a grace note in voice 1",
+         [](sb::Staff& st) {
+             st.Note(Note::Eighth(-1).Stem(1).Grace()).Chord(Q(0), {Up(-3), Down(1)});
+         },
+         Cat({kDiv8, EUp("C", 5, 1).Grace().Type("eighth"), EUp("E", 5, 1).Dur(8), Backup(8),
+              EDown("A", 4, 2).Dur(8), kEnd})},
+        {"a split grace chord",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Note::Eighth(-3).Stem(1).Grace(), Note::Eighth(1).Stem(2).Grace()});
+         },
+         Cat({kDiv8, EUp("E", 5, 1).Grace().Type("eighth"), Backup(0),
+              EDown("A", 4, 2).Grace().Type("eighth"), kEnd})},
+        {"an unsplit grace chord",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)});
+             st.Chord(Q(0), {Note::Eighth(-1).Stem(1).Grace(), Note::Eighth(-3).Stem(1).Grace()});
+             st.Note(Down(3));
+         },
+         Cat({kDiv8, EUp("E", 5, 1).Dur(8), EUp("C", 5, 1).Grace().Type("eighth"),
+              EUp("E", 5, 1).Grace().Chord().Type("eighth"), Backup(8), EDown("A", 4, 2).Dur(8),
+              EDown("F", 4, 2).Dur(8), kEnd})},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        xt::OneStaff o;
+        k.fnAdd(o.staff);
+        const ts::Conversion c = xt::ConvertValid(o.score);
+        EXPECT_TRUE(xt::SameLines(Measure1(c.strXml), k.measure));
+    }
+}
+
+// A grace chord in one voice: <grace/> leads every note, before <chord/>.
+TEST(ChordVoiceTest, GraceChord) {
+    xt::OneStaff o;
+    o.staff.Chord(Q(0), {Note::Eighth(-1).Grace(), Note::Eighth(-3).Grace()}).Note(Q(-1));
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(Measure1(c.strXml), Cat({{"<measure number=\"1\">"},
+                                                       xt::Divisions(8),
+                                                       P("C", 5).Grace().Type("eighth"),
+                                                       P("E", 5).Grace().Chord().Type("eighth"),
+                                                       P("C", 5).Dur(8),
+                                                       kEnd})));
+}
+
+const Lines kEnding1Start = {"<barline location=\"left\">", "<ending type=\"start\" number=\"1\"/>",
+                             "</barline>"};
+
+// An ending object inside a two-voice measure does not cut its second voice short.
+TEST(ChordVoiceTest, EndingInsideATwoVoiceMeasure) {
+    xt::OneStaff o;
+    o.staff.Note(Q(-1)).Bar(0);
+    o.staff.Chord(Q(0), {Up(-3), Down(1)}).Ending(1).Chord(Q(0), {Up(-2), Down(3)});
+    o.staff.Bar(7).Note(Q(-1));
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(
+        xt::SameLines(xt::MeasureLines(c.strXml, 2),
+                      Cat({{"<measure number=\"2\">"},
+                           kEnding1Start,
+                           EUp("E", 5, 1),
+                           EUp("D", 5, 1),
+                           Backup(8),
+                           EDown("A", 4, 2),
+                           EDown("F", 4, 2),
+                           {"<barline location=\"right\">", "<bar-style>light-heavy</bar-style>",
+                            "<ending type=\"stop\" number=\"1\"/>",
+                            "<repeat direction=\"backward\"/>", "</barline>"},
+                           kEnd})));
+}
+
+// The search for a split chord still stops at an ending object.
+TEST(ChordVoiceTest, EndingStopsTheSearchForASplitChord) {
+    xt::OneStaff o;
+    o.staff.Note(Q(-1)).Bar(0);
+    o.staff.Note(Up(-1)).Ending(1).Chord(Q(0), {Up(-3), Down(1)}).Bar(0);
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 2), Cat({{"<measure number=\"2\">"},
+                                                                  kEnding1Start,
+                                                                  EUp("C", 5),
+                                                                  EUp("E", 5),
+                                                                  EDown("A", 4).Chord(),
+                                                                  {"</measure>"}})));
+}
+
+// A rest chord whose notes lie in one voice stands for two voices: the rest is one, the
+// notes the other; in a one-voice measure it is a short two-voice stretch of its own.
+TEST(ChordVoiceTest, RestChordInOneVoiceMeasure) {
+    const struct {
+        const char* szName;
+        std::function<void(sb::Staff&)> fnAdd;
+        Lines stretch;
+    } kCases[] = {
+        {"notes below the rest",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Quarter(), {Down(1), Down(3)});
+         },
+         Cat({Exp::Rest(), Backup(4), EDown("A", 4, 2), EDown("F", 4, 2).Chord()})},
+        {"notes above the rest",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Quarter(), {Up(-1), Up(-3)});
+         },
+         Cat({EUp("C", 5), EUp("E", 5).Chord(), Backup(4), Exp::Rest().Voice(2)})},
+        {"other members are passed over",
+         [](sb::Staff& st) {
+             sb::Objs m = st.Members();
+             m.Rest(Note::Quarter()).Note(Down(1)).Dynamic(0, 0, 5).Rest(Note::Quarter());
+             m.Note(Down(3));
+             st.RestChord(Note::Quarter(), m);
+         },
+         Cat({Exp::Rest(), Backup(4), EDown("A", 4, 2), EDown("F", 4, 2).Chord()})},
+        {"default stems",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Quarter(), {Q(-1), Q(-3)});
+         },
+         Cat({Exp::Rest(), Backup(4), P("C", 5).Voice(2), P("E", 5).Voice(2).Chord()})},
+        {"a longer rest",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Half(), {Down(1), Down(3)});
+         },
+         Cat({Exp::Rest().Dur(8).Type("half"), Backup(8), EDown("A", 4, 2),
+              EDown("F", 4, 2).Chord(), Forward(4)})},
+        {"longer notes",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Quarter(), {Note::Half(1).Stem(2), Note::Half(3).Stem(2)});
+         },
+         Cat({Exp::Rest(), Backup(4), EDown("A", 4, 2).Dur(8).Type("half"),
+              EDown("F", 4, 2).Dur(8).Type("half").Chord(), Backup(4)})},
+        {"longer notes above",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Quarter(), {Note::Half(-1).Stem(1), Note::Half(-3).Stem(1)});
+         },
+         Cat({EUp("C", 5).Dur(8).Type("half"), EUp("E", 5).Dur(8).Type("half").Chord(), Backup(8),
+              Exp::Rest().Voice(2), Forward(4)})},
+        {"a longer rest below the notes",
+         [](sb::Staff& st) { st.RestChord(Note::Half(), {Up(-1)}); },
+         Cat({EUp("C", 5), Backup(4), Exp::Rest().Dur(8).Type("half").Voice(2), Backup(4)})},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        xt::OneStaff o;
+        o.staff.Lyrics({"a", "b"});
+        o.staff.Note(Up(-5));
+        k.fnAdd(o.staff);
+        o.staff.Note(Up(-5));
+        const ts::Conversion c = xt::ConvertValid(o.score);
+        // The measure goes on in one voice; the rest chord's notes take no syllable.
+        EXPECT_TRUE(xt::SameLines(Measure1(c.strXml),
+                                  Cat({kM1, EUp("G", 5).Lyric(1, "single", "a"), k.stretch,
+                                       EUp("G", 5).Lyric(1, "single", "b"), kEnd})));
+    }
+}
+
+// In a two-voice measure the rest chord writes one part in each pass.
+TEST(ChordVoiceTest, RestChordInTwoVoiceMeasure) {
+    const struct {
+        const char* szName;
+        std::function<void(sb::Staff&)> fnAdd;
+        Lines measure;
+    } kCases[] = {
+        {"notes below the rest",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)}).RestChord(Note::Quarter(), {Down(3), Down(5)});
+             st.Note(Down(1));
+         },
+         Cat({kM1, EUp("E", 5, 1), Exp::Rest().Voice(1), Backup(8), EDown("A", 4, 2),
+              EDown("F", 4, 2), EDown("D", 4, 2).Chord(), EDown("A", 4, 2), kEnd})},
+        {"notes above the rest, after forward time",
+         [](sb::Staff& st) {
+             st.Rest(Note::Quarter()).Chord(Q(0), {Up(-3), Down(1)});
+             st.RestChord(Note::Quarter(), {Up(-1), Up(-5)}).Note(Down(3));
+         },
+         Cat({kM1, Exp::Rest().Voice(1), EUp("E", 5, 1), EUp("C", 5, 1), EUp("G", 5, 1).Chord(),
+              Backup(12), Forward(4), EDown("A", 4, 2), Exp::Rest().Voice(2), EDown("F", 4, 2),
+              kEnd})},
+        {"forward time before the notes of the rest chord",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)}).Rest(Note::Quarter());
+             st.RestChord(Note::Quarter(), {Down(3)});
+         },
+         Cat({kM1, EUp("E", 5, 1), Exp::Rest().Voice(1), Exp::Rest().Voice(1), Backup(12),
+              EDown("A", 4, 2), Forward(4), EDown("F", 4, 2), kEnd})},
+        {"a rest chord without members adds no time",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Quarter(), sb::Objs(sb::V200)).Chord(Q(0), {Up(-3), Down(1)});
+         },
+         Cat({kM1, Exp::Rest().Voice(1), EUp("E", 5, 1), Backup(4), EDown("A", 4, 2), kEnd})},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        xt::OneStaff o;
+        o.staff.Lyrics({"a", "b"});
+        k.fnAdd(o.staff);
+        o.staff.Bar(0);
+        const ts::Conversion c = xt::ConvertValid(o.score);
+        // Only the first note of voice 1 takes a syllable here; strip it for the comparison.
+        Lines m = Measure1(c.strXml);
+        const Lines kLyric = {"<lyric number=\"1\">", "<syllabic>single</syllabic>",
+                              "<text>a</text>", "</lyric>"};
+        const size_t nAt = xt::FindRun(m, kLyric);
+        ASSERT_NE(nAt, std::string::npos) << xt::Join(m);
+        m.erase(m.begin() + static_cast<long>(nAt), m.begin() + static_cast<long>(nAt + 4));
+        EXPECT_EQ(xt::FindRun(m, {"<lyric number=\"1\">"}), std::string::npos);
+        EXPECT_TRUE(xt::SameLines(m, k.measure));
+    }
+}
+
+// A rest chord with notes in both voices is a split chord: it makes the measure two-voice,
+// and its lower notes go to voice 2, each on its own.
+TEST(ChordVoiceTest, SplitRestChord) {
+    xt::OneStaff o;
+    o.staff.Rest(Note::Quarter()).RestChord(Note::Quarter(), {Up(-3), Down(1), Down(3)}).Bar(0);
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    const Lines m = Measure1(c.strXml);
+    const std::vector<Lines> notes = xt::NoteBlocks(m);
+    ASSERT_GE(notes.size(), 2u) << xt::Join(m);
+    EXPECT_TRUE(xt::SameLines(notes[0], Exp::Rest().Voice(1)));
+    EXPECT_TRUE(xt::HasRun(notes[1], {"<rest/>", "<duration>4</duration>", "<voice>1</voice>"}));
+    EXPECT_TRUE(
+        xt::HasRun(m, Cat({Backup(8), Forward(4), EDown("A", 4, 2), EDown("F", 4, 2), kEnd})));
+}
+
+// A rest chord without notes is the rest followed by its member rests.
+TEST(ChordVoiceTest, RestChordWithoutNotes) {
+    xt::OneStaff o;
+    sb::Objs m = o.staff.Members();
+    m.Rest(Note::Eighth());
+    o.staff.RestChord(Note::Quarter(), m).RestChord(Note::Half(), sb::Objs(sb::V200));
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(Measure1(c.strXml), Cat({{"<measure number=\"1\">"},
+                                                       xt::Divisions(8),
+                                                       Exp::Rest().Dur(8),
+                                                       Exp::Rest().Dur(4).Type("eighth"),
+                                                       Exp::Rest().Dur(16).Type("half"),
+                                                       kEnd})));
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The compressed container: inflated scores read like plain ones, nesting, the size bound, damaged
+// streams, and no temporary file left behind on any path.
+
+#include "reader/Container.h"
+#include "ScoreBuilder.h"
+#include "TestSupport.h"
+#include "model/NWCFile.h"
+#include "model/Staff.h"
+#include "reader/InputStream.h"
+#include "reader/Limits.h"
+#include "reader/LogFile.h"
+
+#include <gtest/gtest.h>
+#include <wx/log.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sb::Bytes;
+
+// Standard error (and the library's log, which goes there in the program) into a file.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& strPath) : m_strPath(strPath) {
+        std::fflush(stderr);
+        m_nSaved = dup(2);
+        const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+        m_pOld = wxLog::SetActiveTarget(&m_target);
+    }
+    std::string Finish() {
+        wxLog::FlushActive();
+        wxLog::SetActiveTarget(m_pOld);
+        std::fflush(stderr);
+        dup2(m_nSaved, 2);
+        close(m_nSaved);
+        return ts::ReadFile(m_strPath);
+    }
+
+private:
+    std::string m_strPath;
+    int m_nSaved = -1;
+    wxLogStderr m_target;
+    wxLog* m_pOld = nullptr;
+};
+
+struct Loaded {
+    int nStatus = -1;
+    std::string strErr;
+    std::string strLog;
+    std::unique_ptr<CNWCFile> pDoc = std::make_unique<CNWCFile>();
+};
+
+// CNWCFile::Load on the bytes; the input and the log live in a folder of their own, so that
+// the temporary folder holds nothing else of this test while the reader runs.
+Loaded LoadBytes(const Bytes& bytes, const std::string& strWorkDir) {
+    const std::string strInput = strWorkDir + "/in.nwc";
+    ts::WriteFile(strInput, bytes);
+    Loaded r;
+    CInputStream in;
+    EXPECT_TRUE(in.Open(strInput));
+    CLogFile log;
+    EXPECT_TRUE(log.Open(strWorkDir + "/in.txt"));
+    StderrCapture capture(strWorkDir + "/stderr");
+    r.nStatus = r.pDoc->Load(in, log);
+    r.strErr = capture.Finish();
+    log.Close();
+    r.strLog = ts::ReadFile(strWorkDir + "/in.txt");
+    return r;
+}
+
+Bytes Nest(Bytes b, int nLevels) {
+    for (int i = 0; i < nLevels; ++i) b = sb::Compress(b);
+    return b;
+}
+
+bool EndsWith(const std::string& s, const std::string& strEnd) {
+    return s.size() >= strEnd.size() &&
+           s.compare(s.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+}
+
+// A score with a little of everything the header and staff readers log.
+Bytes SampleScore(uint16_t nVersion) {
+    sb::Score score(nVersion);
+    score.Title("Packed").Author("Someone").Comment(std::string(300, 'c'));
+    sb::Staff& staff = score.AddStaff("Voice");
+    staff.Lyrics({"Al", "-le"}).Lyrics({"lu", "-ia"});
+    score.AddStaff("Bass");
+    return score.Build();
+}
+
+// Every test runs with the temporary folder set to a fresh folder, and checks that the reader
+// left no temporary file in it.
+class Container : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* szOld = std::getenv("TMPDIR");
+        m_bHadTmp = szOld != nullptr;
+        if (szOld) m_strOldTmp = szOld;
+        m_pWork = std::make_unique<ts::TempDir>();
+        m_pTmp = std::make_unique<ts::TempDir>();
+        setenv("TMPDIR", m_pTmp->Path().c_str(), 1);
+    }
+    void TearDown() override {
+        EXPECT_EQ(ts::ListDir(m_pTmp->Path()), std::vector<std::string>());
+        if (m_bHadTmp)
+            setenv("TMPDIR", m_strOldTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        m_pTmp.reset();
+        m_pWork.reset();
+    }
+
+    Loaded Load(const Bytes& bytes) { return LoadBytes(bytes, m_pWork->Path()); }
+
+    std::unique_ptr<ts::TempDir> m_pWork; // input and log
+    std::unique_ptr<ts::TempDir> m_pTmp;  // TMPDIR
+    std::string m_strOldTmp;
+    bool m_bHadTmp = false;
+};
+
+TEST_F(Container, ReadsLikeThePlainScore) {
+    for (uint16_t nVersion : {sb::V130, sb::V170, sb::V201}) {
+        SCOPED_TRACE(nVersion);
+        const Bytes plain = SampleScore(nVersion);
+        const Loaded p = Load(plain);
+        ASSERT_EQ(p.nStatus, 0) << p.strErr;
+        for (int nLevels : {1, 2}) {
+            SCOPED_TRACE(nLevels);
+            const Loaded c = Load(Nest(plain, nLevels));
+            EXPECT_EQ(c.nStatus, 0);
+            EXPECT_EQ(c.strErr, "");
+            EXPECT_EQ(c.strLog, p.strLog);
+            EXPECT_EQ(c.pDoc->strTitle, "Packed");
+            ASSERT_EQ(c.pDoc->vecStaves.size(), 2u);
+            EXPECT_EQ(c.pDoc->vecStaves[0]->vecLyrics, (std::vector<wxString>{"Al-le", "lu-ia"}));
+            EXPECT_EQ(c.pDoc->nContainerDepth, 0);
+        }
+    }
+}
+
+TEST_F(Container, WholeConversionOfACompressedScore) {
+    const ts::Conversion plain = ts::Convert(SampleScore(sb::V200), true);
+    const ts::Conversion packed = ts::Convert(sb::Compress(SampleScore(sb::V200)), true);
+    EXPECT_EQ(packed.nStatus, 0);
+    EXPECT_TRUE(packed.bXmlExists);
+    EXPECT_EQ(packed.strLog, plain.strLog);
+    EXPECT_EQ(packed.strXml, plain.strXml);
+}
+
+TEST_F(Container, NestingHasABound) {
+    const Bytes plain = SampleScore(sb::V175);
+    const Loaded deepest = Load(Nest(plain, kMaxContainerDepth));
+    EXPECT_EQ(deepest.nStatus, 0);
+    EXPECT_EQ(deepest.strErr, "");
+    EXPECT_EQ(deepest.pDoc->vecStaves.size(), 2u);
+
+    const Loaded tooDeep = Load(Nest(plain, kMaxContainerDepth + 1));
+    EXPECT_EQ(tooDeep.nStatus, 13);
+    EXPECT_EQ(tooDeep.strErr, "containers nested too deeply\n");
+    EXPECT_EQ(tooDeep.strLog, "\xEF\xBB\xBF");
+    EXPECT_EQ(tooDeep.pDoc->nContainerDepth, 0);
+}
+
+TEST_F(Container, RefusedContents) {
+    const Bytes header = sb::Container({});
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int nStatus;
+        const char* szErrEnd; // the reader's own message, after any of the library's
+        bool bLibraryMessage;
+    } cases[] = {
+        {"only the six header bytes", header, 13, "", false},
+        {"not a zlib stream", sb::Container({'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'}), 13,
+         "invalid szNWCHeader\n", true},
+        {"a zlib stream of something else", sb::Compress({'p', 'l', 'a', 'i', 'n'}), 13,
+         "invalid szNWCHeader\n", false},
+        {"a zlib stream of nothing", sb::Compress({}), 13, "invalid szNWCHeader\n", false},
+        {"a container of only six bytes inside", sb::Compress(header), 13, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded r = Load(c.bytes);
+        EXPECT_EQ(r.nStatus, c.nStatus);
+        EXPECT_TRUE(EndsWith(r.strErr, c.szErrEnd)) << r.strErr;
+        EXPECT_EQ(r.strErr.size() > strlen(c.szErrEnd), c.bLibraryMessage) << r.strErr;
+        EXPECT_EQ(r.strLog, "\xEF\xBB\xBF");
+        EXPECT_EQ(ts::ListDir(m_pTmp->Path()), std::vector<std::string>());
+    }
+}
+
+TEST_F(Container, DamagedStreamsAreReadAsFarAsTheyGo) {
+    const Bytes plain = SampleScore(sb::V200);
+    const Bytes z = sb::Zlib(plain);
+    // Without its checksum the stream still yields every byte of the score.
+    Bytes noChecksum(z.begin(), z.end() - 4);
+    const Loaded whole = Load(sb::Container(noChecksum));
+    EXPECT_EQ(whole.nStatus, 0);
+    EXPECT_EQ(whole.pDoc->vecStaves.size(), 2u);
+
+    // Cut in the middle, or with its checksum wrong: the library complains, the reader reads
+    // what came out and fails on its own terms.
+    Bytes half(z.begin(), z.begin() + static_cast<long>(z.size() / 2));
+    Bytes badData = z;
+    badData[badData.size() / 2] ^= 0xFF;
+    for (const Bytes* pZ : {&half, &badData}) {
+        const Loaded r = Load(sb::Container(*pZ));
+        EXPECT_NE(r.nStatus, 0);
+        EXPECT_FALSE(r.strErr.empty());
+    }
+}
+
+TEST_F(Container, InflatedSizeHasABound) {
+    const Bytes plain = SampleScore(sb::V201);
+    const int64_t nSize = static_cast<int64_t>(plain.size());
+    const struct {
+        int64_t nLimit;
+        int nStatus;
+        const char* szErr;
+    } cases[] = {
+        {nSize, 0, ""},
+        {nSize - 1, 13, "inflated data too large\n"},
+        {1, 13, "inflated data too large\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nLimit);
+        const int64_t nOld = SetMaxInflatedSize(c.nLimit);
+        const Loaded once = Load(sb::Compress(plain));
+        const Loaded twice = Load(Nest(plain, 2));
+        SetMaxInflatedSize(nOld);
+        EXPECT_EQ(once.nStatus, c.nStatus);
+        EXPECT_EQ(once.strErr, c.szErr);
+        EXPECT_EQ(twice.nStatus, c.nStatus);
+        EXPECT_EQ(twice.strErr, c.szErr);
+    }
+    EXPECT_EQ(MaxInflatedSize(), kMaxInflatedSize);
+}
+
+TEST_F(Container, UnusableTemporaryFolderGivesTheSystemError) {
+    setenv("TMPDIR", (m_pTmp->Path() + "/missing").c_str(), 1);
+    const Loaded r = Load(sb::Compress(SampleScore(sb::V200)));
+    EXPECT_EQ(r.nStatus, ENOENT);
+    EXPECT_EQ(r.strLog, "\xEF\xBB\xBF");
+}
+
+} // namespace
