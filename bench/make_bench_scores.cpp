@@ -2,6 +2,7 @@
 //   DIR/large.nwc    a 32-staff 2.01 score of more than 400,000 staff objects (16 sung staves with
 //                    lyrics on every note, 16 instrumental ones), plain
 //   DIR/large_z.nwc  the same score in the compressed container
+//   DIR/medium.nwc   the same kind of score with a tenth of the measures, for profiling
 //   DIR/batch/s0000.nwc ... s0999.nwc  1,000 two-staff scores of about 200 objects each, in all
 //                    seven file versions, the 2.00 and 2.01 ones partly compressed
 //   DIR/scores.txt   one line per set: name, files, staff objects, chord members, input bytes
@@ -385,13 +386,12 @@ void WriteStaves(sb::Score& score, Rng& rng, int nSung, int nPlayed, int nMeasur
     }
 }
 
-sb::Bytes LargeScore(Counts& counts) {
-    constexpr int kMeasures = 2400;
+sb::Bytes LargeScore(int nMeasures, Counts& counts) {
     Rng rng(20240611);
     sb::Score score(sb::V201);
     score.Title("Benchmark Oratorio").Author("staveport bench").Lyricist("nobody");
     score.Copyright("Generated score", "for measurements only").Comment("32 staves");
-    WriteStaves(score, rng, 16, 16, kMeasures, MakeForm(kMeasures), counts);
+    WriteStaves(score, rng, 16, 16, nMeasures, MakeForm(nMeasures), counts);
     return score.Build();
 }
 
@@ -427,10 +427,15 @@ int main(int argc, char** argv) {
         MakeDir(strDir + "/batch");
 
         Counts large;
-        const sb::Bytes plain = LargeScore(large);
+        const sb::Bytes plain = LargeScore(2400, large);
         const sb::Bytes packed = sb::Compress(plain);
         sb::WriteFile(strDir + "/large.nwc", plain);
         sb::WriteFile(strDir + "/large_z.nwc", packed);
+
+        Counts medium;
+        const sb::Bytes mediumBytes = LargeScore(240, medium);
+        medium.nBytes = static_cast<long>(mediumBytes.size());
+        sb::WriteFile(strDir + "/medium.nwc", mediumBytes);
 
         Counts batch;
         for (int i = 0; i < 1000; ++i) {
@@ -448,6 +453,8 @@ int main(int argc, char** argv) {
         std::fprintf(f, "large %d %ld %ld %zu\n", 1, large.nObjects, large.nMembers, plain.size());
         std::fprintf(f, "large_z %d %ld %ld %zu\n", 1, large.nObjects, large.nMembers,
                      packed.size());
+        std::fprintf(f, "medium %d %ld %ld %ld\n", 1, medium.nObjects, medium.nMembers,
+                     medium.nBytes);
         std::fprintf(f, "batch %d %ld %ld %ld\n", 1000, batch.nObjects, batch.nMembers,
                      batch.nBytes);
         std::fclose(f);

@@ -1,14 +1,13 @@
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
+#include "reader/NameTables.h"
 
-#include <array>
 #include <cstdint>
 
 namespace {
 
-// Dynamic marks that MusicXML has an element for, by style code.
-constexpr std::array<const char*, 8> kDynamicNames = {"ppp", "pp", "p",  "mp",
-                                                      "mf",  "f",  "ff", "fff"};
+// Dynamic codes 0 (ppp) to 7 (fff) have a name, and MusicXML an element of that name.
+constexpr int kNamedDynamics = 8;
 
 // a * b / c rounded to the nearest integer, an exact half away from zero (c > 0).
 int MulDivRound(int a, int b, int c) {
@@ -48,14 +47,14 @@ void XMLSaver::WriteTempo(XMLWriter& w, const CTempoObj& tempo) {
 
 // measure/direction/direction-type/dynamics
 void XMLSaver::WriteDynamic(XMLWriter& w, const CDynamicObj& dyn) {
-    const unsigned nCode = dyn.btStyle & 0x1F;
+    const int nCode = dyn.btStyle & 0x1F;
     // Codes without a name have no dynamics element to stand for them.
-    if (nCode >= kDynamicNames.size()) return;
+    if (nCode >= kNamedDynamics) return;
     w.StartElement("direction");
     w.StartElement("direction-type");
     w.StartElement("dynamics");
     w.IntAttribute("relative-y", RelativeY(dyn.btPos));
-    w.EmptyElement(kDynamicNames[nCode]);
+    w.EmptyElement(GetDynamicName(nCode));
     w.EndElement();
     w.EndElement();
     w.EndElement();

@@ -38,7 +38,7 @@ public:
     void TextElement(const char* szName, const char* szText);
     void IntElement(const char* szName, int nValue);
 
-    // Element names and texts are pointers to literals: the stack holds the pointers.
+    // Element names are pointers to literals: the stack of open elements holds the pointers.
     const std::vector<const char*>& OpenElements() const { return vecElements; }
 
 private:

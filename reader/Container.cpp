@@ -100,8 +100,9 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     const wxString strTemp = wxFileName::CreateTempFileName(
         wxFileName(wxFileName::GetTempDir(), "SVP").GetFullPath(), &tmpFile);
     if (strTemp.empty()) {
+        const int nErr = LastErrorCode(EIO);
         in.Close();
-        return LastErrorCode(EIO);
+        return nErr;
     }
     remover.Set(strTemp);
 

@@ -1,6 +1,8 @@
 #include "reader/InputStream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
@@ -67,6 +69,19 @@ long CInputStream::Read(void* pBuf, size_t n) {
         nDone += nTake;
     }
     return static_cast<long>(nDone);
+}
+
+bool CInputStream::ReadBytes(void* pBuf, size_t n) {
+    if (m_nEnd - m_nPos >= n) {
+        std::memcpy(pBuf, m_pBuf.get() + m_nPos, n);
+        m_nPos += n;
+        return true;
+    }
+    // Near the end of the buffer: read aside, so that a short read leaves the target as it was.
+    std::vector<uint8_t> vecTmp(n);
+    if (Read(vecTmp.data(), n) != static_cast<long>(n)) return false;
+    std::memcpy(pBuf, vecTmp.data(), n);
+    return true;
 }
 
 bool CInputStream::ReadI8(int8_t& v) {

@@ -37,7 +37,7 @@ public:
     }
     // Fixed-width little-endian fields: true only when every byte arrived. On a short read the
     // target keeps its value.
-    bool ReadBytes(void* pBuf, size_t n) { return Read(pBuf, n) == static_cast<long>(n); }
+    bool ReadBytes(void* pBuf, size_t n);
     bool ReadU8(uint8_t& v) { return ReadByte(v); }
     bool ReadI8(int8_t& v);
     bool ReadU16(uint16_t& v);

@@ -6,15 +6,19 @@ namespace {
 
 constexpr const char* kUnknown = "unknown";
 
-constexpr std::array<const char*, 8> kBarlineNames = {
-    "Single",           "Double",           "Section Open",       "Section Close",
-    "Local Repeat Open", "Local Repeat Close", "Master Repeat Open", "Master Repeat Close"};
+constexpr std::array<const char*, 8> kBarlineNames = {"Single",
+                                                      "Double",
+                                                      "Section Open",
+                                                      "Section Close",
+                                                      "Local Repeat Open",
+                                                      "Local Repeat Close",
+                                                      "Master Repeat Open",
+                                                      "Master Repeat Close"};
 
 // Ending 0 has no name.
-constexpr std::array<const char*, 9> kEndingNames = {
-    nullptr,       "1st ending",    "2nd ending",     "3rd ending",
-    "4th ending",  "5th ending",    "6th ending",     "7th ending",
-    "Default Ending"};
+constexpr std::array<const char*, 9> kEndingNames = {nullptr,      "1st ending", "2nd ending",
+                                                     "3rd ending", "4th ending", "5th ending",
+                                                     "6th ending", "7th ending", "Default Ending"};
 
 constexpr std::array<const char*, 8> kDynamicNames = {"ppp", "pp", "p",  "mp",
                                                       "mf",  "f",  "ff", "fff"};
@@ -34,11 +38,10 @@ constexpr std::array<const char*, 5> kDynVarNames = {"cresc", "decresc", "dim", 
 
 // As the log has always shown them, leading spaces and the lost accent of "Piu" included.
 constexpr std::array<const char*, 23> kPerformNames = {
-    "Ad Libitum",   "Animato",    " Cantabile",  " Con brio",    " Dolce",
-    " Espressivo",  " Grazioso",  " Legato",     " Maestoso",    " Marcato",
-    " Meno Mosso",  "Poco a poco", " Pi?mosso",  " Semplice",    " Simile",
-    " Solo",        " Sostenuto", " Sotto Voce", " Staccato",    " Subito",
-    " Tenuto",      " Tutti",     " Volta Subito"};
+    "Ad Libitum", "Animato",   " Cantabile", " Con brio", " Dolce",       " Espressivo",
+    " Grazioso",  " Legato",   " Maestoso",  " Marcato",  " Meno Mosso",  "Poco a poco",
+    " Pi?mosso",  " Semplice", " Simile",    " Solo",     " Sostenuto",   " Sotto Voce",
+    " Staccato",  " Subito",   " Tenuto",    " Tutti",    " Volta Subito"};
 
 struct KeyName {
     uint8_t btSet;

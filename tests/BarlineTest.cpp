@@ -390,7 +390,11 @@ TEST(BarlineTest, BarlinesWithoutNotes) {
               {"</measure>"}})},
         {"a barline at the end opens an empty last measure",
          [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(0); },
-         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak, {"</measure>"}})},
+         // Opened and closed with nothing in it: an empty element.
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              {"</measure>", "<measure number=\"2\"/>"}})},
         {"directions alone do not make a measure",
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(0).Tempo(0, 0, 60, 2).Bar(0).Note(Note::Quarter(-1));
@@ -424,12 +428,14 @@ TEST(BarlineTest, EveryKindOfNoteOpensAMeasure) {
     const Lines part = xt::PartLines(c.strXml);
     for (int n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(xt::CountLine(part, "<measure number=\"" + std::to_string(n) + "\">"), 1u);
+        // The empty chord writes nothing, but its measure is there, as an empty element.
+        EXPECT_EQ(xt::CountLine(part, "<measure number=\"" + std::to_string(n) +
+                                          (n == 4 ? "\"/>" : "\">")),
+                  1u);
     }
     EXPECT_EQ(xt::CountLine(part, "<measure number=\"6\">"), 0u);
-    // The empty chord writes nothing, but its measure is there.
     EXPECT_TRUE(
-        xt::SameLines(xt::MeasureLines(c.strXml, 4), {"<measure number=\"4\">", "</measure>"}));
+        xt::HasRun(part, {"</measure>", "<measure number=\"4\"/>", "<measure number=\"5\">"}));
 }
 
 // Every part starts at the document's first measure number, and repeats do not restart it.

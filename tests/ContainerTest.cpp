@@ -11,15 +11,18 @@
 #include "reader/LogFile.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +67,9 @@ struct Loaded {
 
 // CNWCFile::Load on the bytes; the input and the log live in a folder of their own, so that
 // the temporary folder holds nothing else of this test while the reader runs.
-Loaded LoadBytes(const Bytes& bytes, const std::string& strWorkDir) {
+Loaded LoadBytes(const Bytes& bytes, const std::string& strWorkDir,
+                 const std::function<void()>& fnBefore = {},
+                 const std::function<void()>& fnAfter = {}) {
     const std::string strInput = strWorkDir + "/in.nwc";
     ts::WriteFile(strInput, bytes);
     Loaded r;
@@ -73,7 +78,9 @@ Loaded LoadBytes(const Bytes& bytes, const std::string& strWorkDir) {
     CLogFile log;
     EXPECT_TRUE(log.Open(strWorkDir + "/in.txt"));
     StderrCapture capture(strWorkDir + "/stderr");
+    if (fnBefore) fnBefore();
     r.nStatus = r.pDoc->Load(in, log);
+    if (fnAfter) fnAfter();
     r.strErr = capture.Finish();
     log.Close();
     r.strLog = ts::ReadFile(strWorkDir + "/in.txt");
@@ -91,9 +98,9 @@ bool EndsWith(const std::string& s, const std::string& strEnd) {
 }
 
 // A score with a little of everything the header and staff readers log.
-Bytes SampleScore(uint16_t nVersion) {
+Bytes SampleScore(uint16_t nVersion, size_t nCommentSize = 300) {
     sb::Score score(nVersion);
-    score.Title("Packed").Author("Someone").Comment(std::string(300, 'c'));
+    score.Title("Packed").Author("Someone").Comment(std::string(nCommentSize, 'c'));
     sb::Staff& staff = score.AddStaff("Voice");
     staff.Lyrics({"Al", "-le"}).Lyrics({"lu", "-ia"});
     score.AddStaff("Bass");
@@ -111,6 +118,7 @@ protected:
         m_pWork = std::make_unique<ts::TempDir>();
         m_pTmp = std::make_unique<ts::TempDir>();
         setenv("TMPDIR", m_pTmp->Path().c_str(), 1);
+        ASSERT_EQ(wxFileName::GetTempDir(), m_pTmp->Path());
     }
     void TearDown() override {
         EXPECT_EQ(ts::ListDir(m_pTmp->Path()), std::vector<std::string>());
@@ -131,21 +139,27 @@ protected:
 };
 
 TEST_F(Container, ReadsLikeThePlainScore) {
-    for (uint16_t nVersion : {sb::V130, sb::V170, sb::V201}) {
-        SCOPED_TRACE(nVersion);
-        const Bytes plain = SampleScore(nVersion);
+    // The last one inflates in many chunks.
+    const struct {
+        uint16_t nVersion;
+        size_t nCommentSize;
+    } cases[] = {{sb::V130, 0}, {sb::V170, 300}, {sb::V201, 300}, {sb::V200, 300000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nVersion);
+        const Bytes plain = SampleScore(c.nVersion, c.nCommentSize);
         const Loaded p = Load(plain);
         ASSERT_EQ(p.nStatus, 0) << p.strErr;
         for (int nLevels : {1, 2}) {
             SCOPED_TRACE(nLevels);
-            const Loaded c = Load(Nest(plain, nLevels));
-            EXPECT_EQ(c.nStatus, 0);
-            EXPECT_EQ(c.strErr, "");
-            EXPECT_EQ(c.strLog, p.strLog);
-            EXPECT_EQ(c.pDoc->strTitle, "Packed");
-            ASSERT_EQ(c.pDoc->vecStaves.size(), 2u);
-            EXPECT_EQ(c.pDoc->vecStaves[0]->vecLyrics, (std::vector<wxString>{"Al-le", "lu-ia"}));
-            EXPECT_EQ(c.pDoc->nContainerDepth, 0);
+            const Loaded z = Load(Nest(plain, nLevels));
+            EXPECT_EQ(z.nStatus, 0);
+            EXPECT_EQ(z.strErr, "");
+            EXPECT_TRUE(z.strLog == p.strLog);
+            EXPECT_EQ(z.pDoc->strTitle, "Packed");
+            EXPECT_EQ(z.pDoc->strComment.length(), c.nCommentSize);
+            ASSERT_EQ(z.pDoc->vecStaves.size(), 2u);
+            EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics, (std::vector<wxString>{"Al-le", "lu-ia"}));
+            EXPECT_EQ(z.pDoc->nContainerDepth, 0);
         }
     }
 }
@@ -248,10 +262,23 @@ TEST_F(Container, InflatedSizeHasABound) {
     EXPECT_EQ(MaxInflatedSize(), kMaxInflatedSize);
 }
 
-TEST_F(Container, UnusableTemporaryFolderGivesTheSystemError) {
-    setenv("TMPDIR", (m_pTmp->Path() + "/missing").c_str(), 1);
-    const Loaded r = Load(sb::Compress(SampleScore(sb::V200)));
-    EXPECT_EQ(r.nStatus, ENOENT);
+TEST_F(Container, TemporaryFileThatCannotBeCreatedGivesTheSystemError) {
+    // No descriptor left for the temporary file: its creation fails with EMFILE.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    auto fnNoMoreFiles = [&] {
+        const int fdFree = open("/dev/null", O_RDONLY); // the lowest free descriptor
+        close(fdFree);
+        rlimit low = old;
+        low.rlim_cur = static_cast<rlim_t>(fdFree);
+        setrlimit(RLIMIT_NOFILE, &low);
+    };
+    auto fnRestore = [&] { setrlimit(RLIMIT_NOFILE, &old); };
+    const Loaded r =
+        LoadBytes(sb::Compress(SampleScore(sb::V200)), m_pWork->Path(), fnNoMoreFiles, fnRestore);
+    // The library's logging may overwrite errno on the way; the reader then says EIO.
+    EXPECT_TRUE(r.nStatus == EMFILE || r.nStatus == EIO) << r.nStatus;
+    EXPECT_NE(r.strErr.find("Too many open files"), std::string::npos) << r.strErr;
     EXPECT_EQ(r.strLog, "\xEF\xBB\xBF");
 }
 

@@ -1,6 +1,8 @@
 // Tempo, dynamic, pedal and text marks as MusicXML sound and direction elements.
 
+#include "ScoreBuilder.h"
 #include "TestSupport.h"
+#include "XmlTestHelpers.h"
 
 #include "model/Objects.h"
 #include "musicxml/XMLSaver.h"
@@ -181,6 +183,54 @@ TEST_F(DirectionsTest, TextWords) {
             s.WriteText(w, text);
         });
         EXPECT_EQ(strXml, Direction(c.szWords));
+    }
+}
+
+// Through the reader and the measure loop: each mark lands where it stands among the rests, a
+// tempo's own text is not written, and marks without an output leave no trace.
+TEST(DirectionsConversion, MarksLandWhereTheyStand) {
+    const xt::Lines vecRest = xt::Exp::Rest().Dur(4).Type("whole").Get();
+    for (uint16_t nVersion : sb::kVersions) {
+        SCOPED_TRACE(nVersion);
+        sb::Score score(nVersion);
+        sb::Staff& staff = score.AddStaff("S");
+        staff.Tempo(-8, 0, 60, 3, "Allegro")
+            .Text(0, "Tempo I & II")
+            .Rest(sb::Note::Whole())
+            .Dynamic(4, 0, 5);
+        // Files before 1.70 hold only three bits of the code, all of them named.
+        if (nVersion >= sb::V170) staff.Dynamic(0, 0, 9);
+        staff.Bar()
+            .Pedal(0, 0, 1)
+            .Pedal(0, 0, 2)
+            .TempVar(0, 0, 1)
+            .DynVar(0, 0, 1)
+            .Perform(0, 0, 1)
+            .FlowDir(0, 0, 1)
+            .Rest(sb::Note::Whole())
+            .Pedal(-2, 0, 0);
+        const ts::Conversion c = xt::ConvertValid(score);
+        EXPECT_TRUE(xt::SameLines(
+            xt::MeasureLines(c.strXml, 1),
+            xt::Cat({{"<measure number=\"1\">"},
+                     xt::Divisions(1),
+                     {"<sound tempo=\"90\"/>"},
+                     {"<direction>", "<direction-type>",
+                      "<words relative-y=\"-20\">Tempo I &amp; II</words>", "</direction-type>",
+                      "</direction>"},
+                     vecRest,
+                     {"<direction>", "<direction-type>", "<dynamics relative-y=\"-60\">", "<f/>",
+                      "</dynamics>", "</direction-type>", "</direction>", "</measure>"}})));
+        EXPECT_TRUE(xt::SameLines(
+            xt::MeasureLines(c.strXml, 2),
+            xt::Cat({{"<measure number=\"2\">", "<direction>", "<direction-type>",
+                      "<pedal relative-y=\"-20\" type=\"start\"/>", "</direction-type>",
+                      "</direction>"},
+                     vecRest,
+                     {"<direction>", "<direction-type>", "<pedal relative-y=\"0\" type=\"stop\"/>",
+                      "</direction-type>", "</direction>", "<barline location=\"right\">",
+                      "<bar-style>light-heavy</bar-style>", "</barline>", "</measure>"}})));
+        EXPECT_EQ(c.strXml.find("Allegro"), std::string::npos);
     }
 }
 

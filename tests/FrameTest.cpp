@@ -1,6 +1,8 @@
 // The document frame: declaration, document type, work title, identification and part list.
 
+#include "ScoreBuilder.h"
 #include "TestSupport.h"
+#include "XmlTestHelpers.h"
 
 #include "model/NWCFile.h"
 #include "model/Staff.h"
@@ -467,6 +469,58 @@ TEST_F(FrameTest, FailedWriteKeepsOlderOutput) {
     EXPECT_EQ(WEXITSTATUS(nStatus), 0);
     EXPECT_EQ(ts::ReadFile(m_strOutput), "old");
     EXPECT_EQ(ts::ListDir(m_dir.Path()), (Lines{"in.nwc", "in.xml"}));
+}
+
+// Through the reader and the driver: the frame carries the fields of the score file, and every
+// part starts at the score's first measure number.
+TEST(FrameConversion, FieldsOfTheScoreFile) {
+    for (uint16_t nVersion : sb::kVersions) {
+        SCOPED_TRACE(nVersion);
+        sb::Score score(nVersion);
+        score.Title("Rock & Roll").Author("Ann").Copyright("", "(c) two").MeasureStart(-3);
+        score.AddStaff("Bass").Channel(9).Patch(32);
+        score.AddStaff("");
+        const ts::Conversion c = xt::ConvertValid(score);
+        ASSERT_TRUE(c.bXmlExists);
+
+        const Lines vecLines = ts::Lines(c.strXml);
+        ASSERT_GT(vecLines.size(), 2u);
+        EXPECT_EQ(vecLines[0] + "\n" + vecLines[1] + "\n", kHead);
+        const Lines vecFrame = ts::Slice(c.strXml, "<score-partwise>", "<encoding>");
+        EXPECT_EQ(
+            vecFrame,
+            (Lines{"<score-partwise>", "<work>", "<work-title>Rock &amp; Roll</work-title>",
+                   "</work>", "<identification>", "<creator type=\"transcriber\">Ann</creator>",
+                   "<rights>(c) two</rights>", "<encoding>"}));
+        EXPECT_TRUE(xt::SameLines(ts::Slice(c.strXml, "<part-list>", "</part-list>"),
+                                  {"<part-list>",
+                                   "<score-part id=\"P1\">",
+                                   "<part-name>Bass</part-name>",
+                                   "<score-instrument id=\"P1-I1\">",
+                                   "<instrument-name>Acoustic Bass</instrument-name>",
+                                   "</score-instrument>",
+                                   "<midi-instrument id=\"P1-I1\">",
+                                   "<midi-channel>10</midi-channel>",
+                                   "<midi-program>33</midi-program>",
+                                   "</midi-instrument>",
+                                   "</score-part>",
+                                   "<score-part id=\"P2\">",
+                                   "<part-name></part-name>",
+                                   "<score-instrument id=\"P2-I1\">",
+                                   "<instrument-name>Acoustic Grand Piano</instrument-name>",
+                                   "</score-instrument>",
+                                   "<midi-instrument id=\"P2-I1\">",
+                                   "<midi-channel>1</midi-channel>",
+                                   "<midi-program>1</midi-program>",
+                                   "</midi-instrument>",
+                                   "</score-part>",
+                                   "</part-list>"}));
+        for (int nPart : {1, 2}) {
+            const Lines vecPart = xt::PartLines(c.strXml, nPart);
+            ASSERT_FALSE(vecPart.empty());
+            EXPECT_EQ(vecPart.front(), "<measure number=\"-3\">");
+        }
+    }
 }
 
 } // namespace

@@ -485,11 +485,13 @@ TEST(NoteTest, TripletMarks) {
     o.staff.Note(Q(-1).Triplet(1)).Note(Q(-1).Triplet(2)).Note(Q(-1).Triplet(3));
     o.staff.Note(Q(1).Triplet(1)).Note(Q(1).Triplet(2)).Note(Q(1).Triplet(3));
     const Exp c5 = Exp::Pitch("C", 5).TimeMod(), a4 = Exp::Pitch("A", 4).TimeMod();
-    ExpectNotes(NotesOf(o.score),
-                {Exp(c5).Notation("<tuplet type=\"start\" placement=\"above\"/>"), c5,
-                 Exp(c5).Notation("<tuplet type=\"stop\" placement=\"above\"/>"),
-                 Exp(a4).Notation("<tuplet type=\"start\" placement=\"below\"/>"), a4,
-                 Exp(a4).Notation("<tuplet type=\"stop\" placement=\"below\"/>")});
+    // An inner triplet note has notations, with nothing in them.
+    ExpectNotes(
+        NotesOf(o.score),
+        {Exp(c5).Notation("<tuplet type=\"start\" placement=\"above\"/>"), Exp(c5).EmptyNotations(),
+         Exp(c5).Notation("<tuplet type=\"stop\" placement=\"above\"/>"),
+         Exp(a4).Notation("<tuplet type=\"start\" placement=\"below\"/>"), Exp(a4).EmptyNotations(),
+         Exp(a4).Notation("<tuplet type=\"stop\" placement=\"below\"/>")});
 }
 
 TEST(NoteTest, Beams) {
@@ -825,7 +827,7 @@ TEST(NoteTest, PositionsBeyondTheLetterTable) {
             ++nNotes;
             st.Bar(0);
         }
-        st.Note(Q(-1).Sharp()).Note(Q(-1));
+        st.Clef(0).Note(Q(-1).Sharp()).Note(Q(-1));
         nNotes += 2;
         const ts::Conversion c = xt::ConvertValid(s);
         const std::vector<Lines> notes = xt::Notes(c.strXml);

@@ -168,6 +168,8 @@ public:
         m_notations.push_back(s);
         return *this;
     }
+    // A notations element with nothing in it.
+    Exp& EmptyNotations() { return Set(m_bEmptyNotations, true); }
     Exp& Lyric(int nNumber, const std::string& strSyllabic, const std::string& strText) {
         m_lyrics.insert(m_lyrics.end(), {"<lyric number=\"" + std::to_string(nNumber) + "\">",
                                          "<syllabic>" + strSyllabic + "</syllabic>",
@@ -197,6 +199,8 @@ public:
             l.push_back("<notations>");
             l.insert(l.end(), m_notations.begin(), m_notations.end());
             l.push_back("</notations>");
+        } else if (m_bEmptyNotations) {
+            l.push_back("<notations/>");
         }
         l.insert(l.end(), m_lyrics.begin(), m_lyrics.end());
         l.push_back("</note>");
@@ -212,7 +216,7 @@ private:
 
     Lines m_head;
     int m_nDuration = 4;
-    bool m_bGrace = false, m_bChord = false, m_bTimeMod = false;
+    bool m_bGrace = false, m_bChord = false, m_bTimeMod = false, m_bEmptyNotations = false;
     std::string m_strTie;
     int m_nVoice = 0;
     std::string m_strType = "quarter";
