@@ -48,18 +48,19 @@ void Bass(sb::Staff& s) {
     s.Patch(32).Channel(1);
     s.Clef(1).Key(0, 0x20).Time(4, 2);
     // 1: a bass note and a chord
-    s.Note(Note::Half(G2)).Chord(Note::Half(D3), {Note::Half(B2), Note::Half(D3)});
+    s.Note(Note::Half(G2)).Chord(Note::Half(D3), {Note::Half(B2).Stem(2), Note::Half(D3).Stem(2)});
     s.Bar();
-    // 2: two voices: the chord's stems point both ways
+    // 2: two voices: the chords' stems point both ways
     s.Chord(Note::Half(G3), {Note::Half(G3).Stem(1), Note::Half(G2).Stem(2)});
-    s.Note(Note::Quarter(E3).Stem(1)).Note(Note::Quarter(C3).Stem(1));
+    s.Chord(Note::Quarter(E3), {Note::Quarter(E3).Stem(1), Note::Quarter(C3).Stem(2)});
+    s.Chord(Note::Quarter(C3), {Note::Quarter(C3).Stem(1), Note::Quarter(A2).Stem(2)});
     s.Bar(6);
     // 3
     s.Note(Note::Half(G2)).Note(Note::Half(D3));
     s.Bar();
     s.Ending(0x01);
     // 4
-    s.Note(Note::Half(A2)).Chord(Note::Half(D3), {Note::Half(A2), Note::Half(D3)});
+    s.Note(Note::Half(A2)).Chord(Note::Half(D3), {Note::Half(A2).Stem(2), Note::Half(D3).Stem(2)});
     s.Bar(7);
     s.Ending(0x02);
     // 5
