@@ -286,6 +286,74 @@ TEST(ChordVoiceTest, AccidentalsInTwoVoices) {
                                    kEnd})));
 }
 
+// Rests inside chords are written in voice 1; in voice 2 only an unsplit chord's leading rest
+// counts, as forward time.
+TEST(ChordVoiceTest, RestMembersInTwoVoices) {
+    xt::OneStaff o;
+    sb::Objs split = o.staff.Members();
+    split.Rest(Note::Quarter()).Note(Up(-3)).Note(Down(1));
+    o.staff.Chord(Q(0), split).Bar(0);
+    sb::Objs unsplit = o.staff.Members();
+    unsplit.Rest(Note::Eighth()).Note(Up(-1));
+    o.staff.Chord(Q(0), {Up(-3), Down(1)}).Chord(Q(0), unsplit).Note(Down(3)).Bar(0);
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(
+        xt::SameLines(xt::PartLines(c.strXml), Cat({{"<measure number=\"1\">"},
+                                                    xt::Divisions(8),
+                                                    Exp::Rest().Dur(8).Voice(1),
+                                                    EUp("E", 5, 1).Dur(8),
+                                                    Backup(8),
+                                                    EDown("A", 4, 2).Dur(8),
+                                                    {"</measure>", "<measure number=\"2\">"},
+                                                    EUp("E", 5, 1).Dur(8),
+                                                    Exp::Rest().Dur(4).Voice(1).Type("eighth"),
+                                                    EUp("C", 5, 1).Dur(8),
+                                                    Backup(16),
+                                                    EDown("A", 4, 2).Dur(8),
+                                                    Forward(4),
+                                                    EDown("F", 4, 2).Dur(8),
+                                                    {"</measure>", "<measure number=\"3\"/>"}})));
+}
+
+// Directions and attributes belong to the first pass; the second pass writes none of them and
+// computes its pitches with the clef in force after the first.
+TEST(ChordVoiceTest, SecondPassWritesOnlyNotes) {
+    xt::OneStaff o;
+    o.staff.Chord(Q(0), {Up(-3), Down(1)}).Text(-8, "dolce").Clef(1).Bar(0);
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(xt::SameLines(
+        Measure1(c.strXml),
+        Cat({kM1,
+             EUp("E", 5, 1),
+             {"<direction>", "<direction-type>", "<words relative-y=\"60\">dolce</words>",
+              "</direction-type>", "</direction>", "<attributes>", "<clef>", "<sign>F</sign>",
+              "<line>4</line>", "</clef>", "</attributes>"},
+             Backup(4),
+             EDown("C", 3, 2),
+             kEnd})));
+}
+
+// The tie starts of both passes count, tracked or written, in the order they are met.
+TEST(ChordVoiceTest, TieStartsOfBothPasses) {
+    xt::OneStaff o;
+    o.staff.Chord(Q(0), {Up(-3), Down(3).Sharp().TieStart()});
+    o.staff.Note(Up(3).Natural().TieStart()).Bar(0);
+    o.staff.Note(Down(3).TieEnd());
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(
+        xt::SameLines(xt::PartLines(c.strXml),
+                      Cat({kM1,
+                           EUp("E", 5, 1),
+                           P("F", 4).Tie("start").Voice(1).Acc("natural").Stem("up").Notation(
+                               "<tied type=\"start\"/>"),
+                           Backup(8),
+                           P("F", 4, 1).Tie("start").Voice(2).Acc("sharp").Stem("down").Notation(
+                               "<tied type=\"start\"/>"),
+                           {"</measure>", "<measure number=\"2\">"},
+                           P("F", 4).Tie("stop").Stem("down").Notation("<tied type=\"stop\"/>"),
+                           kEnd})));
+}
+
 // Notes of voice 2 take no syllable, and the counter does not move for them.
 TEST(ChordVoiceTest, SyllablesInTwoVoices) {
     xt::OneStaff o;

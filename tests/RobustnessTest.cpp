@@ -424,15 +424,22 @@ TEST_F(Robustness, ContainerPathsLeaveNoTemporaryFile) {
     EXPECT_EQ(judge.nProblems(), 0) << judge.Report();
 }
 
-// Runs the program in a child of its own: resource use, an optional file-size limit (with the
-// signal for it ignored, so writes fail with an error instead), an optional umask of 0, and a
-// hook called repeatedly while the child runs.
+// Runs the program in a child of its own: time, peak memory, an optional file-size limit (with
+// the signal for it ignored, so that writes fail with an error instead), an optional umask of 0,
+// and a hook called repeatedly while the child runs.
 struct Measured {
     int nStatus = -1;
     std::string strErr;
-    long nMaxRssKb = 0;
+    long nPeakKb = 0; // resident set high-water mark of the program itself
     double dSeconds = 0;
 };
+
+// VmHWM of a process that still has its memory, in KiB; 0 when unknown.
+long HighWaterKb(pid_t pid) {
+    const std::string strStatus = ts::ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t nAt = strStatus.find("VmHWM:");
+    return nAt == std::string::npos ? 0 : std::atol(strStatus.c_str() + nAt + 6);
+}
 
 Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string& strCwd,
                      rlim_t nFileLimit = RLIM_INFINITY, bool bOpenUmask = false,
@@ -455,6 +462,9 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
             setrlimit(RLIMIT_FSIZE, &lim);
         }
         if (bOpenUmask) umask(0);
+        // Traced so that the parent can read the peak at the exit stop: the rusage of a forked
+        // child also counts the image of this test at the time of the exec.
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(STAVEPORT_EXE));
         for (const std::string& strArg : vecArgs) argv.push_back(const_cast<char*>(strArg.c_str()));
@@ -465,14 +475,28 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
     Measured m;
     int nWait = 0;
     rusage usage{};
+    bool bFirstStop = true;
     for (;;) {
         const pid_t nDone = wait4(pid, &nWait, fnWhileRunning ? WNOHANG : 0, &usage);
-        if (nDone == pid) break;
         if (nDone < 0) throw std::runtime_error("wait4 failed");
-        fnWhileRunning();
+        if (nDone == 0) {
+            fnWhileRunning();
+            continue;
+        }
+        if (!WIFSTOPPED(nWait)) break;
+        int nSignal = WSTOPSIG(nWait);
+        if (bFirstStop && nSignal == SIGTRAP) { // the stop after the exec
+            bFirstStop = false;
+            ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+            nSignal = 0;
+        } else if (nWait >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            m.nPeakKb = HighWaterKb(pid);
+            nSignal = 0;
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(nSignal)));
     }
     m.dSeconds = SecondsSince(tStart);
-    m.nMaxRssKb = usage.ru_maxrss;
+    if (m.nPeakKb == 0) m.nPeakKb = usage.ru_maxrss; // not traced: an upper bound
     m.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : 128 + WTERMSIG(nWait);
     m.strErr = ts::ReadFile(strErrFile);
     return m;
@@ -547,20 +571,20 @@ TEST_F(Robustness, HostileCountsAndNestingFailFastInLittleMemory) {
     ASSERT_NE(base.strErr.find("small.nwc : conversion saved to small.xml.\n"), std::string::npos)
         << base.strErr;
     std::printf("[ measure  ] baseline (%zu bytes): %.0f ms, peak %ld KiB\n", song.size(),
-                base.dSeconds * 1000, base.nMaxRssKb);
+                base.dSeconds * 1000, base.nPeakKb);
 
     for (const Case& c : cases) {
         ts::WriteFile(dir.File("hostile.nwc"), c.bytes);
         const Measured m = RunMeasured({"--log", "hostile.nwc"}, dir.Path());
         std::printf("[ measure  ] %s (%zu bytes): %.0f ms, peak %ld KiB (+%ld)\n",
-                    c.strWhat.c_str(), c.bytes.size(), m.dSeconds * 1000, m.nMaxRssKb,
-                    m.nMaxRssKb - base.nMaxRssKb);
+                    c.strWhat.c_str(), c.bytes.size(), m.dSeconds * 1000, m.nPeakKb,
+                    m.nPeakKb - base.nPeakKb);
         EXPECT_EQ(m.nStatus, 0) << c.strWhat;
         EXPECT_TRUE(EndsWith(m.strErr, "hostile.nwc : conversion failed.\n"))
             << c.strWhat << "\n"
             << m.strErr.substr(0, 2000);
         EXPECT_LT(m.dSeconds, 2.0) << c.strWhat;
-        EXPECT_LT(m.nMaxRssKb - base.nMaxRssKb, 64 * 1024) << c.strWhat;
+        EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024) << c.strWhat;
         EXPECT_EQ(ts::ListDir(dir.Path()),
                   (std::vector<std::string>{"hostile.nwc", "small.nwc", "small.xml"}))
             << c.strWhat;
