@@ -105,6 +105,7 @@ std::unique_ptr<CObj> ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff
     // The failing member has written its own message.
     if (!bMembersRead) return nullptr;
 
-    log.Flush();
+    // The line stays in the log's buffer: one write per object would cost more than the rest of
+    // the logging, and the buffer reaches the file when it fills and when the log is closed.
     return pObj;
 }

@@ -86,10 +86,10 @@ NoteTail NoteTailOf(int16_t nVersion) {
     return NoteTail::kStemLength;
 }
 
-template <class T, size_t N> void ReadNoteTail(Fields& f, T& n, uint8_t (&abtOldTail)[N]) {
+template <class T> void ReadNoteTail(Fields& f, T& n) {
     n.btStemLength = kDefaultStemLength;
     switch (NoteTailOf(n.GetVersion())) {
-    case NoteTail::kOld: f.Bytes(abtOldTail); break;
+    case NoteTail::kOld: f.Bytes(n.abtOldTail); break;
     case NoteTail::kNone: break;
     case NoteTail::kStemLength:
         if (n.btAttr7 & kStemLengthFollows) f.U8(n.btStemLength);
@@ -97,6 +97,7 @@ template <class T, size_t N> void ReadNoteTail(Fields& f, T& n, uint8_t (&abtOld
     }
 }
 
+// Files before 1.70 store several records in other orders, with fields packed or missing.
 bool IsOld(const CObj& obj) {
     return obj.GetVersion() < kVersion170;
 }
@@ -112,6 +113,7 @@ bool CObj::Load(CInputStream& in) {
     return GetVersion() < kVersion170 || in.ReadU8(btColorShowPrint);
 }
 
+// Every concrete class writes its own line.
 bool CObj::Dump(CLogFile&) {
     return true;
 }
@@ -191,7 +193,7 @@ bool CNoteObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
     NoteBytes(f, *this);
-    ReadNoteTail(f, *this, abtOldTail);
+    ReadNoteTail(f, *this);
     return f.Ok();
 }
 
@@ -213,7 +215,7 @@ bool CNoteCMObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
     NoteBytes(f, *this);
-    ReadNoteTail(f, *this, abtOldTail);
+    ReadNoteTail(f, *this);
     return f.I16(nCount).Ok() && nCount >= 0;
 }
 
