@@ -5,6 +5,7 @@
 #include "reader/Container.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
+#include "reader/ObjectFactory.h"
 #include "reader/StringReader.h"
 
 #include <array>
@@ -72,8 +73,7 @@ void ReadSpacingFields(CInputStream& in, CNWCFile& f) {
 
 void LogGroupVisibility(CLogFile& log, const CNWCFile& f) {
     log.Printf("group visibility:");
-    for (size_t i = 0; i < sizeof f.btGroupVisibility; ++i)
-        log.Printf(i == 0 ? " 0x%02x" : ",0x%02x", f.btGroupVisibility[i]);
+    DumpBytes(log, f.btGroupVisibility, sizeof f.btGroupVisibility, false);
     log.Printf("\nallowlayering:%d\n", f.btAllowLayering);
 }
 

@@ -31,60 +31,14 @@ namespace {
 
 using sb::Bytes;
 
-// Standard error (and the library's log, which goes there in the program) into a file.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& strPath) : m_strPath(strPath) {
-        std::fflush(stderr);
-        m_nSaved = dup(2);
-        const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        close(fd);
-        m_pOld = wxLog::SetActiveTarget(&m_target);
-    }
-    std::string Finish() {
-        wxLog::FlushActive();
-        wxLog::SetActiveTarget(m_pOld);
-        std::fflush(stderr);
-        dup2(m_nSaved, 2);
-        close(m_nSaved);
-        return ts::ReadFile(m_strPath);
-    }
+using ts::Loaded;
 
-private:
-    std::string m_strPath;
-    int m_nSaved = -1;
-    wxLogStderr m_target;
-    wxLog* m_pOld = nullptr;
-};
-
-struct Loaded {
-    int nStatus = -1;
-    std::string strErr;
-    std::string strLog;
-    std::unique_ptr<CNWCFile> pDoc = std::make_unique<CNWCFile>();
-};
-
-// CNWCFile::Load on the bytes; the input and the log live in a folder of their own, so that
-// the temporary folder holds nothing else of this test while the reader runs.
+// The input and the log live in a folder of their own, so that the temporary folder holds
+// nothing else of this test while the reader runs.
 Loaded LoadBytes(const Bytes& bytes, const std::string& strWorkDir,
                  const std::function<void()>& fnBefore = {},
                  const std::function<void()>& fnAfter = {}) {
-    const std::string strInput = strWorkDir + "/in.nwc";
-    ts::WriteFile(strInput, bytes);
-    Loaded r;
-    CInputStream in;
-    EXPECT_TRUE(in.Open(strInput));
-    CLogFile log;
-    EXPECT_TRUE(log.Open(strWorkDir + "/in.txt"));
-    StderrCapture capture(strWorkDir + "/stderr");
-    if (fnBefore) fnBefore();
-    r.nStatus = r.pDoc->Load(in, log);
-    if (fnAfter) fnAfter();
-    r.strErr = capture.Finish();
-    log.Close();
-    r.strLog = ts::ReadFile(strWorkDir + "/in.txt");
-    return r;
+    return ts::LoadDocument(bytes, strWorkDir, fnBefore, fnAfter);
 }
 
 Bytes Nest(Bytes b, int nLevels) {
@@ -183,7 +137,7 @@ TEST_F(Container, NestingHasABound) {
     const Loaded tooDeep = Load(Nest(plain, kMaxContainerDepth + 1));
     EXPECT_EQ(tooDeep.nStatus, 13);
     EXPECT_EQ(tooDeep.strErr, "containers nested too deeply\n");
-    EXPECT_EQ(tooDeep.strLog, "\xEF\xBB\xBF");
+    EXPECT_EQ(tooDeep.strLog, "");
     EXPECT_EQ(tooDeep.pDoc->nContainerDepth, 0);
 }
 
@@ -210,7 +164,7 @@ TEST_F(Container, RefusedContents) {
         EXPECT_EQ(r.nStatus, c.nStatus);
         EXPECT_TRUE(EndsWith(r.strErr, c.szErrEnd)) << r.strErr;
         EXPECT_EQ(r.strErr.size() > strlen(c.szErrEnd), c.bLibraryMessage) << r.strErr;
-        EXPECT_EQ(r.strLog, "\xEF\xBB\xBF");
+        EXPECT_EQ(r.strLog, "");
         EXPECT_EQ(ts::ListDir(m_pTmp->Path()), std::vector<std::string>());
     }
 }
@@ -279,7 +233,7 @@ TEST_F(Container, TemporaryFileThatCannotBeCreatedGivesTheSystemError) {
     // The library's logging may overwrite errno on the way; the reader then says EIO.
     EXPECT_TRUE(r.nStatus == EMFILE || r.nStatus == EIO) << r.nStatus;
     EXPECT_NE(r.strErr.find("Too many open files"), std::string::npos) << r.strErr;
-    EXPECT_EQ(r.strLog, "\xEF\xBB\xBF");
+    EXPECT_EQ(r.strLog, "");
 }
 
 } // namespace

@@ -26,58 +26,11 @@ namespace {
 
 using sb::Bytes;
 
-// Standard error (and the library's log, which goes there in the program) into a file.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& strPath) : m_strPath(strPath) {
-        std::fflush(stderr);
-        m_nSaved = dup(2);
-        const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        close(fd);
-        m_pOld = wxLog::SetActiveTarget(&m_target);
-    }
-    std::string Finish() {
-        wxLog::FlushActive();
-        wxLog::SetActiveTarget(m_pOld);
-        std::fflush(stderr);
-        dup2(m_nSaved, 2);
-        close(m_nSaved);
-        return ts::ReadFile(m_strPath);
-    }
+using ts::Loaded;
 
-private:
-    std::string m_strPath;
-    int m_nSaved = -1;
-    wxLogStderr m_target;
-    wxLog* m_pOld = nullptr;
-};
-
-struct Loaded {
-    int nStatus = -1;
-    std::string strErr;
-    std::string strLog; // without the byte-order mark
-    std::unique_ptr<CNWCFile> pDoc = std::make_unique<CNWCFile>();
-};
-
-// CNWCFile::Load on the bytes, with a real log even when the load fails (the program would
-// delete that log).
 Loaded LoadBytes(const Bytes& bytes) {
     ts::TempDir dir;
-    ts::WriteFile(dir.File("score.nwc"), bytes);
-    Loaded r;
-    CInputStream in;
-    EXPECT_TRUE(in.Open(dir.File("score.nwc")));
-    CLogFile log;
-    EXPECT_TRUE(log.Open(dir.File("score.txt")));
-    StderrCapture capture(dir.File("stderr"));
-    r.nStatus = r.pDoc->Load(in, log);
-    r.strErr = capture.Finish();
-    log.Close();
-    r.strLog = ts::ReadFile(dir.File("score.txt"));
-    EXPECT_EQ(r.strLog.substr(0, 3), "\xEF\xBB\xBF");
-    r.strLog.erase(0, 3);
-    return r;
+    return ts::LoadDocument(bytes, dir.Path());
 }
 
 bool HasLine(const std::string& strLog, const std::string& strLine) {

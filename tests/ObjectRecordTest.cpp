@@ -30,32 +30,6 @@ using sb::Bytes;
 // Where the records of the message tests start: a position that shows in every hex digit.
 constexpr size_t kAt = 0x1A4;
 
-// Standard error into a file for the life of the object.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& strPath) : m_strPath(strPath) {
-        std::fflush(stderr);
-        m_nSaved = dup(2);
-        const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        close(fd);
-    }
-    ~StderrCapture() { Finish(); }
-    std::string Finish() {
-        if (m_nSaved >= 0) {
-            std::fflush(stderr);
-            dup2(m_nSaved, 2);
-            close(m_nSaved);
-            m_nSaved = -1;
-        }
-        return ts::ReadFile(m_strPath);
-    }
-
-private:
-    std::string m_strPath;
-    int m_nSaved = -1;
-};
-
 // A staff of the given version reading the given bytes from nStart on.
 class Records {
 public:
@@ -68,7 +42,7 @@ public:
 
     // One ReadObject call; its messages land in strErr.
     std::unique_ptr<CObj> Read() {
-        StderrCapture capture(dir.File("stderr.txt"));
+        ts::StderrCapture capture(dir.File("stderr.txt"));
         std::unique_ptr<CObj> pObj = ReadObject(in, log, &staff);
         strErr += capture.Finish();
         return pObj;

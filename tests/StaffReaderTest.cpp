@@ -23,33 +23,6 @@ namespace {
 
 using sb::Bytes;
 
-// Standard error (and the library's log) into a file.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& strPath) : m_strPath(strPath) {
-        std::fflush(stderr);
-        m_nSaved = dup(2);
-        const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        close(fd);
-        m_pOld = wxLog::SetActiveTarget(&m_target);
-    }
-    std::string Finish() {
-        wxLog::FlushActive();
-        wxLog::SetActiveTarget(m_pOld);
-        std::fflush(stderr);
-        dup2(m_nSaved, 2);
-        close(m_nSaved);
-        return ts::ReadFile(m_strPath);
-    }
-
-private:
-    std::string m_strPath;
-    int m_nSaved = -1;
-    wxLogStderr m_target;
-    wxLog* m_pOld = nullptr;
-};
-
 struct ReadResult {
     bool bOk = false;
     std::string strErr;
@@ -81,7 +54,7 @@ ReadResult ReadStaff(const sb::Score& score, size_t nCut = SIZE_MAX) {
     EXPECT_TRUE(log.Open(dir.File("score.txt")));
     r.pDoc->nVersion = static_cast<int16_t>(score.nVersion);
     r.pStaff = std::make_unique<CStaff>(r.pDoc.get());
-    StderrCapture capture(dir.File("stderr"));
+    ts::StderrCapture capture(dir.File("stderr"));
     r.bOk = r.pStaff->Load(in, log);
     r.strErr = capture.Finish();
     r.nEnd = in.Tell();

@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
 #include "app/ConvertFile.h"
+#include "model/NWCFile.h"
+#include "reader/InputStream.h"
+#include "reader/LogFile.h"
 #include "reader/StringReader.h"
 
 #include <gtest/gtest.h>
@@ -153,33 +156,68 @@ RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string&
     return r;
 }
 
+StderrCapture::StderrCapture(const std::string& strPath)
+    : m_strPath(strPath), m_pTarget(std::make_unique<wxLogStderr>()) {
+    fflush(stderr);
+    m_nSaved = dup(2);
+    const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    m_pOld = wxLog::SetActiveTarget(m_pTarget.get());
+}
+
+StderrCapture::~StderrCapture() {
+    Finish();
+}
+
+std::string StderrCapture::Finish() {
+    if (m_nSaved >= 0) {
+        wxLog::FlushActive();
+        wxLog::SetActiveTarget(m_pOld);
+        fflush(stderr);
+        dup2(m_nSaved, 2);
+        close(m_nSaved);
+        m_nSaved = -1;
+    }
+    return ReadFile(m_strPath);
+}
+
+Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
+                    const std::function<void()>& fnBefore, const std::function<void()>& fnAfter) {
+    const std::string strInput = strDir + "/in.nwc";
+    WriteFile(strInput, bytes);
+    Loaded r;
+    r.pDoc = std::make_unique<CNWCFile>();
+    CInputStream in;
+    EXPECT_TRUE(in.Open(strInput));
+    CLogFile log;
+    EXPECT_TRUE(log.Open(strDir + "/in.txt"));
+    {
+        StderrCapture capture(strDir + "/stderr");
+        if (fnBefore) fnBefore();
+        r.nStatus = r.pDoc->Load(in, log);
+        if (fnAfter) fnAfter();
+        r.strErr = capture.Finish();
+    }
+    log.Close();
+    r.strLog = ReadFile(strDir + "/in.txt");
+    EXPECT_EQ(r.strLog.substr(0, 3), "\xEF\xBB\xBF");
+    r.strLog.erase(0, 3);
+    return r;
+}
+
 Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std::string& strName) {
     TempDir dir;
     const std::string strInput = dir.File(strName);
     WriteFile(strInput, score);
     const std::string strBase = strInput.substr(0, strInput.size() - 3);
 
-    // Capture standard error of the conversion in a file.
-    const std::string strErrFile = dir.File("stderr.capture");
-    fflush(stderr);
-    int nSaved = dup(2);
-    int fdErr = open(strErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fdErr, 2);
-    close(fdErr);
-
     Conversion c;
     {
-        wxLogStderr logTarget;
-        wxLog* pOld = wxLog::SetActiveTarget(&logTarget);
+        StderrCapture capture(dir.File("stderr.capture"));
         c.nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), bWriteLog);
-        wxLog::FlushActive();
-        wxLog::SetActiveTarget(pOld);
+        c.strErr = capture.Finish();
     }
-    fflush(stderr);
-    dup2(nSaved, 2);
-    close(nSaved);
-
-    c.strErr = ReadFile(strErrFile);
     c.bXmlExists = FileExists(strBase + "xml");
     c.bLogExists = FileExists(strBase + "txt");
     if (c.bXmlExists) c.strXml = ReadFile(strBase + "xml");

@@ -2,8 +2,14 @@
 // Shared test plumbing: temporary folders, running the program, converting in-process, DTD checks.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CNWCFile;
+class wxLog;
+class wxLogStderr;
 
 namespace ts {
 
@@ -51,6 +57,36 @@ struct Conversion {
 };
 Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog = false,
                    const std::string& strName = "score.nwc");
+
+// Standard error (and the library's log, which goes there in the program) into a file, from
+// construction to Finish() or destruction.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& strPath);
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    // Restores standard error and returns what was written meanwhile.
+    std::string Finish();
+
+private:
+    std::string m_strPath;
+    int m_nSaved = -1;
+    std::unique_ptr<wxLogStderr> m_pTarget;
+    wxLog* m_pOld = nullptr;
+};
+
+// CNWCFile::Load on score bytes written to <dir>/in.nwc, with a real log even when the load
+// fails (the program would delete that log). fnDuring runs right before Load.
+struct Loaded {
+    int nStatus = -1;
+    std::string strErr;
+    std::string strLog; // without the byte-order mark
+    std::unique_ptr<CNWCFile> pDoc;
+};
+Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
+                    const std::function<void()>& fnBefore = {},
+                    const std::function<void()>& fnAfter = {});
 
 // Empty when the file is valid MusicXML 1.0 (DTD, offline); otherwise xmllint's complaint.
 std::string ValidateMusicXml(const std::string& strPath);
