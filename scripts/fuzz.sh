@@ -20,9 +20,11 @@ CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMA
 ninja -C "$build" convert_fuzzer make_seeds
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/svpfuzz-run.XXXXXX")"
+keep=0
+trap '[ "$keep" = 1 ] || rm -rf "$work"' EXIT
 corpus="${STAVEPORT_FUZZ_CORPUS:-$work/corpus}"
 mkdir -p "$corpus" "$work/seeds" "$work/tmp"
-"$build/make_seeds" "$work/seeds" >/dev/null
+"$build/fuzz/make_seeds" "$work/seeds" >/dev/null
 
 # The fuzzer's scratch files and the program's temporary files stay inside the scratch folder.
 args=(-max_len=4096 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds"
@@ -30,7 +32,7 @@ args=(-max_len=4096 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds"
       -artifact_prefix="$work/")
 [ "$jobs" -gt 1 ] && args+=(-fork="$jobs")
 status=0
-(cd "$work" && TMPDIR="$work/tmp" "$build/convert_fuzzer" "${args[@]}" "$corpus" "$work/seeds") ||
+(cd "$work" && TMPDIR="$work/tmp" "$build/fuzz/convert_fuzzer" "${args[@]}" "$corpus" "$work/seeds") ||
   status=$?
 
 crashes=$(find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' \
@@ -38,7 +40,7 @@ crashes=$(find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-
 if [ "$status" -ne 0 ] || [ -n "$crashes" ]; then
   echo "fuzz.sh: the fuzzer found a problem (status $status); inputs kept in $work:" >&2
   [ -n "$crashes" ] && echo "$crashes" >&2
+  keep=1
   exit 1
 fi
 echo "fuzz.sh: no crash in ${seconds}s; corpus: $(ls "$corpus" | wc -l) inputs"
-rm -rf "$work"

@@ -141,8 +141,11 @@ public:
     QuickConverter& operator=(const QuickConverter&) = delete;
 
     ts::Conversion operator()(const Bytes& bytes) {
+        // A new file each time: rewriting a truncated one makes the file system flush it.
+        unlink(m_strInput.c_str());
         ts::WriteFile(m_strInput, bytes);
-        if (ftruncate(m_fdErr, 0) != 0) throw std::runtime_error("cannot empty the capture file");
+        // The capture only grows; this conversion's messages start at its current end.
+        const off_t nErrStart = lseek(m_fdErr, 0, SEEK_END);
         std::fflush(stderr);
         const int fdSaved = dup(2);
         dup2(m_fdErr, 2);
@@ -160,7 +163,7 @@ public:
 
         char buf[4096];
         ssize_t n;
-        for (off_t nAt = 0; (n = pread(m_fdErr, buf, sizeof buf, nAt)) > 0; nAt += n)
+        for (off_t nAt = nErrStart; (n = pread(m_fdErr, buf, sizeof buf, nAt)) > 0; nAt += n)
             c.strErr.append(buf, static_cast<size_t>(n));
         c.bXmlExists = ts::FileExists(m_strXml);
         c.bLogExists = ts::FileExists(m_strLog);
@@ -327,7 +330,7 @@ TEST_F(Robustness, DamagedScoresFailCleanlyOrGiveWellFormedDocuments) {
     constexpr int kMutationsPerScore = 300;
     const auto tStart = Clock::now();
     QuickConverter convert;
-    Judge judge(TemporaryFiles, std::ref(convert), 20);
+    Judge judge(TemporaryFiles, std::ref(convert), 12);
     int nTruncations = 0, nMutations = 0;
     unsigned nSeed = 20240611;
     for (const SweepScore& score : SweepScores()) {
@@ -576,7 +579,7 @@ TEST_F(Robustness, HostileCountsAndNestingFailFastInLittleMemory) {
     for (const Case& c : cases) {
         ts::WriteFile(dir.File("hostile.nwc"), c.bytes);
         const Measured m = RunMeasured({"--log", "hostile.nwc"}, dir.Path());
-        std::printf("[ measure  ] %s (%zu bytes): %.0f ms, peak %ld KiB (+%ld)\n",
+        std::printf("[ measure  ] %s (%zu bytes): %.0f ms, peak %ld KiB (%+ld)\n",
                     c.strWhat.c_str(), c.bytes.size(), m.dSeconds * 1000, m.nPeakKb,
                     m.nPeakKb - base.nPeakKb);
         EXPECT_EQ(m.nStatus, 0) << c.strWhat;
@@ -667,6 +670,8 @@ TEST_F(Robustness, TemporaryFileIsPrivate) {
         }
     });
     ASSERT_FALSE(vecSeen.empty()) << "no temporary file seen while the container was inflated";
+    std::printf("[ private  ] %zu temporary file(s) seen, the first with mode 0%o\n",
+                vecSeen.size(), static_cast<unsigned>(vecModes[0]));
     for (size_t i = 0; i < vecSeen.size(); ++i)
         EXPECT_EQ(vecModes[i] & 0077, 0u) << vecSeen[i] << " has mode 0" << std::oct << vecModes[i];
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
