@@ -69,8 +69,9 @@ void CheckNoTemporaryFiles() {
     if (DIR* pDir = opendir(g_strDir.c_str())) {
         while (dirent* pEnt = readdir(pDir)) {
             if (std::strncmp(pEnt->d_name, "SVP", 3) == 0) {
+                const std::string strName = pEnt->d_name; // the entry goes with the folder
                 closedir(pDir);
-                Fail(std::string("temporary file left behind: ") + pEnt->d_name);
+                Fail("temporary file left behind: " + strName);
             }
         }
         closedir(pDir);
@@ -99,8 +100,8 @@ void ConvertOne(const std::string& strStem, const uint8_t* pData, size_t nSize) 
         std::ifstream f(strXml, std::ios::binary);
         const std::string strDoc((std::istreambuf_iterator<char>(f)),
                                  std::istreambuf_iterator<char>());
-        const xc::Result r = xc::WellFormed(strDoc);
-        if (!r.strError.empty()) Fail(strStem + ": output not well-formed: " + r.strError);
+        const std::string strError = xc::WellFormed(strDoc);
+        if (!strError.empty()) Fail(strStem + ": output not well-formed: " + strError);
     }
     unlink(strXml.c_str());
     unlink(strLog.c_str());

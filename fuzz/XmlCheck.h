@@ -1,8 +1,9 @@
 #pragma once
 // A quick in-process check that a document is well-formed XML: declaration, document type, one
 // root element with properly nested and closed tags, quoted and unique attributes, known entity
-// and character references, valid UTF-8. Fast enough to run on every document of a sweep or a
-// fuzzing run, where starting a validator for each one would not be.
+// and character references, valid UTF-8 of characters that XML 1.0 allows. Fast enough to run on
+// every document of a sweep or a fuzzing run, where starting a validator for each one would not
+// be.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,26 +13,15 @@
 
 namespace xc {
 
-struct Result {
-    std::string strError;     // empty when well-formed
-    size_t nControlChars = 0; // C0 control characters in text (XML 1.0 does not allow them)
-};
-
 namespace detail {
 
 class Checker {
 public:
     explicit Checker(const std::string& s) : m_s(s) {}
 
-    Result Run() {
-        Result r;
-        if (!Utf8Ok()) {
-            r.strError = Where("invalid UTF-8");
-            return r;
-        }
-        r.strError = Document();
-        r.nControlChars = m_nControl;
-        return r;
+    std::string Run() {
+        if (!CharsOk()) return Where("a character that is not valid UTF-8 or not allowed in XML");
+        return Document();
     }
 
 private:
@@ -55,13 +45,16 @@ private:
         return strWhat + " at byte " + std::to_string(m_i);
     }
 
-    // Every sequence complete, in its shortest form, and no surrogate or value past U+10FFFF.
-    bool Utf8Ok() {
+    // Every sequence complete and in its shortest form, and every character one that XML 1.0
+    // allows: no control character other than tab, line feed and carriage return, no surrogate,
+    // neither U+FFFE nor U+FFFF.
+    bool CharsOk() {
         const size_t n = m_s.size();
         for (size_t i = 0; i < n;) {
             const auto c = static_cast<unsigned char>(m_s[i]);
             m_i = i;
             if (c < 0x80) {
+                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
                 ++i;
                 continue;
             }
@@ -86,7 +79,8 @@ private:
                 nCode = nCode << 6 | (b & 0x3F);
             }
             static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-            if (nCode < kMin[nMore] || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode < 0xE000))
+            if (nCode < kMin[nMore] || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode < 0xE000) ||
+                nCode == 0xFFFE || nCode == 0xFFFF)
                 return false;
             i += nMore + 1;
         }
@@ -104,7 +98,6 @@ private:
                 continue;
             }
             if (c == '<') return Where("'<' inside an attribute value");
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') ++m_nControl;
             ++m_i;
         }
         return std::string();
@@ -279,12 +272,12 @@ private:
 
     const std::string& m_s;
     size_t m_i = 0;
-    size_t m_nControl = 0;
 };
 
 } // namespace detail
 
-inline Result WellFormed(const std::string& strXml) {
+// Empty when the document is well-formed; otherwise what is wrong and at which byte.
+inline std::string WellFormed(const std::string& strXml) {
     return detail::Checker(strXml).Run();
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -100,12 +101,17 @@ int XMLSaver::GetTimeAdvance(const CNoteObj& note, int nDivisions) {
 }
 
 void XMLSaver::ResetAlterations() {
-    int k = LetterIndex(kMinPitchPos);
-    for (int i = 0; i < kPitchPositions; ++i) {
-        btAlter[i] = btKeyAlter[k];
-        // One position down is one letter down.
-        k = k == 0 ? 6 : k - 1;
+    // Checked here rather than where the key is set, so that no change of btKeyAlter is missed.
+    if (std::memcmp(btPatternKey, btKeyAlter, sizeof btKeyAlter) != 0) {
+        int k = LetterIndex(kMinPitchPos);
+        for (int i = 0; i < kPitchPositions; ++i) {
+            btKeyPattern[i] = btKeyAlter[k];
+            // One position down is one letter down.
+            k = k == 0 ? 6 : k - 1;
+        }
+        std::memcpy(btPatternKey, btKeyAlter, sizeof btKeyAlter);
     }
+    std::memcpy(btAlter, btKeyPattern, sizeof btAlter);
 }
 
 void XMLSaver::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave) {

@@ -101,6 +101,10 @@ private:
     // Running times saturate instead of overflowing on absurd inputs.
     static int AddTime(int nA, int nB);
 
+    // btAlter as ResetAlterations leaves it, built for the key in btPatternKey: keys change
+    // rarely, resets happen at every barline.
+    int8_t btKeyPattern[kPitchPositions] = {};
+    int8_t btPatternKey[7] = {};
     // Alteration of the latest note with the tie-start bit at each pitch position of the staff.
     int8_t abtTieAlter[kPitchPositions] = {};
     bool abTieAlterSet[kPitchPositions] = {};

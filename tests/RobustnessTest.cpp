@@ -52,12 +52,16 @@ std::string Hex(uint32_t n) {
     return sz;
 }
 
-// The score followed by nZeros zero bytes, as one zlib stream, made without holding the zeros.
-Bytes ZlibWithZeros(const Bytes& score, int64_t nZeros) {
+// One zlib stream of the prefix, nRepeats copies of the pattern and the suffix, made without
+// holding the repeated part: it may inflate to hundreds of megabytes.
+Bytes ZlibOfRun(const Bytes& prefix, const Bytes& pattern, int64_t nRepeats,
+                const Bytes& suffix = {}) {
     z_stream z{};
     if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("deflateInit failed");
-    static const std::vector<uint8_t> kZeros(1 << 20, 0);
-    Bytes out;
+    Bytes out, run;
+    const int64_t nPerRun = std::max<int64_t>(1, (1 << 20) / static_cast<int64_t>(pattern.size()));
+    for (int64_t i = 0; i < std::min(nPerRun, nRepeats); ++i)
+        run.insert(run.end(), pattern.begin(), pattern.end());
     std::vector<uint8_t> chunk(1 << 16);
     auto Pump = [&](const uint8_t* p, size_t n, int nFlush) {
         z.next_in = const_cast<uint8_t*>(p);
@@ -69,13 +73,18 @@ Bytes ZlibWithZeros(const Bytes& score, int64_t nZeros) {
             out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
         } while (z.avail_out == 0);
     };
-    Pump(score.data(), score.size(), Z_NO_FLUSH);
-    for (int64_t nLeft = nZeros; nLeft > 0; nLeft -= static_cast<int64_t>(kZeros.size()))
-        Pump(kZeros.data(), static_cast<size_t>(std::min<int64_t>(nLeft, kZeros.size())),
+    Pump(prefix.data(), prefix.size(), Z_NO_FLUSH);
+    for (int64_t nLeft = nRepeats; nLeft > 0; nLeft -= nPerRun)
+        Pump(run.data(), static_cast<size_t>(std::min(nLeft, nPerRun)) * pattern.size(),
              Z_NO_FLUSH);
-    Pump(nullptr, 0, Z_FINISH);
+    Pump(suffix.data(), suffix.size(), Z_FINISH);
     deflateEnd(&z);
     return out;
+}
+
+// The score followed by nZeros zero bytes, which the reader never reaches.
+Bytes ZlibWithZeros(const Bytes& score, int64_t nZeros) {
+    return ZlibOfRun(score, {0}, nZeros);
 }
 
 // A score with one long run of notes: its output is large, its input small.
@@ -88,6 +97,14 @@ Bytes LongScore(int nNotes) {
         if (i % 4 == 3) staff.Bar();
     }
     return score.Build();
+}
+
+// Names of the program's temporary files in a folder.
+std::vector<std::string> TemporaryFilesIn(const std::string& strDir) {
+    std::vector<std::string> vec;
+    for (const std::string& strName : ts::ListDir(strDir))
+        if (strName.compare(0, 3, "SVP") == 0) vec.push_back(strName);
+    return vec;
 }
 
 // Shared by all tests here: the program's temporary files go to a folder of this suite, so any
@@ -110,12 +127,7 @@ protected:
         s_pTmp = nullptr;
     }
 
-    static std::vector<std::string> TemporaryFiles() {
-        std::vector<std::string> vec;
-        for (const std::string& strName : ts::ListDir(s_pTmp->Path()))
-            if (strName.compare(0, 3, "SVP") == 0) vec.push_back(strName);
-        return vec;
-    }
+    static std::vector<std::string> TemporaryFiles() { return TemporaryFilesIn(s_pTmp->Path()); }
 
     static ts::TempDir* s_pTmp;
     static std::string s_strOldTmp;
@@ -220,7 +232,6 @@ public:
     int nSaved() const { return m_nSaved; }
     int nProblems() const { return m_nProblems; }
     int nDtd() const { return m_nDtd; }
-    int nControlChars() const { return m_nControlDocs; }
 
 private:
     static std::string TmpDir() { return std::getenv("TMPDIR"); }
@@ -240,9 +251,8 @@ private:
             str += " saved without the saved line;";
         if (!c.bXmlExists) return str + " saved without an output file;";
         if (!c.bLogExists) str += " saved without its log;";
-        const xc::Result r = xc::WellFormed(c.strXml);
-        if (!r.strError.empty()) str += " output not well-formed: " + r.strError + ";";
-        if (r.nControlChars) ++m_nControlDocs;
+        const std::string strMalformed = xc::WellFormed(c.strXml);
+        if (!strMalformed.empty()) str += " output not well-formed: " + strMalformed + ";";
         if (bDtd && m_nDtd < m_nMaxDtd && c.strXml.find("<part id=") != std::string::npos) {
             ++m_nDtd;
             const std::string strInvalid = ts::ValidateMusicXmlText(c.strXml);
@@ -254,9 +264,38 @@ private:
     std::function<std::vector<std::string>()> m_fnTemporaryFiles;
     Converter m_fnConvert;
     int m_nMaxDtd;
-    int m_nFailed = 0, m_nSaved = 0, m_nProblems = 0, m_nDtd = 0, m_nControlDocs = 0;
+    int m_nFailed = 0, m_nSaved = 0, m_nProblems = 0, m_nDtd = 0;
     std::vector<std::string> m_vecProblems;
 };
+
+// The sweeps and the fuzzer trust this check to call a broken document broken.
+TEST(XmlCheck, AcceptsWellFormedAndRejectsBrokenDocuments) {
+    const std::string strHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='no'?>\n"
+                                "<!DOCTYPE a PUBLIC \"-//x//EN\" \"x.dtd\">\n";
+    struct Case {
+        const char* szWhat;
+        std::string strBody;
+        bool bWellFormed;
+    };
+    const Case cases[] = {
+        {"elements, attributes, references, UTF-8",
+         "<a k=\"v\">\n<b>x &amp; &lt;y&gt; caf\xc3\xa9</b>\n<c/>\n</a>\n", true},
+        {"end tag of another element", "<a><b></a></b>", false},
+        {"element left open", "<a><b></b>", false},
+        {"two roots", "<a/><b/>", false},
+        {"bare ampersand", "<a>x & y</a>", false},
+        {"unknown entity", "<a>&nbsp;</a>", false},
+        {"quote inside a value", "<a k=\"x\"y\"/>", false},
+        {"attribute twice", "<a k=\"1\" k=\"2\"/>", false},
+        {"control character", "<a>\x01</a>", false},
+        {"U+FFFE", "<a>\xef\xbf\xbe</a>", false},
+        {"broken UTF-8", "<a>\xc3(</a>", false},
+        {"cut inside a tag", "<a><b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xc::WellFormed(strHead + c.strBody).empty(), c.bWellFormed) << c.szWhat;
+    EXPECT_FALSE(xc::WellFormed("<a/>").empty()) << "no declaration";
+}
 
 // One damaged copy of a score, chosen by the generator; describes what it did.
 Bytes Mutate(const Bytes& in, std::mt19937& rng, std::string& strWhat) {
@@ -360,10 +399,9 @@ TEST_F(Robustness, DamagedScoresFailCleanlyOrGiveWellFormedDocuments) {
     }
     const double dSeconds = SecondsSince(tStart);
     EXPECT_EQ(judge.nProblems(), 0) << judge.Report();
-    std::printf("[  sweep   ] %d truncations, %d mutations: %d failed cleanly, %d converted "
-                "(%d with control characters in text), %d DTD checks, %.2f s\n",
-                nTruncations, nMutations, judge.nFailed(), judge.nSaved(), judge.nControlChars(),
-                judge.nDtd(), dSeconds);
+    std::printf("[  sweep   ] %d truncations, %d mutations: %d failed cleanly, %d converted, "
+                "%d DTD checks, %.2f s\n",
+                nTruncations, nMutations, judge.nFailed(), judge.nSaved(), judge.nDtd(), dSeconds);
     EXPECT_GT(judge.nFailed(), nTruncations / 2); // the damage did reach the reader
     EXPECT_LT(dSeconds, 30.0);
 }
@@ -376,7 +414,7 @@ TEST_F(Robustness, FuzzerRegressionsConvertCleanly) {
     Judge judge(TemporaryFiles, [](const Bytes& b) { return ts::Convert(b, true); });
     int nFiles = 0;
     for (const std::string& strName : ts::ListDir(strDir)) {
-        if (strName[0] == '.') continue;
+        if (strName[0] == '.' || strName == "README.md") continue;
         const std::string strFile = ts::ReadFile(strDir + "/" + strName);
         const Bytes bytes(strFile.begin(), strFile.end());
         judge.Check(strName, bytes);
@@ -412,7 +450,8 @@ TEST_F(Robustness, ContainerPathsLeaveNoTemporaryFile) {
         {"inflates to a container header only", sb::Compress(sb::Container({})), kFails},
         {"inflates to a plain header only", sb::Compress(sb::PlainHeader()), kFails},
         {"two containers deep", Wrap(song, 2), kSaved},
-        {"containers nested as deep as allowed", Wrap(song, kMaxContainerDepth), kEither},
+        {"containers nested as deep as allowed", Wrap(song, kMaxContainerDepth), kSaved},
+        {"one container more than allowed", Wrap(song, kMaxContainerDepth + 1), kFails},
         {"ten containers deep", Wrap(song, 10), kFails},
     };
     Judge judge(TemporaryFiles, [](const Bytes& b) { return ts::Convert(b, true); });
@@ -468,6 +507,11 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
         // Traced so that the parent can read the peak at the exit stop: the rusage of a forked
         // child also counts the image of this test at the time of the exec.
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        // The leak checker of a sanitizer build cannot work under a tracer.
+        const char* szAsan = std::getenv("ASAN_OPTIONS");
+        const std::string strAsan =
+            std::string(szAsan && *szAsan ? std::string(szAsan) + ":" : "") + "detect_leaks=0";
+        setenv("ASAN_OPTIONS", strAsan.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(STAVEPORT_EXE));
         for (const std::string& strArg : vecArgs) argv.push_back(const_cast<char*>(strArg.c_str()));
@@ -505,6 +549,43 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
     return m;
 }
 
+struct HostileCase {
+    std::string strWhat;
+    Bytes bytes;
+};
+
+// Each case is converted by the program with the log switch and must fail within 2 s and 64 MiB
+// above the peak of converting a small score.
+void ExpectFailsFastInLittleMemory(const std::vector<HostileCase>& cases) {
+    const Bytes song = seeds::Song(sb::V200).Build();
+    ts::TempDir dir;
+    ts::WriteFile(dir.File("small.nwc"), song);
+    const Measured base = RunMeasured({"small.nwc"}, dir.Path());
+    ASSERT_EQ(base.nStatus, 0) << base.strErr;
+    ASSERT_NE(base.strErr.find("small.nwc : conversion saved to small.xml.\n"), std::string::npos)
+        << base.strErr;
+    std::printf("[ measure  ] baseline (%zu bytes): %.0f ms, peak %ld KiB\n", song.size(),
+                base.dSeconds * 1000, base.nPeakKb);
+
+    for (const HostileCase& c : cases) {
+        ts::WriteFile(dir.File("hostile.nwc"), c.bytes);
+        const Measured m = RunMeasured({"--log", "hostile.nwc"}, dir.Path());
+        std::printf("[ measure  ] %s (%zu bytes): %.0f ms, peak %ld KiB (%+ld)\n",
+                    c.strWhat.c_str(), c.bytes.size(), m.dSeconds * 1000, m.nPeakKb,
+                    m.nPeakKb - base.nPeakKb);
+        EXPECT_EQ(m.nStatus, 0) << c.strWhat;
+        EXPECT_TRUE(EndsWith(m.strErr, "hostile.nwc : conversion failed.\n"))
+            << c.strWhat << "\n"
+            << m.strErr.substr(0, 2000);
+        EXPECT_LT(m.dSeconds, 2.0) << c.strWhat;
+        EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024) << c.strWhat;
+        EXPECT_EQ(ts::ListDir(dir.Path()),
+                  (std::vector<std::string>{"hostile.nwc", "small.nwc", "small.xml"}))
+            << c.strWhat;
+        EXPECT_EQ(TemporaryFilesIn(std::getenv("TMPDIR")), std::vector<std::string>()) << c.strWhat;
+    }
+}
+
 // Files that announce the largest counts, nest chords and containers, or inflate without end:
 // each fails fast, in little memory, whatever it announces.
 TEST_F(Robustness, HostileCountsAndNestingFailFastInLittleMemory) {
@@ -523,17 +604,20 @@ TEST_F(Robustness, HostileCountsAndNestingFailFastInLittleMemory) {
         score.AddStaff("S").Raw(chain);
         return score.Build();
     };
+    auto EightLongLyricLines = [](sb::Staff& s) {
+        sb::LyricLine line;
+        line.syllables = {"la"};
+        line.size = 0xFFFF;
+        for (int i = 0; i < 8; ++i) s.Lyrics(line);
+        s.Note(Note::Quarter());
+    };
     sb::Score manyStaves(sb::V200);
     manyStaves.StaffCount(32767);
     const Bytes song = seeds::Song(sb::V200).Build();
     // Past the inflation limit; wrapped once more so that the file itself stays small.
     const Bytes endless = sb::Compress(sb::Container(ZlibWithZeros(song, kMaxInflatedSize)));
 
-    struct Case {
-        std::string strWhat;
-        Bytes bytes;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<HostileCase> cases = {
         {"staff count 32767", manyStaves.Build()},
         {"object count 65535 (2.00)",
          StaffWith(sb::V200, [](sb::Staff& s) { s.ObjCount(65535).Note(Note::Quarter()); })},
@@ -541,14 +625,7 @@ TEST_F(Robustness, HostileCountsAndNestingFailFastInLittleMemory) {
          StaffWith(sb::V200, [](sb::Staff& s) { s.ObjCount(32769).Note(Note::Quarter()); })},
         {"object count 65535 (1.50)",
          StaffWith(sb::V150, [](sb::Staff& s) { s.ObjCount(65535).Note(Note::Quarter()); })},
-        {"8 lyric lines of 65535 bytes", StaffWith(sb::V200,
-                                                   [](sb::Staff& s) {
-                                                       sb::LyricLine line;
-                                                       line.syllables = {"la"};
-                                                       line.size = 0xFFFF;
-                                                       for (int i = 0; i < 8; ++i) s.Lyrics(line);
-                                                       s.Note(Note::Quarter());
-                                                   })},
+        {"8 lyric lines of 65535 bytes", StaffWith(sb::V200, EightLongLyricLines)},
         {"lyric count 32767",
          StaffWith(sb::V200, [](sb::Staff& s) { s.Lyrics({"la"}).LyricCount(32767); })},
         {"chord of 32767 members",
@@ -567,39 +644,43 @@ TEST_F(Robustness, HostileCountsAndNestingFailFastInLittleMemory) {
         {"container inflating past the limit", endless},
     };
 
-    ts::TempDir dir;
-    ts::WriteFile(dir.File("small.nwc"), song);
-    const Measured base = RunMeasured({"small.nwc"}, dir.Path());
-    ASSERT_EQ(base.nStatus, 0) << base.strErr;
-    ASSERT_NE(base.strErr.find("small.nwc : conversion saved to small.xml.\n"), std::string::npos)
-        << base.strErr;
-    std::printf("[ measure  ] baseline (%zu bytes): %.0f ms, peak %ld KiB\n", song.size(),
-                base.dSeconds * 1000, base.nPeakKb);
-
-    for (const Case& c : cases) {
-        ts::WriteFile(dir.File("hostile.nwc"), c.bytes);
-        const Measured m = RunMeasured({"--log", "hostile.nwc"}, dir.Path());
-        std::printf("[ measure  ] %s (%zu bytes): %.0f ms, peak %ld KiB (%+ld)\n",
-                    c.strWhat.c_str(), c.bytes.size(), m.dSeconds * 1000, m.nPeakKb,
-                    m.nPeakKb - base.nPeakKb);
-        EXPECT_EQ(m.nStatus, 0) << c.strWhat;
-        EXPECT_TRUE(EndsWith(m.strErr, "hostile.nwc : conversion failed.\n"))
-            << c.strWhat << "\n"
-            << m.strErr.substr(0, 2000);
-        EXPECT_LT(m.dSeconds, 2.0) << c.strWhat;
-        EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024) << c.strWhat;
-        EXPECT_EQ(ts::ListDir(dir.Path()),
-                  (std::vector<std::string>{"hostile.nwc", "small.nwc", "small.xml"}))
-            << c.strWhat;
-        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>()) << c.strWhat;
-    }
+    ExpectFailsFastInLittleMemory(cases);
 
     // Under the limit, the same construction converts: the limit, not the construction, failed it.
+    ts::TempDir dir;
     ts::WriteFile(dir.File("padded.nwc"),
                   sb::Compress(sb::Container(ZlibWithZeros(song, 1 << 20))));
     const Measured m = RunMeasured({"padded.nwc"}, dir.Path());
     EXPECT_NE(m.strErr.find("padded.nwc : conversion saved to padded.xml.\n"), std::string::npos)
         << m.strErr;
+}
+
+// Real content instead of announced counts: a few hundred bytes that inflate to one endless
+// string, or to one lyric line of millions of syllables, must not take memory in proportion.
+TEST_F(Robustness, InflatedContentStaysWithinBounds) {
+    Bytes header = sb::PlainHeader();
+    header.insert(header.end(), {0x00, 0x02, 0, 0, 0, 0}); // version 2.00 and its four bytes
+
+    // One lyric block holding the syllables "a" over and over; the run goes where its first
+    // syllable stands.
+    sb::Score sung(sb::V200);
+    sb::LyricLine line;
+    line.syllables = {"a"};
+    line.size = 0xFFFF;
+    sung.AddStaff("S").Lyrics(line).Note(sb::Note::Quarter());
+    sb::Layout layout;
+    const Bytes sungBytes = sung.Build(&layout);
+    const size_t nSyllablesAt = layout.staves[0].lyrics + 6; // size word, two words
+    const Bytes before(sungBytes.begin(), sungBytes.begin() + static_cast<long>(nSyllablesAt));
+    const Bytes after(sungBytes.begin() + static_cast<long>(nSyllablesAt + 2), sungBytes.end());
+
+    const std::vector<HostileCase> cases = {
+        {"a string of 32 MiB, compressed twice",
+         sb::Compress(sb::Container(ZlibOfRun(header, {'a'}, int64_t(32) << 20)))},
+        {"a lyric line of 4 Mi syllables, compressed twice",
+         sb::Compress(sb::Container(ZlibOfRun(before, {'a', 0}, int64_t(4) << 20, after)))},
+    };
+    ExpectFailsFastInLittleMemory(cases);
 }
 
 // An output that hits the file-size limit: the failure is reported, no partial file is left, an
@@ -646,7 +727,7 @@ TEST_F(Robustness, FailedWriteLeavesNoPartialOutputAndGoesOn) {
         if (c.bOldOutput) {
             EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), strOld) << c.szWhat;
         }
-        EXPECT_EQ(xc::WellFormed(ts::ReadFile(dir.File("small.xml"))).strError, "") << c.szWhat;
+        EXPECT_EQ(xc::WellFormed(ts::ReadFile(dir.File("small.xml"))), "") << c.szWhat;
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>()) << c.szWhat;
     }
 }
