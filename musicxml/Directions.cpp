@@ -54,7 +54,7 @@ void XMLSaver::WriteDynamic(XMLWriter& w, const CDynamicObj& dyn) {
     w.StartElement("direction-type");
     w.StartElement("dynamics");
     w.IntAttribute("relative-y", RelativeY(dyn.btPos));
-    w.EmptyElement(GetDynamicName(nCode));
+    w.EmptyElement(XMLWriter::Name(GetDynamicName(nCode)));
     w.EndElement();
     w.EndElement();
     w.EndElement();

@@ -59,6 +59,65 @@ inline char* PutCodePoint(char* d, uint32_t c) {
     return d;
 }
 
+// Copies a short run (names, entities, digits) without a library call; longer runs go to memcpy.
+// Overlapping fixed-size moves cover every length up to 32 bytes, reading and writing only
+// [s, s + n) and [d, d + n).
+inline char* CopyShort(char* d, const char* s, size_t n) {
+    if (n >= 16) {
+        if (n > 32) {
+            std::memcpy(d, s, n);
+            return d + n;
+        }
+        char a[16], b[16];
+        std::memcpy(a, s, 16);
+        std::memcpy(b, s + n - 16, 16);
+        std::memcpy(d, a, 16);
+        std::memcpy(d + n - 16, b, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+    return d + n;
+}
+
+// The longest decimal form of an int.
+constexpr size_t kMaxIntChars = 11;
+
+// Writes the decimal form of n; room for kMaxIntChars bytes.
+inline char* PutIntAt(char* d, int n) {
+    // Unsigned arithmetic keeps the most negative value representable.
+    unsigned u = static_cast<unsigned>(n);
+    if (n < 0) {
+        *d++ = '-';
+        u = 0u - u;
+    }
+    if (u < 10) {
+        *d++ = static_cast<char>('0' + u);
+        return d;
+    }
+    int nDigits = 2;
+    for (unsigned v = u / 100; v != 0; v /= 10) ++nDigits;
+    char* pEnd = d + nDigits;
+    do {
+        *--pEnd = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    return d + nDigits;
+}
+
 } // namespace
 
 XMLWriter::XMLWriter(const wxString& strPath) {
@@ -70,6 +129,8 @@ XMLWriter::XMLWriter(const wxString& strPath) {
     if (!pFile->Open(strPath)) return;
     m_pFile = std::move(pFile);
     m_pBuf.reset(new char[kBufferSize]);
+    m_pPos = m_pBuf.get();
+    m_pEnd = m_pPos + kBufferSize;
     Put(kDeclaration, sizeof kDeclaration - 1);
 }
 
@@ -89,127 +150,179 @@ bool XMLWriter::Close() {
     if (!bOk) m_pFile->Discard();
     m_pFile.reset();
     m_pBuf.reset();
+    m_pPos = m_pEnd = nullptr;
     vecElements.clear();
     return bOk;
 }
 
 void XMLWriter::WriteDoctype(const char* szRoot, const char* szPublic, const char* szSystem) {
+    auto putString = [this](const char* sz) {
+        if (sz) Put(sz, std::strlen(sz));
+    };
     Put("<!DOCTYPE ", 10);
-    Put(szRoot);
+    putString(szRoot);
     Put(" PUBLIC \"", 9);
-    Put(szPublic);
+    putString(szPublic);
     Put("\" \"", 3);
-    Put(szSystem);
+    putString(szSystem);
     Put("\">\n", 3);
 }
 
-void XMLWriter::FinishStartTag(bool bLineEnd) {
-    if (!bTagOpen) return;
-    if (bLineEnd)
-        Put(">\n", 2);
-    else
-        PutChar('>');
-    bTagOpen = false;
+char* XMLWriter::OpenLine(char* d, Name name) {
+    d = FinishStartTag(d, true);
+    *d++ = '<';
+    d = CopyShort(d, name.c_str(), name.size());
+    *d++ = '>';
+    return d;
 }
 
-void XMLWriter::StartElement(const char* szName) {
-    FinishStartTag(true);
-    PutChar('<');
-    Put(szName);
+char* XMLWriter::PutEndTag(char* d, Name name) {
+    *d++ = '<';
+    *d++ = '/';
+    d = CopyShort(d, name.c_str(), name.size());
+    *d++ = '>';
+    *d++ = '\n';
+    return d;
+}
+
+void XMLWriter::StartElement(Name name) {
+    // The stack first: it takes the name even when the output is gone. Built from its two
+    // parts, which the processor stores faster than it copies the pair through memory.
+    vecElements.emplace_back(name.c_str(), name.size());
+    if (char* d = Reserve(3 + name.size())) {
+        d = FinishStartTag(d, true);
+        *d++ = '<';
+        m_pPos = CopyShort(d, name.c_str(), name.size());
+    }
     bTagOpen = true;
     bHasText = false;
-    vecElements.push_back(szName);
 }
 
-void XMLWriter::Attribute(const char* szName, const wxString& strValue) {
-    PutChar(' ');
-    Put(szName);
-    Put("=\"", 2);
+void XMLWriter::Attribute(Name name, const wxString& strValue) {
+    char* d = Reserve(3 + name.size());
+    if (!d) return;
+    *d++ = ' ';
+    d = CopyShort(d, name.c_str(), name.size());
+    *d++ = '=';
+    *d++ = '"';
+    m_pPos = d;
     PutEscaped(strValue);
-    PutChar('"');
+    Put("\"", 1);
 }
 
-void XMLWriter::Attribute(const char* szName, const char* szValue) {
-    PutChar(' ');
-    Put(szName);
-    Put("=\"", 2);
+void XMLWriter::Attribute(Name name, const char* szValue) {
+    char* d = Reserve(3 + name.size());
+    if (!d) return;
+    *d++ = ' ';
+    d = CopyShort(d, name.c_str(), name.size());
+    *d++ = '=';
+    *d++ = '"';
+    m_pPos = d;
     PutEscaped(szValue);
-    PutChar('"');
+    Put("\"", 1);
 }
 
-void XMLWriter::IntAttribute(const char* szName, int nValue) {
-    PutChar(' ');
-    Put(szName);
-    Put("=\"", 2);
-    PutInt(nValue);
-    PutChar('"');
+void XMLWriter::IntAttribute(Name name, int nValue) {
+    char* d = Reserve(4 + name.size() + kMaxIntChars);
+    if (!d) return;
+    *d++ = ' ';
+    d = CopyShort(d, name.c_str(), name.size());
+    *d++ = '=';
+    *d++ = '"';
+    d = PutIntAt(d, nValue);
+    *d++ = '"';
+    m_pPos = d;
 }
 
 void XMLWriter::Text(const wxString& str) {
-    FinishStartTag(false);
+    if (char* d = Reserve(1)) m_pPos = FinishStartTag(d, false);
+    bTagOpen = false;
     PutEscaped(str);
     bHasText = true;
 }
 
 void XMLWriter::EndElement() {
     if (!bHasText && bTagOpen) {
-        Put("/>\n", 3);
-        bTagOpen = false;
         if (!vecElements.empty()) vecElements.pop_back();
+        bTagOpen = false;
+        Put("/>\n", 3);
         return;
     }
-    FinishStartTag(false);
-    if (vecElements.empty()) return;
-    const char* szName = vecElements.back();
+    if (vecElements.empty()) {
+        if (char* d = Reserve(1)) m_pPos = FinishStartTag(d, false);
+        bTagOpen = false;
+        return;
+    }
+    const Name name = vecElements.back();
     vecElements.pop_back();
-    Put("</", 2);
-    Put(szName);
-    Put(">\n", 2);
+    if (char* d = Reserve(5 + name.size())) m_pPos = PutEndTag(FinishStartTag(d, false), name);
+    bTagOpen = false;
 }
 
-void XMLWriter::EmptyElement(const char* szName) {
-    FinishStartTag(true);
-    PutChar('<');
-    Put(szName);
-    Put("/>\n", 3);
+void XMLWriter::EmptyElement(Name name) {
+    char* d = Reserve(6 + name.size());
+    if (!d) {
+        bTagOpen = false;
+        return;
+    }
+    d = FinishStartTag(d, true);
+    *d++ = '<';
+    d = CopyShort(d, name.c_str(), name.size());
+    *d++ = '/';
+    *d++ = '>';
+    *d++ = '\n';
+    m_pPos = d;
 }
 
-void XMLWriter::TextElement(const char* szName, const wxString& str) {
-    FinishStartTag(true);
-    PutChar('<');
-    Put(szName);
-    PutChar('>');
+void XMLWriter::TextElement(Name name, const wxString& str) {
+    char* d = Reserve(4 + name.size());
+    if (!d) {
+        bTagOpen = false;
+        return;
+    }
+    m_pPos = OpenLine(d, name);
     PutEscaped(str);
-    Put("</", 2);
-    Put(szName);
-    Put(">\n", 2);
+    d = Reserve(4 + name.size());
+    if (d) m_pPos = PutEndTag(d, name);
 }
 
-void XMLWriter::TextElement(const char* szName, const char* szText) {
-    FinishStartTag(true);
-    PutChar('<');
-    Put(szName);
-    PutChar('>');
+void XMLWriter::TextElement(Name name, const char* szText) {
+    char* d = Reserve(4 + name.size());
+    if (!d) {
+        bTagOpen = false;
+        return;
+    }
+    m_pPos = OpenLine(d, name);
     PutEscaped(szText);
-    Put("</", 2);
-    Put(szName);
-    Put(">\n", 2);
+    d = Reserve(4 + name.size());
+    if (d) m_pPos = PutEndTag(d, name);
 }
 
-void XMLWriter::IntElement(const char* szName, int nValue) {
-    FinishStartTag(true);
-    PutChar('<');
-    Put(szName);
-    PutChar('>');
-    PutInt(nValue);
-    Put("</", 2);
-    Put(szName);
-    Put(">\n", 2);
+void XMLWriter::IntElement(Name name, int nValue) {
+    char* d = Reserve(8 + 2 * name.size() + kMaxIntChars);
+    if (!d) {
+        bTagOpen = false;
+        return;
+    }
+    d = OpenLine(d, name);
+    d = PutIntAt(d, nValue);
+    m_pPos = PutEndTag(d, name);
+}
+
+char* XMLWriter::ReserveSlow(size_t n) {
+    if (!m_pBuf) return nullptr;
+    FlushBuffer();
+    if (n > kBufferSize) {
+        // Only a name of a megabyte would get here.
+        m_bFailed = true;
+        return nullptr;
+    }
+    return m_pPos;
 }
 
 void XMLWriter::Put(const char* p, size_t n) {
     if (!m_pBuf) return;
-    if (n > kBufferSize - m_nUsed) {
+    if (n > static_cast<size_t>(m_pEnd - m_pPos)) {
         FlushBuffer();
         if (n > kBufferSize) {
             wxLogNull noLog;
@@ -217,32 +330,7 @@ void XMLWriter::Put(const char* p, size_t n) {
             return;
         }
     }
-    std::memcpy(m_pBuf.get() + m_nUsed, p, n);
-    m_nUsed += n;
-}
-
-void XMLWriter::Put(const char* sz) {
-    if (sz) Put(sz, std::strlen(sz));
-}
-
-void XMLWriter::PutChar(char c) {
-    if (!m_pBuf) return;
-    if (m_nUsed == kBufferSize) FlushBuffer();
-    m_pBuf[m_nUsed++] = c;
-}
-
-void XMLWriter::PutInt(int n) {
-    char sz[12];
-    char* pEnd = sz + sizeof sz;
-    char* p = pEnd;
-    // Unsigned arithmetic keeps the most negative value representable.
-    unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
-    do {
-        *--p = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (n < 0) *--p = '-';
-    Put(p, static_cast<size_t>(pEnd - p));
+    m_pPos = CopyShort(m_pPos, p, n);
 }
 
 void XMLWriter::PutEscaped(const wxString& str) {
@@ -251,11 +339,12 @@ void XMLWriter::PutEscaped(const wxString& str) {
     const size_t n = str.length();
     size_t i = 0;
     while (i < n) {
-        if (kBufferSize - m_nUsed < 64 * kMaxBytesPerChar) FlushBuffer();
+        if (static_cast<size_t>(m_pEnd - m_pPos) < kTextRun * kMaxBytesPerChar) FlushBuffer();
         // Every character of this chunk fits into the free space, so the loop below needs no
         // bounds checks of its own.
-        const size_t nEnd = i + std::min(n - i, (kBufferSize - m_nUsed) / kMaxBytesPerChar);
-        char* d = m_pBuf.get() + m_nUsed;
+        const size_t nEnd =
+            i + std::min(n - i, static_cast<size_t>(m_pEnd - m_pPos) / kMaxBytesPerChar);
+        char* d = m_pPos;
         while (i < nEnd) {
             while (i < nEnd && static_cast<uint32_t>(p[i]) < 0x80 &&
                    kAsciiClass[static_cast<uint32_t>(p[i])] == kPlain)
@@ -274,44 +363,48 @@ void XMLWriter::PutEscaped(const wxString& str) {
                 d = PutCodePoint(d, c);
             }
         }
-        m_nUsed = static_cast<size_t>(d - m_pBuf.get());
+        m_pPos = d;
     }
 }
 
 void XMLWriter::PutEscaped(const char* sz) {
-    if (!sz) return;
-    const char* p = sz;
-    while (*p) {
-        const char* pRun = p;
-        for (;;) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c == 0) break;
+    if (!sz || !m_pBuf) return;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sz);
+    for (;;) {
+        if (static_cast<size_t>(m_pEnd - m_pPos) < kTextRun * kMaxBytesPerChar) FlushBuffer();
+        // At most kTextRun bytes of the text per round, each with room for its entity.
+        char* d = m_pPos;
+        for (size_t k = 0; k < kTextRun; ++k) {
+            const unsigned char c = *p;
             if (c < 0x80) {
-                if (kAsciiClass[c] != kPlain) break;
-            } else if (c == 0xEF && static_cast<unsigned char>(p[1]) == 0xBF &&
-                       (static_cast<unsigned char>(p[2]) & 0xFE) == 0xBE) {
-                break; // U+FFFE or U+FFFF
+                if (c == 0) {
+                    m_pPos = d;
+                    return;
+                }
+                const uint8_t nClass = kAsciiClass[c];
+                ++p;
+                if (nClass == kPlain)
+                    *d++ = static_cast<char>(c);
+                else
+                    d = PutEntity(d, nClass);
+            } else if (c == 0xEF && p[1] == 0xBF && (p[2] & 0xFE) == 0xBE) {
+                p += 3; // U+FFFE or U+FFFF
+            } else {
+                *d++ = static_cast<char>(c);
+                ++p;
             }
-            ++p;
         }
-        Put(pRun, static_cast<size_t>(p - pRun));
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == 0) break;
-        if (c >= 0x80) {
-            p += 3;
-            continue;
-        }
-        char sz5[kMaxBytesPerChar];
-        Put(sz5, static_cast<size_t>(PutEntity(sz5, kAsciiClass[c]) - sz5));
-        ++p;
+        m_pPos = d;
     }
 }
 
 void XMLWriter::FlushBuffer() {
-    if (!m_pFile || m_nUsed == 0) return;
+    if (!m_pFile) return;
+    const size_t nUsed = static_cast<size_t>(m_pPos - m_pBuf.get());
+    if (nUsed == 0) return;
     if (!m_bFailed) {
         wxLogNull noLog;
-        if (!m_pFile->Write(m_pBuf.get(), m_nUsed)) m_bFailed = true;
+        if (!m_pFile->Write(m_pBuf.get(), nUsed)) m_bFailed = true;
     }
-    m_nUsed = 0;
+    m_pPos = m_pBuf.get();
 }

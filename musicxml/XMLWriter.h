@@ -5,8 +5,10 @@
 
 #include <wx/string.h>
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,24 @@ class wxTempFile;
 
 class XMLWriter {
 public:
+    // An element or attribute name. Names are literals, so their lengths are known when the
+    // program is compiled; a name chosen at run time (from a table) is made explicitly.
+    class Name {
+    public:
+        template <size_t N> constexpr Name(const char (&sz)[N]) : m_sz(sz), m_n(N - 1) {
+            assert(std::char_traits<char>::length(sz) == N - 1);
+        }
+        explicit Name(const char* sz) : m_sz(sz ? sz : ""), m_n(sz ? std::strlen(sz) : 0) {}
+        constexpr Name(const char* sz, size_t n) : m_sz(sz), m_n(n) {}
+        const char* c_str() const { return m_sz; }
+        size_t size() const { return m_n; }
+        operator const char*() const { return m_sz; }
+
+    private:
+        const char* m_sz;
+        size_t m_n;
+    };
+
     // Opens the output and writes the XML declaration; IsOpen() tells whether that worked.
     explicit XMLWriter(const wxString& strPath);
     // Discards the output unless Close() committed it.
@@ -27,39 +47,60 @@ public:
     bool Close();
 
     void WriteDoctype(const char* szRoot, const char* szPublic, const char* szSystem);
-    void StartElement(const char* szName);
-    void Attribute(const char* szName, const wxString& strValue);
-    void Attribute(const char* szName, const char* szValue);
-    void IntAttribute(const char* szName, int nValue);
+    void StartElement(Name name);
+    void Attribute(Name name, const wxString& strValue);
+    void Attribute(Name name, const char* szValue);
+    void IntAttribute(Name name, int nValue);
     void Text(const wxString& str);
     void EndElement();
-    void EmptyElement(const char* szName);
-    void TextElement(const char* szName, const wxString& str);
-    void TextElement(const char* szName, const char* szText);
-    void IntElement(const char* szName, int nValue);
+    void EmptyElement(Name name);
+    void TextElement(Name name, const wxString& str);
+    void TextElement(Name name, const char* szText);
+    void IntElement(Name name, int nValue);
 
-    // Element names are pointers to literals: the stack of open elements holds the pointers.
-    const std::vector<const char*>& OpenElements() const { return vecElements; }
+    // The stack of open elements, innermost last.
+    const std::vector<Name>& OpenElements() const { return vecElements; }
 
 private:
     // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
     static constexpr size_t kMaxBytesPerChar = 5;
     static constexpr size_t kBufferSize = size_t{1} << 20;
+    // Text is escaped in runs of this many characters, each with room for its longest form.
+    static constexpr size_t kTextRun = 64;
 
-    void FinishStartTag(bool bLineEnd);
+    // The write position with at least n bytes free behind it, or null when nothing can be
+    // written (no output, or n larger than the buffer: then the output fails).
+    char* Reserve(size_t n) {
+        if (static_cast<size_t>(m_pEnd - m_pPos) >= n) return m_pPos;
+        return ReserveSlow(n);
+    }
+    char* ReserveSlow(size_t n);
+    // Ends a start tag that is still open: ">\n" when a child follows, ">" before text.
+    char* FinishStartTag(char* d, bool bLineEnd) {
+        if (bTagOpen) {
+            *d++ = '>';
+            if (bLineEnd) *d++ = '\n';
+            bTagOpen = false;
+        }
+        return d;
+    }
+    // "<name>" (with the end of an open start tag before it) for a one-line element. d has
+    // room for 4 + name.size() bytes.
+    char* OpenLine(char* d, Name name);
+    // "</name>\n"; room for 4 + name.size() bytes.
+    static char* PutEndTag(char* d, Name name);
     void Put(const char* p, size_t n);
-    void Put(const char* sz);
-    void PutChar(char c);
-    void PutInt(int n);
     void PutEscaped(const wxString& str);
     void PutEscaped(const char* sz);
     void FlushBuffer();
 
     std::unique_ptr<wxTempFile> m_pFile;
-    std::vector<const char*> vecElements;
+    std::vector<Name> vecElements;
     bool bTagOpen = false;
     bool bHasText = false;
     bool m_bFailed = false;
     std::unique_ptr<char[]> m_pBuf;
-    size_t m_nUsed = 0;
+    // Free space of m_pBuf: both null when the output is not open.
+    char* m_pPos = nullptr;
+    char* m_pEnd = nullptr;
 };

@@ -192,7 +192,9 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
             in.ReadU16(nLyricInfo1);
             const int64_t nTextAt = in.Tell();
             in.ReadU16(nLyricInfo2);
-            for (;;) {
+            // A line ends at the end of its block even without its empty string, so that one
+            // block cannot hold more syllables than it has bytes.
+            while (in.Tell() < nTextAt + nLyricBlockSize) {
                 const wxString strSyllable = ReadString(in);
                 if (strSyllable.empty()) break;
                 vecLyrics[i] += strSyllable;
@@ -201,7 +203,7 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
             // The block may hold more than its strings.
             in.Seek(nTextAt + nLyricBlockSize);
         }
-        log.Printf("lyric%d : %s\n", i, Utf8(vecLyrics[i]).c_str());
+        if (!log.IsDiscarding()) log.Printf("lyric%d : %s\n", i, Utf8(vecLyrics[i]).c_str());
     }
     return true;
 }

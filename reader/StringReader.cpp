@@ -1,10 +1,13 @@
 #include "reader/StringReader.h"
 
 #include "reader/InputStream.h"
+#include "reader/Limits.h"
 
 #include <wx/strconv.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 wxMBConv* g_pLyricConv = &wxConvLocal;
@@ -24,27 +27,108 @@ bool IsWordEnd(uint8_t bt) {
     }
 }
 
+// Whether the converter turns every byte from 0x01 to 0x7F into the character of the same code,
+// in any context. A converter that gives some ASCII bytes a meaning of their own (UTF-7 '+', HZ
+// "~{", the ISO-2022 escape sequences and shifts) swallows them, so the test converts every such
+// sequence besides all the bytes, up and down. It runs on a copy of the converter: some keep a
+// shift state from one string to the next.
+bool MapsAsciiToItself(const wxMBConv& conv) {
+    // UTF-8 needs no test (and is what most systems use).
+    if (conv.IsUTF8()) return true;
+    constexpr char kEsc = 0x1B;
+    std::string strBytes;
+    for (int c = 1; c < 0x80; ++c) strBytes.push_back(static_cast<char>(c));
+    for (int c = 0x7F; c >= 1; --c) strBytes.push_back(static_cast<char>(c));
+    strBytes += "~{~}+-";
+    // Escape sequences: ESC F, ESC I F and ESC $ I F (I intermediate, F final byte).
+    for (int f = 0x30; f < 0x7F; ++f) {
+        strBytes += {kEsc, static_cast<char>(f)};
+        for (int i = 0x20; i < 0x30; ++i) {
+            strBytes += {kEsc, static_cast<char>(i), static_cast<char>(f)};
+            strBytes += {kEsc, '$', static_cast<char>(i), static_cast<char>(f)};
+        }
+    }
+    const std::wstring strExpected(strBytes.begin(), strBytes.end());
+    const std::unique_ptr<wxMBConv> pCopy(conv.Clone());
+    if (!pCopy) return false;
+    if (wxString(strBytes.data(), *pCopy, strBytes.size()).ToStdWstring() != strExpected)
+        return false;
+    // Nor may a string that ends in some other byte leave something behind for the next one
+    // (converters that wait for a combining mark do).
+    for (int c = 0x80; c < 0x100; ++c) {
+        const char cByte = static_cast<char>(c);
+        const wxString strAny(&cByte, *pCopy, 1); // whatever it gives
+        if (wxString("ab", *pCopy, 2) != L"ab") return false;
+    }
+    return true;
+}
+
+// The answer of MapsAsciiToItself for g_pLyricConv, found again when the pointer changes. A
+// converter is expected to stay at its address for as long as it is in use.
+bool LyricConvMapsAscii() {
+    thread_local const wxMBConv* pChecked = nullptr;
+    thread_local bool bMaps = false;
+    if (g_pLyricConv != pChecked) {
+        bMaps = MapsAsciiToItself(*g_pLyricConv);
+        pChecked = g_pLyricConv;
+    }
+    return bMaps;
+}
+
 wxString Decode(const std::string& strBytes, const wxMBConv& conv) {
     return wxString(strBytes.data(), conv, strBytes.size());
+}
+
+// Most strings of a score are plain ASCII (syllables above all); they skip the converter when it
+// would give the same characters. bAscii: no byte of strBytes is 0x80 or above.
+wxString DecodeFast(const std::string& strBytes, bool bAscii) {
+    if (!bAscii || !LyricConvMapsAscii()) return Decode(strBytes, *g_pLyricConv);
+    constexpr size_t kShort = 256;
+    if (strBytes.size() <= kShort) {
+        wchar_t awc[kShort];
+        std::copy(strBytes.begin(), strBytes.end(), awc);
+        return wxString(awc, strBytes.size());
+    }
+    const std::wstring strWide(strBytes.begin(), strBytes.end());
+    return wxString(strWide.data(), strWide.size());
+}
+
+// Bytes of the string being read: one buffer per thread, so reading a string allocates only the
+// result. A huge string (one that runs to the end of the data) does not keep its memory.
+std::string& ByteBuffer() {
+    thread_local std::string strBytes;
+    if (strBytes.capacity() > 65536) std::string().swap(strBytes);
+    strBytes.clear();
+    return strBytes;
 }
 
 } // namespace
 
 wxString ReadString(CInputStream& in) {
-    std::string strBytes;
+    std::string& strBytes = ByteBuffer();
+    uint8_t btAll = 0;
     uint8_t bt;
-    while (in.ReadByte(bt) && bt != 0) strBytes.push_back(static_cast<char>(bt));
+    while (in.ReadByte(bt) && bt != 0) {
+        if (strBytes.size() == kMaxStringBytes) continue;
+        strBytes.push_back(static_cast<char>(bt));
+        btAll |= bt;
+    }
     if (strBytes.empty()) return wxString();
-    wxString str = Decode(strBytes, *g_pLyricConv);
+    wxString str = DecodeFast(strBytes, btAll < 0x80);
     // Bytes the chosen character set rejects still come through, read as Latin-1.
     if (str.empty()) str = Decode(strBytes, wxConvISO8859_1);
     return str;
 }
 
 wxString ReadWord(CInputStream& in) {
-    std::string strBytes;
+    std::string& strBytes = ByteBuffer();
+    uint8_t btAll = 0;
     uint8_t bt;
-    while (in.ReadByte(bt) && !IsWordEnd(bt)) strBytes.push_back(static_cast<char>(bt));
+    while (in.ReadByte(bt) && !IsWordEnd(bt)) {
+        if (strBytes.size() == kMaxStringBytes) continue;
+        strBytes.push_back(static_cast<char>(bt));
+        btAll |= bt;
+    }
     if (strBytes.empty()) return wxString();
-    return Decode(strBytes, *g_pLyricConv);
+    return DecodeFast(strBytes, btAll < 0x80);
 }

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,7 +111,8 @@ TEST_F(Container, ReadsLikeThePlainScore) {
             EXPECT_EQ(z.strErr, "");
             EXPECT_TRUE(z.strLog == p.strLog);
             EXPECT_EQ(z.pDoc->strTitle, "Packed");
-            EXPECT_EQ(z.pDoc->strComment.length(), c.nCommentSize);
+            // Past its limit a string is read to its end but not kept.
+            EXPECT_EQ(z.pDoc->strComment.length(), std::min(c.nCommentSize, kMaxStringBytes));
             ASSERT_EQ(z.pDoc->vecStaves.size(), 2u);
             EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics, (std::vector<wxString>{"Al-le", "lu-ia"}));
             EXPECT_EQ(z.pDoc->nContainerDepth, 0);
