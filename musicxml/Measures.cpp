@@ -151,25 +151,29 @@ int XMLSaver::ComputeDivisions(const CStaff& staff) {
     return r;
 }
 
+namespace {
+// The denominator of a written value with its dots, as a fraction of a whole note.
+template <class T> int DottedUnit(const T& value) {
+    int u = 1 << DurationCode(value);
+    if (HasDoubleDot(value))
+        u *= 4;
+    else if (HasDot(value))
+        u *= 2;
+    return u;
+}
+} // namespace
+
 // Every unit is 2^a or 3 * 2^a with a at most 17 (duration code 15, double dot), so units and
 // their least common multiples stay far below the 32-bit range.
 int XMLSaver::GetDivisionUnit(const CNoteObj& note) {
-    int u = 1 << DurationCode(note);
-    if (HasDoubleDot(note))
-        u *= 4;
-    else if (HasDot(note))
-        u *= 2;
+    int u = DottedUnit(note);
     if (TripletCode(note) != 0) u = u % 2 == 0 ? u / 2 * 3 : u * 3;
     return u;
 }
 
+// Rests ignore their triplet bits.
 int XMLSaver::GetDivisionUnit(const CRestObj& rest) {
-    int u = 1 << DurationCode(rest);
-    if (HasDoubleDot(rest))
-        u *= 4;
-    else if (HasDot(rest))
-        u *= 2;
-    return u;
+    return DottedUnit(rest);
 }
 
 // Computed in 64 bits; a result beyond the 32-bit range (only for arguments no staff can give)

@@ -118,6 +118,29 @@ inline char* PutIntAt(char* d, int n) {
     return d + nDigits;
 }
 
+// Escapes the NUL-terminated text at p into d, at most kRun bytes of it: true when the text
+// ended. d needs room for kRun times the longest form of a byte.
+template <size_t kRun> inline bool EscapeRun(char*& d, const unsigned char*& p) {
+    for (size_t k = 0; k < kRun; ++k) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c == 0) return true;
+            const uint8_t nClass = kAsciiClass[c];
+            ++p;
+            if (nClass == kPlain)
+                *d++ = static_cast<char>(c);
+            else
+                d = PutEntity(d, nClass);
+        } else if (c == 0xEF && p[1] == 0xBF && (p[2] & 0xFE) == 0xBE) {
+            p += 3; // U+FFFE or U+FFFF
+        } else {
+            *d++ = static_cast<char>(c);
+            ++p;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 XMLWriter::XMLWriter(const wxString& strPath) {
@@ -287,15 +310,21 @@ void XMLWriter::TextElement(Name name, const wxString& str) {
 }
 
 void XMLWriter::TextElement(Name name, const char* szText) {
-    char* d = Reserve(4 + name.size());
+    // Tags and a short text in one go; a longer text goes on through PutEscaped.
+    char* d = Reserve(8 + 2 * name.size() + kTextRun * kMaxBytesPerChar);
     if (!d) {
         bTagOpen = false;
         return;
     }
-    m_pPos = OpenLine(d, name);
-    PutEscaped(szText);
-    d = Reserve(4 + name.size());
-    if (d) m_pPos = PutEndTag(d, name);
+    d = OpenLine(d, name);
+    const auto* p = reinterpret_cast<const unsigned char*>(szText ? szText : "");
+    if (!EscapeRun<kTextRun>(d, p)) {
+        m_pPos = d;
+        PutEscaped(reinterpret_cast<const char*>(p));
+        d = Reserve(4 + name.size());
+        if (!d) return;
+    }
+    m_pPos = PutEndTag(d, name);
 }
 
 void XMLWriter::IntElement(Name name, int nValue) {
@@ -369,32 +398,13 @@ void XMLWriter::PutEscaped(const wxString& str) {
 
 void XMLWriter::PutEscaped(const char* sz) {
     if (!sz || !m_pBuf) return;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(sz);
+    const auto* p = reinterpret_cast<const unsigned char*>(sz);
     for (;;) {
         if (static_cast<size_t>(m_pEnd - m_pPos) < kTextRun * kMaxBytesPerChar) FlushBuffer();
-        // At most kTextRun bytes of the text per round, each with room for its entity.
         char* d = m_pPos;
-        for (size_t k = 0; k < kTextRun; ++k) {
-            const unsigned char c = *p;
-            if (c < 0x80) {
-                if (c == 0) {
-                    m_pPos = d;
-                    return;
-                }
-                const uint8_t nClass = kAsciiClass[c];
-                ++p;
-                if (nClass == kPlain)
-                    *d++ = static_cast<char>(c);
-                else
-                    d = PutEntity(d, nClass);
-            } else if (c == 0xEF && p[1] == 0xBF && (p[2] & 0xFE) == 0xBE) {
-                p += 3; // U+FFFE or U+FFFF
-            } else {
-                *d++ = static_cast<char>(c);
-                ++p;
-            }
-        }
+        const bool bEnd = EscapeRun<kTextRun>(d, p);
         m_pPos = d;
+        if (bEnd) return;
     }
 }
 

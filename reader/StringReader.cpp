@@ -93,11 +93,10 @@ wxString DecodeFast(const std::string& strBytes, bool bAscii) {
     return wxString(strWide.data(), strWide.size());
 }
 
-// Bytes of the string being read: one buffer per thread, so reading a string allocates only the
-// result. A huge string (one that runs to the end of the data) does not keep its memory.
+// Bytes of the string being read: one buffer per thread (at most kMaxStringBytes), so reading a
+// string allocates only the result.
 std::string& ByteBuffer() {
     thread_local std::string strBytes;
-    if (strBytes.capacity() > 65536) std::string().swap(strBytes);
     strBytes.clear();
     return strBytes;
 }
