@@ -32,8 +32,10 @@ args=(-max_len=4096 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds"
       -artifact_prefix="$work/")
 [ "$jobs" -gt 1 ] && args+=(-fork="$jobs")
 status=0
-(cd "$work" && TMPDIR="$work/tmp" "$build/fuzz/convert_fuzzer" "${args[@]}" "$corpus" "$work/seeds") ||
-  status=$?
+# The fuzzer's progress lines go to a log; its last lines (the final statistics) are shown.
+(cd "$work" && TMPDIR="$work/tmp" "$build/fuzz/convert_fuzzer" "${args[@]}" "$corpus" "$work/seeds") \
+  >"$work/fuzz.log" 2>&1 || status=$?
+tail -n 15 "$work/fuzz.log"
 
 crashes=$(find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' \
   -o -name 'oom-*' -o -name 'leak-*' \) | sort)
