@@ -6,6 +6,7 @@
 #include "musicxml/XMLWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -194,39 +195,34 @@ int XMLSaver::Lcm(int a, int b) {
     return static_cast<int>(nLcm);
 }
 
+namespace {
+struct ClefForm {
+    const char* szSign;
+    int nLine;
+    int nOctaveChange; // 0: no clef-octave-change element
+    int16_t nShift;    // pitch offset; -1 keeps the previous clef's
+};
+// By nClef; unknown codes take the last row. Pitches under the C clef and the lowered G clef are
+// taken as under a treble clef.
+constexpr std::array<ClefForm, 5> kClefForms = {{
+    {"G", 2, 0, 0},
+    {"F", 4, 0, 12},
+    {"C", 3, 0, 0},
+    {"G", 2, -1, 0},
+    {"G", 2, 0, -1},
+}};
+} // namespace
+
 // measure/attributes/clef
 void XMLSaver::WriteClef(XMLWriter& w, const CClefObj& clef) {
+    const size_t nRow = clef.nClef >= 0 && clef.nClef < 4 ? static_cast<size_t>(clef.nClef) : 4;
+    const ClefForm& form = kClefForms[nRow];
     w.StartElement("attributes");
     w.StartElement("clef");
-    switch (clef.nClef) {
-    case 0:
-        w.TextElement("sign", "G");
-        w.IntElement("line", 2);
-        nClefShift = 0;
-        break;
-    case 1:
-        w.TextElement("sign", "F");
-        w.IntElement("line", 4);
-        nClefShift = 12;
-        break;
-    case 2:
-        // Pitches under a C clef are taken as under a treble clef.
-        w.TextElement("sign", "C");
-        w.IntElement("line", 3);
-        nClefShift = 0;
-        break;
-    case 3:
-        w.TextElement("sign", "G");
-        w.IntElement("line", 2);
-        w.IntElement("clef-octave-change", -1);
-        nClefShift = 0;
-        break;
-    default:
-        // An unknown clef keeps the pitch offset of the previous one.
-        w.TextElement("sign", "G");
-        w.IntElement("line", 2);
-        break;
-    }
+    w.TextElement("sign", form.szSign);
+    w.IntElement("line", form.nLine);
+    if (form.nOctaveChange != 0) w.IntElement("clef-octave-change", form.nOctaveChange);
+    if (form.nShift >= 0) nClefShift = form.nShift;
     w.EndElement();
     w.EndElement();
 }
