@@ -512,12 +512,7 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
         const std::string strAsan =
             std::string(szAsan && *szAsan ? std::string(szAsan) + ":" : "") + "detect_leaks=0";
         setenv("ASAN_OPTIONS", strAsan.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(STAVEPORT_EXE));
-        for (const std::string& strArg : vecArgs) argv.push_back(const_cast<char*>(strArg.c_str()));
-        argv.push_back(nullptr);
-        execv(STAVEPORT_EXE, argv.data());
-        _exit(127);
+        ts::ExecProgram(vecArgs);
     }
     Measured m;
     int nWait = 0;

@@ -207,6 +207,12 @@ void Objs::AppendMembers(const Objs& members, std::optional<int16_t> count) {
     data_.insert(data_.end(), members.data_.begin(), members.data_.end());
 }
 
+Objs Objs::NoteMembers(const std::vector<sb::Note>& notes) const {
+    Objs members = Members();
+    for (const sb::Note& n : notes) members.Note(n);
+    return members;
+}
+
 Objs& Objs::Chord(const sb::Note& head, const Objs& members, std::optional<int16_t> count) {
     Begin(kChord);
     NoteBytes(head);
@@ -218,9 +224,7 @@ Objs& Objs::Chord(const sb::Note& head, const Objs& members, std::optional<int16
 
 Objs& Objs::Chord(const sb::Note& head, const std::vector<sb::Note>& notes,
                   std::optional<int16_t> count) {
-    Objs members = Members();
-    for (const sb::Note& n : notes) members.Note(n);
-    return Chord(head, members, count);
+    return Chord(head, NoteMembers(notes), count);
 }
 
 Objs& Objs::RestChord(const sb::Note& rest, const Objs& members, std::optional<int16_t> count) {
@@ -232,9 +236,7 @@ Objs& Objs::RestChord(const sb::Note& rest, const Objs& members, std::optional<i
 
 Objs& Objs::RestChord(const sb::Note& rest, const std::vector<sb::Note>& notes,
                       std::optional<int16_t> count) {
-    Objs members = Members();
-    for (const sb::Note& n : notes) members.Note(n);
-    return RestChord(rest, members, count);
+    return RestChord(rest, NoteMembers(notes), count);
 }
 
 Objs& Objs::Pedal(int8_t pos, uint8_t placement, uint8_t style) {

@@ -140,7 +140,8 @@ public:
     // Arbitrary bytes; counted as one object record unless told otherwise.
     Objs& Raw(const Bytes& bytes, bool counted = true);
 
-    Objs Members() const { return Objs(version_, filler_); } // an empty list for chords
+    Objs Members() const { return Objs(version_, filler_); }    // an empty list for chords
+    Objs NoteMembers(const std::vector<sb::Note>& notes) const; // plain note members
 
     uint16_t Version() const { return version_; }
     const Bytes& Data() const { return data_; }

@@ -121,6 +121,15 @@ std::vector<std::string> ListDir(const std::string& strPath) {
     return vec;
 }
 
+void ExecProgram(const std::vector<std::string>& vecArgs) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(STAVEPORT_EXE));
+    for (const std::string& strArg : vecArgs) argv.push_back(const_cast<char*>(strArg.c_str()));
+    argv.push_back(nullptr);
+    execv(STAVEPORT_EXE, argv.data());
+    _exit(127);
+}
+
 RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string& strCwd,
                      const std::vector<std::string>& vecEnv) {
     int outPipe[2], errPipe[2];
@@ -135,12 +144,7 @@ RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string&
         dup2(devNull, 0);
         if (chdir(strCwd.c_str()) != 0) _exit(126);
         for (const std::string& strEnv : vecEnv) putenv(const_cast<char*>(strEnv.c_str()));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(STAVEPORT_EXE));
-        for (const std::string& strArg : vecArgs) argv.push_back(const_cast<char*>(strArg.c_str()));
-        argv.push_back(nullptr);
-        execv(STAVEPORT_EXE, argv.data());
-        _exit(127);
+        ExecProgram(vecArgs);
     }
     close(outPipe[1]);
     close(errPipe[1]);

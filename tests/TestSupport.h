@@ -45,6 +45,9 @@ struct RunResult {
 RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string& strCwd,
                      const std::vector<std::string>& vecEnv = {});
 
+// In a forked child: replaces it with the built program and the arguments (exit 127 on failure).
+[[noreturn]] void ExecProgram(const std::vector<std::string>& vecArgs);
+
 // One conversion in-process, through the same driver the program uses. The score bytes are
 // written to <dir>/<name>; stderr of the conversion is captured.
 struct Conversion {
