@@ -24,7 +24,7 @@ keep=0
 trap '[ "$keep" = 1 ] || rm -rf "$work"' EXIT
 corpus="${STAVEPORT_FUZZ_CORPUS:-$work/corpus}"
 mkdir -p "$corpus" "$work/seeds" "$work/tmp"
-"$build/fuzz/make_seeds" "$work/seeds" >/dev/null
+"$build/make_seeds" "$work/seeds" >/dev/null
 
 # The fuzzer's scratch files and the program's temporary files stay inside the scratch folder.
 args=(-max_len=4096 -timeout=10 -rss_limit_mb=2048 -max_total_time="$seconds"

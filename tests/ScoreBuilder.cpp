@@ -1,6 +1,8 @@
 #include "ScoreBuilder.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -543,8 +545,11 @@ Bytes Zlib(const Bytes& plain) {
 }
 
 Bytes Container(const Bytes& zlib) {
-    Bytes out = {'[', 'N', 'W', 'Z', ']', 0};
-    out.insert(out.end(), zlib.begin(), zlib.end());
+    static const uint8_t kMagic[] = {'[', 'N', 'W', 'Z', ']', 0};
+    // Sized up front: growing a six-byte vector by insert trips a false -Warray-bounds in GCC 12.
+    Bytes out(sizeof kMagic + zlib.size());
+    std::copy(std::begin(kMagic), std::end(kMagic), out.begin());
+    std::copy(zlib.begin(), zlib.end(), out.begin() + sizeof kMagic);
     return out;
 }
 
