@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program, makes the demo score and converts it.
+# Installs what is needed, builds the program and converts the bundled demo score
+# (examples/MorningSong.nwc and its compressed twin) in the folder demo/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C build staveport make_demo
+ninja -C build staveport
 mkdir -p demo
-./build/make_demo demo/Demo.nwc
-./build/staveport --log demo/Demo.nwc
-echo "demo/Demo.xml written (log: demo/Demo.txt)"
+cp examples/MorningSong.nwc examples/MorningSong-compressed.nwc demo/
+cd demo
+../build/staveport --log MorningSong.nwc MorningSong-compressed.nwc
+echo
+echo "The MusicXML is demo/MorningSong.xml (open it in MuseScore, Finale, Sibelius, Dorico...);"
+echo "demo/MorningSong.txt is the log of everything read from the score."

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need (run as root, or through sudo).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev zlib1g-dev
-          libgtest-dev libbenchmark-dev libxml2-utils clang libclang-rt-14-dev)
+          libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
