@@ -190,6 +190,7 @@ TEST(StaffWriterSmokeTest, BusyStaffIsValidMusicXml) {
     XMLSaver saver;
     ASSERT_TRUE(saver.Save(Wx(strInput), Wx(strOutput), file, 256));
     EXPECT_EQ(ts::ValidateMusicXml(strOutput), "") << ts::ReadFile(strOutput);
+    ts::KeepDocument(strOutput, "busy-staff.xml");
 }
 
 } // namespace

@@ -229,6 +229,11 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
     return c;
 }
 
+void KeepDocument(const std::string& strPath, const std::string& strName) {
+    if (const char* szDir = std::getenv("STAVEPORT_KEEP_XML"))
+        WriteFile(std::string(szDir) + "/" + strName, ReadFile(strPath));
+}
+
 std::string ValidateMusicXml(const std::string& strPath) {
     std::string strCmd = "XML_CATALOG_FILES='" STAVEPORT_CATALOG
                          "' xmllint --nonet --noout --valid '" +

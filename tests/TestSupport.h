@@ -95,6 +95,10 @@ Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir
 std::string ValidateMusicXml(const std::string& strPath);
 std::string ValidateMusicXmlText(const std::string& strXml);
 
+// With STAVEPORT_KEEP_XML naming a folder, copies the document there under strName, for the
+// checks that run outside the suite (scripts/interop.sh).
+void KeepDocument(const std::string& strPath, const std::string& strName);
+
 // The lines of strXml between the first line equal to strFrom and the next line equal to strTo
 // (both included); empty when not found.
 std::vector<std::string> Slice(const std::string& strXml, const std::string& strFrom,

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Interoperability check: converts the demo score and the sample scores of the fuzzer's seed set,
+# takes the busy two-staff document of the writer's smoke test, loads each MusicXML document in verovio (the npm package pinned in tools/verovio) and compares
+# the notes, rests and measures verovio finds with those we wrote. Exits non-zero on a load error,
+# an error in verovio's log or any difference in the counts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+missing=()
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The same folder and configuration as scripts/test.sh, so a CI run builds only once.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C build staveport make_seeds StaffWriterSmokeTest
+
+(cd tools/verovio && npm ci --no-audit --no-fund --loglevel=error)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp examples/MorningSong.nwc examples/MorningSong-compressed.nwc "$work/"
+./build/make_seeds "$work" >/dev/null
+# One line per input on standard error; a failed conversion shows as a missing document below.
+./build/staveport "$work"/*.nwc 2>"$work/convert.txt" || true
+xml=()
+for nwc in "$work"/*.nwc; do
+  xml+=("${nwc%.nwc}.xml")
+done
+STAVEPORT_KEEP_XML="$work" ./build/StaffWriterSmokeTest --gtest_filter='*BusyStaff*' >/dev/null
+xml+=("$work/busy-staff.xml")
+if ! node tools/verovio/check.js "${xml[@]}"; then
+  echo "conversion messages:"
+  sed 's/^/  /' "$work/convert.txt"
+  exit 1
+fi
