@@ -75,7 +75,18 @@ bool LyricConvMapsAscii() {
     return bMaps;
 }
 
+// Some converters (Hebrew and Vietnamese code pages) hold the last letter back in case a combining
+// mark follows, and nothing flushes it: the letter would be lost or turn up at the start of the
+// next string. A trailing space makes them give it up; it is taken off again. Character sets in
+// which a space byte is no space are converted as they stand.
 wxString Decode(const std::string& strBytes, const wxMBConv& conv) {
+    thread_local std::string strFlushed;
+    strFlushed.assign(strBytes).push_back(' ');
+    wxString str(strFlushed.data(), conv, strFlushed.size());
+    if (!str.empty() && str.Last() == ' ') {
+        str.RemoveLast();
+        return str;
+    }
     return wxString(strBytes.data(), conv, strBytes.size());
 }
 
