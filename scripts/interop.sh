@@ -1,22 +1,17 @@
 #!/usr/bin/env bash
 # Interoperability check: converts the demo score and the sample scores of the fuzzer's seed set,
-# takes the busy two-staff document of the writer's smoke test, loads each MusicXML document in verovio (the npm package pinned in tools/verovio) and compares
-# the notes, rests and measures verovio finds with those we wrote. Exits non-zero on a load error,
-# an error in verovio's log or any difference in the counts.
+# adds the busy two-staff document of the writer's smoke test, loads each MusicXML document in
+# verovio (the npm package pinned in tools/verovio) and compares the notes, rests and measures
+# verovio finds with those we wrote. Exits non-zero on a load error, an error in verovio's log or
+# any difference in the counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+# Node.js and npm from Debian only when there are none: a Node.js from elsewhere brings its own npm.
 missing=()
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh "${missing[@]}"
 
 # The same folder and configuration as scripts/test.sh, so a CI run builds only once.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -3,13 +3,9 @@
 # in the README. Installs MuseScore 3 (Debian package musescore3) when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-if ! command -v mscore3 >/dev/null; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends musescore3
-fi
+extra=()
+command -v mscore3 >/dev/null || extra+=(musescore3)
+bash scripts/install-deps.sh "${extra[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C build staveport >/dev/null
 work=$(mktemp -d)
