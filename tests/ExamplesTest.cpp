@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,11 @@ TEST(ExamplesTest, CommittedFilesAreTheDemoScore) {
     EXPECT_EQ(ReadBytes(kExamples + "/MorningSong.nwc"), expected);
 
     const sb::Bytes compressed = ReadBytes(kExamples + "/MorningSong-compressed.nwc");
-    const sb::Bytes magic = {'[', 'N', 'W', 'Z', ']', 0};
+    const sb::Bytes magic = sb::Container({}); // the container header alone
     ASSERT_GT(compressed.size(), magic.size());
-    EXPECT_EQ(sb::Bytes(compressed.begin(), compressed.begin() + 6), magic);
-    EXPECT_EQ(Inflate(sb::Bytes(compressed.begin() + 6, compressed.end()), expected.size()),
-              expected);
+    const auto itData = compressed.begin() + static_cast<std::ptrdiff_t>(magic.size());
+    EXPECT_EQ(sb::Bytes(compressed.begin(), itData), magic);
+    EXPECT_EQ(Inflate(sb::Bytes(itData, compressed.end()), expected.size()), expected);
 }
 
 TEST(ExamplesTest, DemoConvertsToTheDescribedPiece) {

@@ -3,6 +3,7 @@
 // give a document valid against the MusicXML 1.0 DTD.
 
 #include "TestSupport.h"
+#include "XmlTestHelpers.h"
 
 #include "model/NWCFile.h"
 #include "model/Objects.h"
@@ -74,60 +75,7 @@ TEST(StaffWriterSmokeTest, GMajorStaffLineForLine) {
     ASSERT_FALSE(lines.empty());
     lines.erase(lines.begin()); // the XML declaration
 
-    const Lines kNoteC = {"<note>",
-                          "<pitch>",
-                          "<step>C</step>",
-                          "<octave>5</octave>",
-                          "</pitch>",
-                          "<duration>4</duration>",
-                          "<type>quarter</type>",
-                          "</note>"};
-    Lines expected = {"<measure number=\"1\">",
-                      "<attributes>",
-                      "<divisions>4</divisions>",
-                      "</attributes>",
-                      "<attributes>",
-                      "<clef>",
-                      "<sign>G</sign>",
-                      "<line>2</line>",
-                      "</clef>",
-                      "</attributes>",
-                      "<attributes>",
-                      "<key>",
-                      "<fifths>1</fifths>",
-                      "</key>",
-                      "</attributes>",
-                      "<attributes>",
-                      "<time>",
-                      "<beats>4</beats>",
-                      "<beat-type>4</beat-type>",
-                      "</time>",
-                      "</attributes>"};
-    expected.insert(expected.end(), kNoteC.begin(), kNoteC.end());
-    Lines noteD = kNoteC;
-    noteD[2] = "<step>D</step>";
-    expected.insert(expected.end(), noteD.begin(), noteD.end());
-    const Lines kRest = {"</measure>",
-                         "<measure number=\"2\">",
-                         "<note>",
-                         "<pitch>",
-                         "<step>E</step>",
-                         "<octave>5</octave>",
-                         "</pitch>",
-                         "<duration>8</duration>",
-                         "<type>half</type>",
-                         "</note>",
-                         "<note>",
-                         "<rest/>",
-                         "<duration>8</duration>",
-                         "<type>half</type>",
-                         "</note>",
-                         "<barline location=\"right\">",
-                         "<bar-style>light-heavy</bar-style>",
-                         "</barline>",
-                         "</measure>"};
-    expected.insert(expected.end(), kRest.begin(), kRest.end());
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines, xt::GMajorExampleMeasures());
 }
 
 // Two staves through the whole writer; the second inherits the first one's clef and key.

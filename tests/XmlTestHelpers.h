@@ -125,6 +125,71 @@ inline Lines Between(const Lines& lines, const std::string& strAfter, const std:
     return {};
 }
 
+// The measures of a G major staff in 4/4: two quarters (C5, D5), a barline, a half note (E5) and
+// a half rest, with the default closing barline. Written alike from the score file and from a
+// staff built in memory.
+inline const Lines& GMajorExampleMeasures() {
+    static const Lines kLines = {
+        "<measure number=\"1\">",
+        "<attributes>",
+        "<divisions>4</divisions>",
+        "</attributes>",
+        "<attributes>",
+        "<clef>",
+        "<sign>G</sign>",
+        "<line>2</line>",
+        "</clef>",
+        "</attributes>",
+        "<attributes>",
+        "<key>",
+        "<fifths>1</fifths>",
+        "</key>",
+        "</attributes>",
+        "<attributes>",
+        "<time>",
+        "<beats>4</beats>",
+        "<beat-type>4</beat-type>",
+        "</time>",
+        "</attributes>",
+        "<note>",
+        "<pitch>",
+        "<step>C</step>",
+        "<octave>5</octave>",
+        "</pitch>",
+        "<duration>4</duration>",
+        "<type>quarter</type>",
+        "</note>",
+        "<note>",
+        "<pitch>",
+        "<step>D</step>",
+        "<octave>5</octave>",
+        "</pitch>",
+        "<duration>4</duration>",
+        "<type>quarter</type>",
+        "</note>",
+        "</measure>",
+        "<measure number=\"2\">",
+        "<note>",
+        "<pitch>",
+        "<step>E</step>",
+        "<octave>5</octave>",
+        "</pitch>",
+        "<duration>8</duration>",
+        "<type>half</type>",
+        "</note>",
+        "<note>",
+        "<rest/>",
+        "<duration>8</duration>",
+        "<type>half</type>",
+        "</note>",
+        "<barline location=\"right\">",
+        "<bar-style>light-heavy</bar-style>",
+        "</barline>",
+        "</measure>",
+    };
+    return kLines;
+}
+
 inline Lines Divisions(int n) {
     return {"<attributes>", "<divisions>" + std::to_string(n) + "</divisions>", "</attributes>"};
 }
