@@ -8,7 +8,7 @@
 
 namespace {
 
-// Barline style codes (bits 0 to 6 of btStyle).
+// Barline style codes (bits 0 to 6 of btStyle; bit 7 forces a system break).
 enum : int {
     kBarDouble = 1,
     kBarSectionOpen = 2,
@@ -66,6 +66,12 @@ void XMLSaver::WriteBarline(XMLWriter& w, const CBarLineObj& bar, int& nMeasure,
         ResetAlterations();
         w.StartElement("measure");
         w.IntAttribute("number", nMeasure);
+    }
+    // Bit 7: the score starts a new system here.
+    if (bar.btStyle & 0x80) {
+        w.StartElement("print");
+        w.Attribute("new-system", "yes");
+        w.EndElement();
     }
 
     wxString strNumbers;

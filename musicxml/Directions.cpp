@@ -2,6 +2,7 @@
 #include "musicxml/XMLWriter.h"
 #include "reader/NameTables.h"
 
+#include <array>
 #include <cstdint>
 
 namespace {
@@ -23,6 +24,86 @@ int RelativeY(int8_t btPos) {
     return -10 * (btPos + 2);
 }
 
+// A mark with a negative position stands above the middle line.
+void StartDirection(XMLWriter& w, int8_t btPos) {
+    w.StartElement("direction");
+    w.Attribute("placement", btPos < 0 ? "above" : "below");
+}
+
+// direction/direction-type/words in italics, the form of the tempo and expression words.
+void WriteItalicWords(XMLWriter& w, int8_t btPos, const wxString& strWords) {
+    StartDirection(w, btPos);
+    w.StartElement("direction-type");
+    w.StartElement("words");
+    w.Attribute("font-style", "italic");
+    w.Text(strWords);
+    w.EndElement();
+    w.EndElement();
+    w.EndElement();
+}
+
+// Beat units of a tempo by btBase; 6 and above beat in quarters.
+struct BeatUnit {
+    const char* szName;
+    bool bDotted;
+};
+constexpr std::array<BeatUnit, 6> kBeatUnits = {{
+    {"eighth", false},
+    {"eighth", true},
+    {"quarter", false},
+    {"quarter", true},
+    {"half", false},
+    {"half", true},
+}};
+
+// By nStyle: the mark drawn and the playback attribute that goes with it.
+struct FlowForm {
+    const char* szSign;  // an empty element, or null for words
+    const char* szWords; // the words when there is no sign
+    const char* szSoundAttr;
+    const char* szSoundValue;
+};
+constexpr std::array<FlowForm, 10> kFlowForms = {{
+    {"coda", nullptr, "coda", "coda"},
+    {"segno", nullptr, "segno", "segno"},
+    {nullptr, "Fine", "fine", "yes"},
+    {nullptr, "To Coda", "tocoda", "coda"},
+    {nullptr, "D.C.", "dacapo", "yes"},
+    {nullptr, "D.C. al Coda", "dacapo", "yes"},
+    {nullptr, "D.C. al Fine", "dacapo", "yes"},
+    {nullptr, "D.S.", "dalsegno", "segno"},
+    {nullptr, "D.S. al Coda", "dalsegno", "segno"},
+    {nullptr, "D.S. al Fine", "dalsegno", "segno"},
+}};
+
+// Tempo variance styles 2 to 8; 0 and 1 (breath mark, fermata) belong to the notes.
+constexpr int kFirstTempoWord = 2;
+constexpr std::array<const char*, 7> kTempoWords = {
+    "accelerando", "allargando", "rallentando", "ritardando", "ritenuto", "rubato", "stringendo"};
+
+// Dynamic variances 0 to 2 are words, 3 and 4 accents of the dynamics element.
+constexpr std::array<const char*, 3> kDynVarWords = {"cresc.", "decresc.", "dim."};
+constexpr std::array<const char*, 2> kDynVarMarks = {"rfz", "sfz"};
+
+// Performance words as the log names them, in lower case without the spaces around them; the
+// log's name for 12 has lost its accent.
+constexpr int kPerformStyles = 23;
+constexpr int kPiuMosso = 12;
+
+const wxString& PerformWords(int nStyle) {
+    static const std::array<wxString, kPerformStyles> kWords = [] {
+        std::array<wxString, kPerformStyles> words;
+        for (int i = 0; i < kPerformStyles; ++i) {
+            wxString str = wxString::FromAscii(GetPerformName(i));
+            str.Trim(true).Trim(false);
+            words[static_cast<size_t>(i)] = str.Lower();
+        }
+        words[kPiuMosso] = wxString::FromUTF8("pi\xC3\xB9 mosso");
+        return words;
+    }();
+    return kWords[static_cast<size_t>(nStyle)];
+}
+
 } // namespace
 
 int XMLSaver::GetQuarterTempo(const CTempoObj& tempo) {
@@ -38,10 +119,27 @@ int XMLSaver::GetQuarterTempo(const CTempoObj& tempo) {
     }
 }
 
-// measure/sound: the tempo alone, without a direction around it.
+// measure/direction: the tempo's text, its metronome mark, and the tempo it plays in quarters.
 void XMLSaver::WriteTempo(XMLWriter& w, const CTempoObj& tempo) {
+    StartDirection(w, tempo.btPos);
+    // A text of characters XML cannot carry still asks for its words, empty as they come out.
+    if (!tempo.strText.empty()) {
+        w.StartElement("direction-type");
+        w.TextElement("words", tempo.strText);
+        w.EndElement();
+    }
+    const BeatUnit& unit =
+        tempo.btBase < kBeatUnits.size() ? kBeatUnits[tempo.btBase] : kBeatUnits[2];
+    w.StartElement("direction-type");
+    w.StartElement("metronome");
+    w.TextElement("beat-unit", unit.szName);
+    if (unit.bDotted) w.EmptyElement("beat-unit-dot");
+    w.IntElement("per-minute", tempo.nTempo);
+    w.EndElement();
+    w.EndElement();
     w.StartElement("sound");
     w.IntAttribute("tempo", GetQuarterTempo(tempo));
+    w.EndElement();
     w.EndElement();
 }
 
@@ -50,7 +148,7 @@ void XMLSaver::WriteDynamic(XMLWriter& w, const CDynamicObj& dyn) {
     const int nCode = dyn.btStyle & 0x1F;
     // Codes without a name have no dynamics element to stand for them.
     if (nCode >= kNamedDynamics) return;
-    w.StartElement("direction");
+    StartDirection(w, dyn.btPos);
     w.StartElement("direction-type");
     w.StartElement("dynamics");
     w.IntAttribute("relative-y", RelativeY(dyn.btPos));
@@ -63,7 +161,7 @@ void XMLSaver::WriteDynamic(XMLWriter& w, const CDynamicObj& dyn) {
 // measure/direction/direction-type/pedal: only pedal down (1) and release (0) are marks.
 void XMLSaver::WritePedal(XMLWriter& w, const CPedalObj& pedal) {
     if (pedal.btStyle > 1) return;
-    w.StartElement("direction");
+    StartDirection(w, pedal.btPos);
     w.StartElement("direction-type");
     w.StartElement("pedal");
     w.IntAttribute("relative-y", RelativeY(pedal.btPos));
@@ -75,7 +173,7 @@ void XMLSaver::WritePedal(XMLWriter& w, const CPedalObj& pedal) {
 
 // measure/direction/direction-type/words
 void XMLSaver::WriteText(XMLWriter& w, const CTextObj& text) {
-    w.StartElement("direction");
+    StartDirection(w, text.btPos);
     w.StartElement("direction-type");
     w.StartElement("words");
     w.IntAttribute("relative-y", RelativeY(text.btPos));
@@ -83,4 +181,52 @@ void XMLSaver::WriteText(XMLWriter& w, const CTextObj& text) {
     w.EndElement();
     w.EndElement();
     w.EndElement();
+}
+
+// measure/direction: coda, segno and the jumps, each with the playback attribute it stands for.
+void XMLSaver::WriteFlowDir(XMLWriter& w, const CFlowDirObj& flow) {
+    if (flow.nStyle < 0 || static_cast<size_t>(flow.nStyle) >= kFlowForms.size()) return;
+    const FlowForm& form = kFlowForms[static_cast<size_t>(flow.nStyle)];
+    StartDirection(w, flow.btPos);
+    w.StartElement("direction-type");
+    if (form.szSign)
+        w.EmptyElement(XMLWriter::Name(form.szSign));
+    else
+        w.TextElement("words", form.szWords);
+    w.EndElement();
+    w.StartElement("sound");
+    w.Attribute(XMLWriter::Name(form.szSoundAttr), form.szSoundValue);
+    w.EndElement();
+    w.EndElement();
+}
+
+// measure/direction/direction-type/words
+void XMLSaver::WriteTempVar(XMLWriter& w, const CTempVarObj& var) {
+    const int nWord = var.btStyle - kFirstTempoWord;
+    if (nWord < 0 || static_cast<size_t>(nWord) >= kTempoWords.size()) return;
+    WriteItalicWords(w, var.btPos, wxString::FromAscii(kTempoWords[static_cast<size_t>(nWord)]));
+}
+
+// measure/direction/direction-type: words or dynamics
+void XMLSaver::WriteDynVar(XMLWriter& w, const CDynVarObj& var) {
+    const size_t nStyle = var.btStyle;
+    if (nStyle < kDynVarWords.size()) {
+        WriteItalicWords(w, var.btPos, wxString::FromAscii(kDynVarWords[nStyle]));
+        return;
+    }
+    const size_t nMark = nStyle - kDynVarWords.size();
+    if (nMark >= kDynVarMarks.size()) return;
+    StartDirection(w, var.btPos);
+    w.StartElement("direction-type");
+    w.StartElement("dynamics");
+    w.EmptyElement(XMLWriter::Name(kDynVarMarks[nMark]));
+    w.EndElement();
+    w.EndElement();
+    w.EndElement();
+}
+
+// measure/direction/direction-type/words
+void XMLSaver::WritePerform(XMLWriter& w, const CPerformObj& perform) {
+    if (perform.btStyle >= kPerformStyles) return;
+    WriteItalicWords(w, perform.btPos, PerformWords(perform.btStyle));
 }

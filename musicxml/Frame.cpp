@@ -24,6 +24,14 @@ wxString GetEncodingDate(const wxString& strInput) {
     return wxString::FromAscii(sz);
 }
 
+// identification/creator on one line.
+void WriteCreator(XMLWriter& w, const char* szType, const wxString& strName) {
+    w.StartElement("creator");
+    w.Attribute("type", szType);
+    w.Text(strName);
+    w.EndElement();
+}
+
 // score-partwise/part-list: one score-part per staff with its MIDI instrument.
 void WritePartList(XMLWriter& w, const CNWCFile& file) {
     w.StartElement("part-list");
@@ -78,18 +86,22 @@ bool XMLSaver::Save(const wxString& strInput, const wxString& strOutput, const C
     }
 
     w.StartElement("identification");
-    if (!file.strAuthor.empty()) {
-        w.StartElement("creator");
-        w.Attribute("type", "transcriber");
-        w.Text(file.strAuthor);
-        w.EndElement();
-    }
+    if (!file.strAuthor.empty()) WriteCreator(w, "composer", file.strAuthor);
+    if (!file.strLyricist.empty()) WriteCreator(w, "lyricist", file.strLyricist);
     if (!file.strCopyright1.empty()) w.TextElement("rights", file.strCopyright1);
     if (!file.strCopyright2.empty()) w.TextElement("rights", file.strCopyright2);
     w.StartElement("encoding");
-    w.TextElement("software", "Noteworthy Composer");
+    w.TextElement("software", "staveport");
     w.TextElement("encoding-date", GetEncodingDate(strInput));
     w.EndElement();
+    if (!file.strComment.empty()) {
+        w.StartElement("miscellaneous");
+        w.StartElement("miscellaneous-field");
+        w.Attribute("name", "comment");
+        w.Text(file.strComment);
+        w.EndElement();
+        w.EndElement();
+    }
     w.EndElement();
 
     WritePartList(w, file);

@@ -101,6 +101,10 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
             break;
         }
         case kObjPedal: WritePedal(w, static_cast<const CPedalObj&>(obj)); break;
+        case kObjFlowDir: WriteFlowDir(w, static_cast<const CFlowDirObj&>(obj)); break;
+        case kObjTempVar: WriteTempVar(w, static_cast<const CTempVarObj&>(obj)); break;
+        case kObjDynVar: WriteDynVar(w, static_cast<const CDynVarObj&>(obj)); break;
+        case kObjPerform: WritePerform(w, static_cast<const CPerformObj&>(obj)); break;
         case kObjText: WriteText(w, static_cast<const CTextObj&>(obj)); break;
         case kObjRestCM: {
             const auto& chord = static_cast<const CRestCMObj&>(obj);
@@ -111,8 +115,8 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
             break;
         }
         default:
-            // Endings are found by the barline look-ahead; instrument changes, flow directions,
-            // controllers, variances and performance words are not converted.
+            // Endings are found by the barline look-ahead; instrument changes and controllers
+            // are not converted.
             break;
         }
     }
@@ -202,13 +206,13 @@ struct ClefForm {
     int nOctaveChange; // 0: no clef-octave-change element
     int16_t nShift;    // pitch offset; -1 keeps the previous clef's
 };
-// By nClef; unknown codes take the last row. Pitches under the C clef and the lowered G clef are
-// taken as under a treble clef.
+// By nClef; unknown codes take the last row. The offset puts the middle line where the clef
+// says: B4 (treble), D3 (bass), C4 (alto), B3 (treble an octave lower).
 constexpr std::array<ClefForm, 5> kClefForms = {{
     {"G", 2, 0, 0},
     {"F", 4, 0, 12},
-    {"C", 3, 0, 0},
-    {"G", 2, -1, 0},
+    {"C", 3, 0, 6},
+    {"G", 2, -1, 7},
     {"G", 2, 0, -1},
 }};
 } // namespace

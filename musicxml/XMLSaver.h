@@ -68,8 +68,13 @@ public:
     void WriteDynamic(XMLWriter& w, const CDynamicObj& dyn);
     void WritePedal(XMLWriter& w, const CPedalObj& pedal);
     void WriteText(XMLWriter& w, const CTextObj& text);
+    void WriteFlowDir(XMLWriter& w, const CFlowDirObj& flow);
+    // The tempo words (styles 2 to 8).
+    void WriteTempVar(XMLWriter& w, const CTempVarObj& var);
+    void WriteDynVar(XMLWriter& w, const CDynVarObj& var);
+    void WritePerform(XMLWriter& w, const CPerformObj& perform);
 
-    // Pitch positions a note can take: btPos (-128..127) plus a clef shift of 0 or 12.
+    // Pitch positions a note can take: btPos (-128..127) plus a clef shift of 0 to 12.
     static constexpr int kMinPitchPos = -128;
     static constexpr int kPitchPositions = 256 + 12;
 

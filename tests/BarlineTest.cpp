@@ -15,6 +15,7 @@ using xt::Exp;
 using xt::Lines;
 
 const Lines kBreak = {"</measure>", "<measure number=\"2\">"};
+const Lines kNewSystem = {"<print new-system=\"yes\"/>"};
 
 // A barline element; a null style writes no bar-style.
 Lines Barline(const char* szLocation, const char* szStyle, const Lines& children = {}) {
@@ -62,17 +63,17 @@ TEST(BarlineTest, StylesAndRepeats) {
         {7, 3, Cat({Barline("right", "light-heavy", {kBackward}), kBreak})},
         {8, 0, kBreak},
         {127, 0, kBreak},
-        // The system break bit changes nothing.
-        {0x80, 0, kBreak},
-        {0x81, 0, Cat({kBreak, Barline("left", "light-light")})},
-        {0x83, 0, Cat({Barline("right", "light-heavy"), kBreak})},
-        {0x84, 0, Cat({kBreak, Barline("left", "heavy-light", {kForward})})},
+        // The system break bit starts the new measure on a new system, before its left barline.
+        {0x80, 0, Cat({kBreak, kNewSystem})},
+        {0x81, 0, Cat({kBreak, kNewSystem, Barline("left", "light-light")})},
+        {0x83, 0, Cat({Barline("right", "light-heavy"), kBreak, kNewSystem})},
+        {0x84, 0, Cat({kBreak, kNewSystem, Barline("left", "heavy-light", {kForward})})},
         {0x85, 3,
          Cat({Barline("right", "light-heavy", {"<repeat direction=\"backward\" times=\"3\"/>"}),
-              kBreak})},
-        {0x86, 0, Cat({kBreak, Barline("left", "heavy-light", {kForward})})},
-        {0x87, 0, Cat({Barline("right", "light-heavy", {kBackward}), kBreak})},
-        {0xFF, 0, kBreak},
+              kBreak, kNewSystem})},
+        {0x86, 0, Cat({kBreak, kNewSystem, Barline("left", "heavy-light", {kForward})})},
+        {0x87, 0, Cat({Barline("right", "light-heavy", {kBackward}), kBreak, kNewSystem})},
+        {0xFF, 0, Cat({kBreak, kNewSystem})},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(testing::Message()
@@ -248,8 +249,8 @@ TEST(BarlineTest, FindingTheEnding) {
               kBreak,
               Barline("left", nullptr, {EndingLine("start", "2")}),
               kNote,
-              {"<direction>", "<direction-type>", "<words relative-y=\"-20\">x</words>",
-               "</direction-type>", "</direction>"},
+              {"<direction placement=\"below\">", "<direction-type>",
+               "<words relative-y=\"-20\">x</words>", "</direction-type>", "</direction>"},
               kNote,
               Barline("right", nullptr, {EndingLine("stop", "2")}),
               {"</measure>"}})},
@@ -360,6 +361,34 @@ TEST(BarlineTest, BarlinesWithoutNotes) {
              st.Bar(0).Bar(0).Note(Note::Quarter(-1)).Bar(0).Bar(0).Bar(0).Note(Note::Quarter(-1));
          },
          Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, kBreak, kNote, {"</measure>"}})},
+        {"a system break before the first note stays in the first measure",
+         [](sb::Staff& st) { st.Bar(0x86).Note(Note::Quarter(-1)); },
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNewSystem,
+              Barline("left", "heavy-light", {kForward}),
+              kNote,
+              {"</measure>"}})},
+        {"a system break that opens no measure stands where it is",
+         [](sb::Staff& st) {
+             st.Note(Note::Quarter(-1))
+                 .Bar(0)
+                 .Text(0, "x")
+                 .Bar(0x80)
+                 .Ending(1)
+                 .Note(Note::Quarter(-1));
+         },
+         Cat({{"<measure number=\"1\">"},
+              xt::Divisions(4),
+              kNote,
+              kBreak,
+              {"<direction placement=\"below\">", "<direction-type>",
+               "<words relative-y=\"-20\">x</words>", "</direction-type>", "</direction>"},
+              kNewSystem,
+              Barline("left", nullptr, {EndingLine("start", "1")}),
+              kNote,
+              Barline("right", nullptr, {EndingLine("stop", "1")}),
+              {"</measure>"}})},
         {"a repeat open right after a barline",
          [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(0).Bar(6).Note(Note::Quarter(-1)); },
          Cat({{"<measure number=\"1\">"},
@@ -403,7 +432,9 @@ TEST(BarlineTest, BarlinesWithoutNotes) {
               xt::Divisions(4),
               kNote,
               kBreak,
-              {"<sound tempo=\"60\"/>"},
+              {"<direction placement=\"below\">", "<direction-type>", "<metronome>",
+               "<beat-unit>quarter</beat-unit>", "<per-minute>60</per-minute>", "</metronome>",
+               "</direction-type>", "<sound tempo=\"60\"/>", "</direction>"},
               kNote,
               {"</measure>"}})},
     };

@@ -321,16 +321,16 @@ TEST(ChordVoiceTest, SecondPassWritesOnlyNotes) {
     xt::OneStaff o;
     o.staff.Chord(Q(0), {Up(-3), Down(1)}).Text(-8, "dolce").Clef(1).Bar(0);
     const ts::Conversion c = xt::ConvertValid(o.score);
-    EXPECT_TRUE(xt::SameLines(
-        Measure1(c.strXml),
-        Cat({kM1,
-             EUp("E", 5, 1),
-             {"<direction>", "<direction-type>", "<words relative-y=\"60\">dolce</words>",
-              "</direction-type>", "</direction>", "<attributes>", "<clef>", "<sign>F</sign>",
-              "<line>4</line>", "</clef>", "</attributes>"},
-             Backup(4),
-             EDown("C", 3, 2),
-             kEnd})));
+    EXPECT_TRUE(xt::SameLines(Measure1(c.strXml),
+                              Cat({kM1,
+                                   EUp("E", 5, 1),
+                                   {"<direction placement=\"above\">", "<direction-type>",
+                                    "<words relative-y=\"60\">dolce</words>", "</direction-type>",
+                                    "</direction>", "<attributes>", "<clef>", "<sign>F</sign>",
+                                    "<line>4</line>", "</clef>", "</attributes>"},
+                                   Backup(4),
+                                   EDown("C", 3, 2),
+                                   kEnd})));
 }
 
 // The tie starts of both passes count, tracked or written, in the order they are met.

@@ -11,15 +11,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='no'?>\n";
 
-// Lines of one direction whose innermost element line is given.
-std::string Direction(const std::string& strInner) {
-    return "<direction>\n<direction-type>\n" + strInner + "</direction-type>\n</direction>\n";
+// Lines of one direction with one direction-type whose inner lines are given.
+std::string Direction(const std::string& strInner, const std::string& strPlacement = "below",
+                      const std::string& strSound = "") {
+    return "<direction placement=\"" + strPlacement + "\">\n<direction-type>\n" + strInner +
+           "</direction-type>\n" + strSound + "</direction>\n";
+}
+
+std::string ItalicWords(const std::string& strWords, const std::string& strPlacement = "below") {
+    return Direction("<words font-style=\"italic\">" + strWords + "</words>\n", strPlacement);
 }
 
 class DirectionsTest : public testing::Test {
@@ -71,21 +78,80 @@ TEST_F(DirectionsTest, QuarterTempo) {
     }
 }
 
-// A tempo is a bare sound element; its position, placement and text are not written.
-TEST_F(DirectionsTest, TempoIsASoundElement) {
-    EXPECT_EQ(Written([](XMLSaver& s, XMLWriter& w) {
-                  CTempoObj tempo(nullptr);
-                  tempo.nTempo = 60;
-                  tempo.btBase = 3;
-                  tempo.btPos = -8;
-                  tempo.btPlacement = 1;
-                  tempo.strText = "Allegro";
-                  s.WriteTempo(w, tempo);
-                  tempo.nTempo = 32767;
-                  tempo.btBase = 5;
-                  s.WriteTempo(w, tempo);
-              }),
-              "<sound tempo=\"90\"/>\n<sound tempo=\"98301\"/>\n");
+// A tempo is a direction: its text when it has one, the metronome mark in the file's beat unit,
+// and the playback tempo in quarters.
+TEST_F(DirectionsTest, TempoDirection) {
+    const struct {
+        int8_t btPos;
+        int16_t nTempo;
+        uint8_t btBase;
+        wxString strText;
+        const char* szExpected;
+    } kCases[] = {
+        {-8, 60, 3, "Allegro",
+         "<direction placement=\"above\">\n<direction-type>\n<words>Allegro</words>\n"
+         "</direction-type>\n<direction-type>\n<metronome>\n<beat-unit>quarter</beat-unit>\n"
+         "<beat-unit-dot/>\n<per-minute>60</per-minute>\n</metronome>\n</direction-type>\n"
+         "<sound tempo=\"90\"/>\n</direction>\n"},
+        {0, 120, 2, "",
+         "<direction placement=\"below\">\n<direction-type>\n<metronome>\n"
+         "<beat-unit>quarter</beat-unit>\n<per-minute>120</per-minute>\n</metronome>\n"
+         "</direction-type>\n<sound tempo=\"120\"/>\n</direction>\n"},
+        // A text of characters XML cannot carry still has its (empty) words.
+        {-1, 100, 1, wxString::FromUTF8("\x01\x02"),
+         "<direction placement=\"above\">\n<direction-type>\n<words></words>\n"
+         "</direction-type>\n<direction-type>\n<metronome>\n<beat-unit>eighth</beat-unit>\n"
+         "<beat-unit-dot/>\n<per-minute>100</per-minute>\n</metronome>\n</direction-type>\n"
+         "<sound tempo=\"75\"/>\n</direction>\n"},
+        {5, 32767, 5, "Tempo I & II",
+         "<direction placement=\"below\">\n<direction-type>\n<words>Tempo I &amp; II</words>\n"
+         "</direction-type>\n<direction-type>\n<metronome>\n<beat-unit>half</beat-unit>\n"
+         "<beat-unit-dot/>\n<per-minute>32767</per-minute>\n</metronome>\n</direction-type>\n"
+         "<sound tempo=\"98301\"/>\n</direction>\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.szExpected);
+        EXPECT_EQ(Written([&](XMLSaver& s, XMLWriter& w) {
+                      CTempoObj tempo(nullptr);
+                      tempo.btPos = c.btPos;
+                      tempo.nTempo = c.nTempo;
+                      tempo.btBase = c.btBase;
+                      tempo.strText = c.strText;
+                      s.WriteTempo(w, tempo);
+                  }),
+                  c.szExpected);
+    }
+}
+
+// The metronome's beat unit by btBase, and per-minute as the signed number stored.
+TEST_F(DirectionsTest, TempoBeatUnits) {
+    const struct {
+        uint8_t btBase;
+        int16_t nTempo;
+        const char* szUnit;
+    } kCases[] = {
+        {0, 80, "<beat-unit>eighth</beat-unit>\n<per-minute>80</per-minute>\n"},
+        {1, 80, "<beat-unit>eighth</beat-unit>\n<beat-unit-dot/>\n<per-minute>80</per-minute>\n"},
+        {2, 80, "<beat-unit>quarter</beat-unit>\n<per-minute>80</per-minute>\n"},
+        {3, 80, "<beat-unit>quarter</beat-unit>\n<beat-unit-dot/>\n<per-minute>80</per-minute>\n"},
+        {4, 80, "<beat-unit>half</beat-unit>\n<per-minute>80</per-minute>\n"},
+        {5, 80, "<beat-unit>half</beat-unit>\n<beat-unit-dot/>\n<per-minute>80</per-minute>\n"},
+        {6, 80, "<beat-unit>quarter</beat-unit>\n<per-minute>80</per-minute>\n"},
+        {255, 80, "<beat-unit>quarter</beat-unit>\n<per-minute>80</per-minute>\n"},
+        {2, -5, "<beat-unit>quarter</beat-unit>\n<per-minute>-5</per-minute>\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(int(c.btBase));
+        CTempoObj tempo(nullptr);
+        tempo.nTempo = c.nTempo;
+        tempo.btBase = c.btBase;
+        const std::string strXml =
+            Written([&](XMLSaver& s, XMLWriter& w) { s.WriteTempo(w, tempo); });
+        EXPECT_EQ(strXml, "<direction placement=\"below\">\n<direction-type>\n<metronome>\n" +
+                              std::string(c.szUnit) + "</metronome>\n</direction-type>\n" +
+                              "<sound tempo=\"" + std::to_string(XMLSaver::GetQuarterTempo(tempo)) +
+                              "\"/>\n" + "</direction>\n");
+    }
 }
 
 TEST_F(DirectionsTest, DynamicNames) {
@@ -108,11 +174,15 @@ TEST_F(DirectionsTest, DynamicNames) {
     }
 }
 
-// relative-y is -10 * (position + 2), the position a signed byte.
+// relative-y is -10 * (position + 2), the position a signed byte; marks at negative positions
+// are placed above.
 const struct {
     int8_t btPos;
     const char* szY;
-} kPositions[] = {{0, "-20"}, {-8, "60"}, {4, "-60"}, {-2, "0"}, {-128, "1260"}, {127, "-1290"}};
+    const char* szPlacement;
+} kPositions[] = {{0, "-20", "below"},     {-8, "60", "above"},    {4, "-60", "below"},
+                  {-2, "0", "above"},      {-1, "-10", "above"},   {1, "-30", "below"},
+                  {-128, "1260", "above"}, {127, "-1290", "below"}};
 
 TEST_F(DirectionsTest, RelativeYOfEveryKind) {
     for (const auto& p : kPositions) {
@@ -132,9 +202,12 @@ TEST_F(DirectionsTest, RelativeYOfEveryKind) {
             text.strText = "x";
             s.WriteText(w, text);
         });
-        EXPECT_EQ(strXml, Direction("<dynamics relative-y=\"" + strY + "\">\n<f/>\n</dynamics>\n") +
-                              Direction("<pedal relative-y=\"" + strY + "\" type=\"start\"/>\n") +
-                              Direction("<words relative-y=\"" + strY + "\">x</words>\n"));
+        const std::string strPlacement = p.szPlacement;
+        EXPECT_EQ(
+            strXml,
+            Direction("<dynamics relative-y=\"" + strY + "\">\n<f/>\n</dynamics>\n", strPlacement) +
+                Direction("<pedal relative-y=\"" + strY + "\" type=\"start\"/>\n", strPlacement) +
+                Direction("<words relative-y=\"" + strY + "\">x</words>\n", strPlacement));
     }
 }
 
@@ -186,12 +259,134 @@ TEST_F(DirectionsTest, TextWords) {
     }
 }
 
-// Through the reader and the measure loop: each mark lands where it stands among the rests, a
-// tempo's own text is not written, and marks without an output leave no trace.
+std::string Sound(const std::string& strAttr) {
+    return "<sound " + strAttr + "/>\n";
+}
+
+// Coda and segno signs and the jump words, each with its playback attribute.
+TEST_F(DirectionsTest, FlowDirections) {
+    const struct {
+        int16_t nStyle;
+        int8_t btPos;
+        std::string strExpected;
+    } kCases[] = {
+        {0, -8, Direction("<coda/>\n", "above", Sound("coda=\"coda\""))},
+        {1, -8, Direction("<segno/>\n", "above", Sound("segno=\"segno\""))},
+        {2, 0, Direction("<words>Fine</words>\n", "below", Sound("fine=\"yes\""))},
+        {3, -1, Direction("<words>To Coda</words>\n", "above", Sound("tocoda=\"coda\""))},
+        {4, 6, Direction("<words>D.C.</words>\n", "below", Sound("dacapo=\"yes\""))},
+        {5, -8, Direction("<words>D.C. al Coda</words>\n", "above", Sound("dacapo=\"yes\""))},
+        {6, -8, Direction("<words>D.C. al Fine</words>\n", "above", Sound("dacapo=\"yes\""))},
+        {7, -8, Direction("<words>D.S.</words>\n", "above", Sound("dalsegno=\"segno\""))},
+        {8, -8, Direction("<words>D.S. al Coda</words>\n", "above", Sound("dalsegno=\"segno\""))},
+        {9, -8, Direction("<words>D.S. al Fine</words>\n", "above", Sound("dalsegno=\"segno\""))},
+        {10, -8, ""},
+        {-1, -8, ""},
+        {32767, -8, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nStyle);
+        EXPECT_EQ(Written([&](XMLSaver& s, XMLWriter& w) {
+                      CFlowDirObj flow(nullptr);
+                      flow.nStyle = c.nStyle;
+                      flow.btPos = c.btPos;
+                      flow.btPlacement = 1;
+                      s.WriteFlowDir(w, flow);
+                  }),
+                  c.strExpected);
+    }
+}
+
+// A variance or performance mark (objects cannot be copied).
+template <class T> std::unique_ptr<T> Mark(uint8_t btStyle, int8_t btPos) {
+    auto pMark = std::make_unique<T>(nullptr);
+    pMark->btStyle = btStyle;
+    pMark->btPos = btPos;
+    return pMark;
+}
+
+// Tempo words, dynamic variances and performance words as italic words (rfz and sfz as
+// dynamics); codes without a name write nothing.
+TEST_F(DirectionsTest, VarianceAndPerformanceWords) {
+    enum Kind { kTempVar, kDynVar, kPerform };
+    const struct {
+        Kind kind;
+        uint8_t btStyle;
+        int8_t btPos;
+        std::string strExpected;
+    } kCases[] = {
+        {kTempVar, 2, -6, ItalicWords("accelerando", "above")},
+        {kTempVar, 3, 0, ItalicWords("allargando")},
+        {kTempVar, 4, 0, ItalicWords("rallentando")},
+        {kTempVar, 5, 0, ItalicWords("ritardando")},
+        {kTempVar, 6, 0, ItalicWords("ritenuto")},
+        {kTempVar, 7, 0, ItalicWords("rubato")},
+        {kTempVar, 8, 0, ItalicWords("stringendo")},
+        {kTempVar, 9, 0, ""},
+        {kTempVar, 255, 0, ""},
+        {kDynVar, 0, 8, ItalicWords("cresc.")},
+        {kDynVar, 1, -3, ItalicWords("decresc.", "above")},
+        {kDynVar, 2, 8, ItalicWords("dim.")},
+        {kDynVar, 3, 8, Direction("<dynamics>\n<rfz/>\n</dynamics>\n")},
+        {kDynVar, 4, -9, Direction("<dynamics>\n<sfz/>\n</dynamics>\n", "above")},
+        {kDynVar, 5, 8, ""},
+        {kDynVar, 255, 8, ""},
+        {kPerform, 0, 0, ItalicWords("ad libitum")},
+        {kPerform, 1, 0, ItalicWords("animato")},
+        {kPerform, 2, 0, ItalicWords("cantabile")},
+        {kPerform, 3, 0, ItalicWords("con brio")},
+        {kPerform, 4, -7, ItalicWords("dolce", "above")},
+        {kPerform, 5, 0, ItalicWords("espressivo")},
+        {kPerform, 6, 0, ItalicWords("grazioso")},
+        {kPerform, 7, 0, ItalicWords("legato")},
+        {kPerform, 8, 0, ItalicWords("maestoso")},
+        {kPerform, 9, 0, ItalicWords("marcato")},
+        {kPerform, 10, 0, ItalicWords("meno mosso")},
+        {kPerform, 11, 0, ItalicWords("poco a poco")},
+        {kPerform, 12, 0, ItalicWords("pi\xC3\xB9 mosso")},
+        {kPerform, 13, 0, ItalicWords("semplice")},
+        {kPerform, 14, 0, ItalicWords("simile")},
+        {kPerform, 15, 0, ItalicWords("solo")},
+        {kPerform, 16, 0, ItalicWords("sostenuto")},
+        {kPerform, 17, 0, ItalicWords("sotto voce")},
+        {kPerform, 18, 0, ItalicWords("staccato")},
+        {kPerform, 19, 0, ItalicWords("subito")},
+        {kPerform, 20, 0, ItalicWords("tenuto")},
+        {kPerform, 21, 0, ItalicWords("tutti")},
+        {kPerform, 22, 0, ItalicWords("volta subito")},
+        {kPerform, 23, 0, ""},
+        {kPerform, 255, 0, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " style " << int(c.btStyle));
+        EXPECT_EQ(Written([&](XMLSaver& s, XMLWriter& w) {
+                      switch (c.kind) {
+                      case kTempVar:
+                          s.WriteTempVar(w, *Mark<CTempVarObj>(c.btStyle, c.btPos));
+                          break;
+                      case kDynVar: s.WriteDynVar(w, *Mark<CDynVarObj>(c.btStyle, c.btPos)); break;
+                      case kPerform:
+                          s.WritePerform(w, *Mark<CPerformObj>(c.btStyle, c.btPos));
+                          break;
+                      }
+                  }),
+                  c.strExpected);
+    }
+}
+
+// Through the reader and the measure loop: each mark lands where it stands among the rests, placed
+// by its position, and marks without an output leave no trace.
 TEST(DirectionsConversion, MarksLandWhereTheyStand) {
     const xt::Lines vecRest = xt::Exp::Rest().Dur(4).Type("whole").Get();
+    auto Dir = [](const char* szPlacement, const xt::Lines& inner) {
+        return xt::Cat(
+            {{std::string("<direction placement=\"") + szPlacement + "\">", "<direction-type>"},
+             inner,
+             {"</direction-type>", "</direction>"}});
+    };
     for (uint16_t nVersion : sb::kVersions) {
         SCOPED_TRACE(nVersion);
+        const bool bOld = nVersion < sb::V170;
         sb::Score score(nVersion);
         sb::Staff& staff = score.AddStaff("S");
         staff.Tempo(-8, 0, 60, 3, "Allegro")
@@ -199,38 +394,47 @@ TEST(DirectionsConversion, MarksLandWhereTheyStand) {
             .Rest(sb::Note::Whole())
             .Dynamic(4, 0, 5);
         // Files before 1.70 hold only three bits of the code, all of them named.
-        if (nVersion >= sb::V170) staff.Dynamic(0, 0, 9);
+        if (!bOld) staff.Dynamic(0, 0, 9);
         staff.Bar()
             .Pedal(0, 0, 1)
             .Pedal(0, 0, 2)
-            .TempVar(0, 0, 1)
-            .DynVar(0, 0, 1)
-            .Perform(0, 0, 1)
-            .FlowDir(0, 0, 1)
+            .DynVar(-4, 0, 0)
+            .Perform(-4, 0, 4)
+            .FlowDir(0, 0, 6)
+            .FlowDir(0, 0, 10)
             .Rest(sb::Note::Whole())
+            // Before 1.70 only the low four bits of the style are kept: 0x15 is 5.
+            .TempVar(2, 0, bOld ? 0x15 : 5)
             .Pedal(-2, 0, 0);
         const ts::Conversion c = xt::ConvertValid(score);
         EXPECT_TRUE(xt::SameLines(
             xt::MeasureLines(c.strXml, 1),
             xt::Cat({{"<measure number=\"1\">"},
                      xt::Divisions(1),
-                     {"<sound tempo=\"90\"/>"},
-                     {"<direction>", "<direction-type>",
-                      "<words relative-y=\"-20\">Tempo I &amp; II</words>", "</direction-type>",
-                      "</direction>"},
+                     {"<direction placement=\"above\">", "<direction-type>",
+                      "<words>Allegro</words>", "</direction-type>", "<direction-type>",
+                      "<metronome>", "<beat-unit>quarter</beat-unit>", "<beat-unit-dot/>",
+                      "<per-minute>60</per-minute>", "</metronome>", "</direction-type>",
+                      "<sound tempo=\"90\"/>", "</direction>"},
+                     Dir("below", {"<words relative-y=\"-20\">Tempo I &amp; II</words>"}),
                      vecRest,
-                     {"<direction>", "<direction-type>", "<dynamics relative-y=\"-60\">", "<f/>",
-                      "</dynamics>", "</direction-type>", "</direction>", "</measure>"}})));
+                     Dir("below", {"<dynamics relative-y=\"-60\">", "<f/>", "</dynamics>"}),
+                     {"</measure>"}})));
+        // Flow directions before 1.70 stand above the staff (position -8).
         EXPECT_TRUE(xt::SameLines(
             xt::MeasureLines(c.strXml, 2),
-            xt::Cat({{"<measure number=\"2\">", "<direction>", "<direction-type>",
-                      "<pedal relative-y=\"-20\" type=\"start\"/>", "</direction-type>",
-                      "</direction>"},
+            xt::Cat({{"<measure number=\"2\">"},
+                     Dir("below", {"<pedal relative-y=\"-20\" type=\"start\"/>"}),
+                     Dir("above", {"<words font-style=\"italic\">cresc.</words>"}),
+                     Dir("above", {"<words font-style=\"italic\">dolce</words>"}),
+                     {bOld ? "<direction placement=\"above\">" : "<direction placement=\"below\">",
+                      "<direction-type>", "<words>D.C. al Fine</words>", "</direction-type>",
+                      "<sound dacapo=\"yes\"/>", "</direction>"},
                      vecRest,
-                     {"<direction>", "<direction-type>", "<pedal relative-y=\"0\" type=\"stop\"/>",
-                      "</direction-type>", "</direction>", "<barline location=\"right\">",
-                      "<bar-style>light-heavy</bar-style>", "</barline>", "</measure>"}})));
-        EXPECT_EQ(c.strXml.find("Allegro"), std::string::npos);
+                     Dir("below", {"<words font-style=\"italic\">ritardando</words>"}),
+                     Dir("above", {"<pedal relative-y=\"0\" type=\"stop\"/>"}),
+                     {"<barline location=\"right\">", "<bar-style>light-heavy</bar-style>",
+                      "</barline>", "</measure>"}})));
     }
 }
 

@@ -114,7 +114,9 @@ protected:
 TEST_F(FrameTest, FullFrameLineByLine) {
     m_file.strTitle = "Title";
     m_file.strAuthor = "Author";
+    m_file.strLyricist = "Lyricist";
     m_file.strCopyright1 = "(c) 2003";
+    m_file.strComment = "Comment";
     AddStaves({{"Piano", 0, 0}});
     const std::string strXml = Save();
     ASSERT_EQ(strXml.compare(0, kHead.size(), kHead), 0) << strXml;
@@ -126,12 +128,16 @@ TEST_F(FrameTest, FullFrameLineByLine) {
         "<work-title>Title</work-title>",
         "</work>",
         "<identification>",
-        "<creator type=\"transcriber\">Author</creator>",
+        "<creator type=\"composer\">Author</creator>",
+        "<creator type=\"lyricist\">Lyricist</creator>",
         "<rights>(c) 2003</rights>",
         "<encoding>",
-        "<software>Noteworthy Composer</software>",
+        "<software>staveport</software>",
         "<encoding-date>2003-04-05</encoding-date>",
         "</encoding>",
+        "<miscellaneous>",
+        "<miscellaneous-field name=\"comment\">Comment</miscellaneous-field>",
+        "</miscellaneous>",
         "</identification>",
         "<part-list>",
         "<score-part id=\"P1\">",
@@ -162,7 +168,7 @@ TEST_F(FrameTest, FullFrameLineByLine) {
 // not valid MusicXML, so this one is not validated.)
 TEST_F(FrameTest, ScoreWithoutStaves) {
     EXPECT_EQ(Save(), kHead + "<score-partwise>\n<identification>\n<encoding>\n"
-                              "<software>Noteworthy Composer</software>\n"
+                              "<software>staveport</software>\n"
                               "<encoding-date>2003-04-05</encoding-date>\n</encoding>\n"
                               "</identification>\n<part-list/>\n</score-partwise>\n");
 }
@@ -170,64 +176,119 @@ TEST_F(FrameTest, ScoreWithoutStaves) {
 TEST_F(FrameTest, TitleAndIdentification) {
     const struct {
         const char* szName;
-        wxString strTitle, strAuthor, strCopyright1, strCopyright2;
+        wxString strTitle, strAuthor, strLyricist, strCopyright1, strCopyright2, strComment;
         Lines vecWork;     // the work element, empty when there is none
         Lines vecIdentity; // lines between <identification> and <encoding>
+        Lines vecMisc;     // lines between </encoding> and </identification>
     } kCases[] = {
-        {"nothing set", "", "", "", "", {}, {}},
+        {"nothing set", "", "", "", "", "", "", {}, {}, {}},
         {"title only",
          "Song",
          "",
          "",
          "",
+         "",
+         "",
          {"<work>", "<work-title>Song</work-title>", "</work>"},
+         {},
          {}},
         {"ampersand in the title",
          "Rock & Roll",
          "",
          "",
          "",
+         "",
+         "",
          {"<work>", "<work-title>Rock &amp; Roll</work-title>", "</work>"},
+         {},
          {}},
-        {"author as one creator line",
+        {"author as one composer line",
          "",
          "J. <Doe> & Sons",
          "",
          "",
+         "",
+         "",
          {},
-         {"<creator type=\"transcriber\">J. &lt;Doe&gt; &amp; Sons</creator>"}},
-        {"first copyright only", "", "", "one", "", {}, {"<rights>one</rights>"}},
-        {"second copyright only", "", "", "", "two", {}, {"<rights>two</rights>"}},
+         {"<creator type=\"composer\">J. &lt;Doe&gt; &amp; Sons</creator>"},
+         {}},
+        {"lyricist after the composer",
+         "",
+         "Ann",
+         "Ben",
+         "",
+         "",
+         "",
+         {},
+         {"<creator type=\"composer\">Ann</creator>", "<creator type=\"lyricist\">Ben</creator>"},
+         {}},
+        {"lyricist alone",
+         "",
+         "",
+         "Ben & Co",
+         "one",
+         "",
+         "",
+         {},
+         {"<creator type=\"lyricist\">Ben &amp; Co</creator>", "<rights>one</rights>"},
+         {}},
+        {"first copyright only", "", "", "", "one", "", "", {}, {"<rights>one</rights>"}, {}},
+        {"second copyright only", "", "", "", "", "two", "", {}, {"<rights>two</rights>"}, {}},
         {"both copyrights in order",
+         "",
          "",
          "",
          "one",
          "two",
+         "",
          {},
-         {"<rights>one</rights>", "<rights>two</rights>"}},
+         {"<rights>one</rights>", "<rights>two</rights>"},
+         {}},
         {"non-ASCII author",
          "",
          wxString::FromUTF8("Dvo\xC5\x99\xC3\xA1k"),
          "",
          "",
+         "",
+         "",
          {},
-         {"<creator type=\"transcriber\">Dvo\xC5\x99\xC3\xA1k</creator>"}},
+         {"<creator type=\"composer\">Dvo\xC5\x99\xC3\xA1k</creator>"},
+         {}},
+        {"comment after the encoding",
+         "",
+         "",
+         "",
+         "",
+         "",
+         "For <SATB> & organ",
+         {},
+         {},
+         {"<miscellaneous>",
+          "<miscellaneous-field name=\"comment\">For &lt;SATB&gt; &amp; "
+          "organ</miscellaneous-field>",
+          "</miscellaneous>"}},
         {"forbidden characters dropped",
          wxString::FromUTF8("A\x01"
                             "B"),
          "",
+         "",
          wxString::FromUTF8("\x1F"
                             "C"),
          "",
+         wxString::FromUTF8("\x02"),
          {"<work>", "<work-title>AB</work-title>", "</work>"},
-         {"<rights>C</rights>"}},
+         {"<rights>C</rights>"},
+         {"<miscellaneous>", "<miscellaneous-field name=\"comment\"></miscellaneous-field>",
+          "</miscellaneous>"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szName);
         m_file.strTitle = c.strTitle;
         m_file.strAuthor = c.strAuthor;
+        m_file.strLyricist = c.strLyricist;
         m_file.strCopyright1 = c.strCopyright1;
         m_file.strCopyright2 = c.strCopyright2;
+        m_file.strComment = c.strComment;
         m_file.vecStaves.clear();
         AddStaves({{"S", 0, 0}});
         const std::string strXml = Save();
@@ -241,13 +302,15 @@ TEST_F(FrameTest, TitleAndIdentification) {
             EXPECT_EQ(vecLines[3], "<work>");
         }
 
-        const Lines vecIdentity = ts::Slice(strXml, "<identification>", "</identification>");
-        const Lines vecEncoding = {"<encoding>", "<software>Noteworthy Composer</software>",
-                                   "<encoding-date>2003-04-05</encoding-date>", "</encoding>",
-                                   "</identification>"};
-        ASSERT_GE(vecIdentity.size(), 6u);
-        EXPECT_EQ(Lines(vecIdentity.end() - 5, vecIdentity.end()), vecEncoding);
-        EXPECT_EQ(Lines(vecIdentity.begin() + 1, vecIdentity.end() - 5), c.vecIdentity);
+        const Lines vecHead = ts::Slice(strXml, "<identification>", "<encoding>");
+        ASSERT_GE(vecHead.size(), 2u);
+        EXPECT_EQ(Lines(vecHead.begin() + 1, vecHead.end() - 1), c.vecIdentity);
+        EXPECT_EQ(ts::Slice(strXml, "<encoding>", "</encoding>"),
+                  (Lines{"<encoding>", "<software>staveport</software>",
+                         "<encoding-date>2003-04-05</encoding-date>", "</encoding>"}));
+        const Lines vecTail = ts::Slice(strXml, "</encoding>", "</identification>");
+        ASSERT_GE(vecTail.size(), 2u);
+        EXPECT_EQ(Lines(vecTail.begin() + 1, vecTail.end() - 1), c.vecMisc);
     }
 }
 
@@ -477,7 +540,8 @@ TEST(FrameConversion, FieldsOfTheScoreFile) {
     for (uint16_t nVersion : sb::kVersions) {
         SCOPED_TRACE(nVersion);
         sb::Score score(nVersion);
-        score.Title("Rock & Roll").Author("Ann").Copyright("", "(c) two").MeasureStart(-3);
+        score.Title("Rock & Roll").Author("Ann").Lyricist("Ben").Copyright("", "(c) two");
+        score.Comment("Hymn & tune").MeasureStart(-3);
         score.AddStaff("Bass").Channel(9).Patch(32);
         score.AddStaff("");
         const ts::Conversion c = xt::ConvertValid(score);
@@ -486,12 +550,20 @@ TEST(FrameConversion, FieldsOfTheScoreFile) {
         const Lines vecLines = ts::Lines(c.strXml);
         ASSERT_GT(vecLines.size(), 2u);
         EXPECT_EQ(vecLines[0] + "\n" + vecLines[1] + "\n", kHead);
-        const Lines vecFrame = ts::Slice(c.strXml, "<score-partwise>", "<encoding>");
+        // Files before 2.00 have no lyricist.
+        Lines vecFrame = {
+            "<score-partwise>", "<work>",           "<work-title>Rock &amp; Roll</work-title>",
+            "</work>",          "<identification>", "<creator type=\"composer\">Ann</creator>"};
+        if (nVersion >= sb::V200) vecFrame.push_back("<creator type=\"lyricist\">Ben</creator>");
+        vecFrame.insert(vecFrame.end(), {"<rights>(c) two</rights>", "<encoding>",
+                                         "<software>staveport</software>"});
+        EXPECT_EQ(ts::Slice(c.strXml, "<score-partwise>", "<software>staveport</software>"),
+                  vecFrame);
         EXPECT_EQ(
-            vecFrame,
-            (Lines{"<score-partwise>", "<work>", "<work-title>Rock &amp; Roll</work-title>",
-                   "</work>", "<identification>", "<creator type=\"transcriber\">Ann</creator>",
-                   "<rights>(c) two</rights>", "<encoding>"}));
+            ts::Slice(c.strXml, "</encoding>", "</identification>"),
+            (Lines{"</encoding>", "<miscellaneous>",
+                   "<miscellaneous-field name=\"comment\">Hymn &amp; tune</miscellaneous-field>",
+                   "</miscellaneous>", "</identification>"}));
         EXPECT_TRUE(xt::SameLines(ts::Slice(c.strXml, "<part-list>", "</part-list>"),
                                   {"<part-list>",
                                    "<score-part id=\"P1\">",

@@ -169,10 +169,15 @@ TEST(MeasureTest, Clefs) {
     } kCases[] = {
         {{0}, ClefLines("G", 2), Exp::Pitch("B", 4)},
         {{1}, ClefLines("F", 4), Exp::Pitch("D", 3)},
-        {{2}, ClefLines("C", 3), Exp::Pitch("B", 4)},
-        {{3}, ClefLines("G", 2, "-1"), Exp::Pitch("B", 4)},
-        {{1, 2}, ClefLines("C", 3), Exp::Pitch("B", 4)},
-        {{1, 3}, ClefLines("G", 2, "-1"), Exp::Pitch("B", 4)},
+        // Alto: the middle line is C4; treble an octave lower: B3.
+        {{2}, ClefLines("C", 3), Exp::Pitch("C", 4)},
+        {{3}, ClefLines("G", 2, "-1"), Exp::Pitch("B", 3)},
+        {{1, 2}, ClefLines("C", 3), Exp::Pitch("C", 4)},
+        {{1, 3}, ClefLines("G", 2, "-1"), Exp::Pitch("B", 3)},
+        {{2, 3}, ClefLines("G", 2, "-1"), Exp::Pitch("B", 3)},
+        {{3, 2}, ClefLines("C", 3), Exp::Pitch("C", 4)},
+        {{2, 4}, ClefLines("G", 2), Exp::Pitch("C", 4)},
+        {{3, 4}, ClefLines("G", 2), Exp::Pitch("B", 3)},
         {{1, 0}, ClefLines("G", 2), Exp::Pitch("B", 4)},
         // An unknown clef is a treble clef that keeps the offset in force.
         {{4}, ClefLines("G", 2), Exp::Pitch("B", 4)},
@@ -204,7 +209,7 @@ TEST(MeasureTest, ClefInsideAMeasure) {
                                                                   ClefLines("F", 4),
                                                                   Exp::Pitch("D", 3),
                                                                   ClefLines("C", 3),
-                                                                  Exp::Pitch("B", 4),
+                                                                  Exp::Pitch("C", 4),
                                                                   {"</measure>"}})));
 }
 
@@ -388,17 +393,17 @@ TEST(MeasureTest, AttributesWhereTheyStand) {
                                                     {"</measure>"}})));
 }
 
-// Objects the writer does not convert leave no trace.
+// Objects the writer does not convert, and marks whose code has no name, leave no trace.
 TEST(MeasureTest, UnconvertedObjectsWriteNothing) {
     auto add = [](sb::Staff& st, bool bExtras) {
         st.Note(Note::Quarter(-1));
         if (bExtras) {
             st.Instrument({1, 2, 3}, "Flute", 1);
-            st.FlowDir(-8, 1, 3);
             st.MPC(0, 0, {1, 2, 3});
-            st.TempVar(0, 0, 1);
-            st.DynVar(0, 0, 0);
-            st.Perform(0, 0, 5);
+            st.FlowDir(-8, 1, 10).FlowDir(-8, 1, -1).FlowDir(-8, 1, 255);
+            st.TempVar(0, 0, 9).TempVar(0, 0, 15);
+            st.DynVar(0, 0, 5).DynVar(0, 0, 255);
+            st.Perform(0, 0, 23).Perform(0, 0, 255);
         }
         st.Note(Note::Quarter(-2));
     };

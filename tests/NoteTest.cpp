@@ -40,11 +40,39 @@ TEST(NoteTest, PitchUnderEachClef) {
         const char* szStep;
         int nOctave;
     } kCases[] = {
-        {-1, 0, "B", 4},     {-1, -1, "C", 5}, {-1, 1, "A", 4},  {-1, 6, "C", 4},  {-1, -7, "B", 5},
-        {-1, -8, "C", 6},    {-1, 7, "B", 3},  {-1, 13, "C", 3}, {-1, 28, "B", 0}, {-1, 29, "A", 0},
-        {-1, -128, "D", 23}, {0, 0, "B", 4},   {0, -4, "F", 5},  {1, 0, "D", 3},   {1, -12, "B", 4},
-        {1, -13, "C", 5},    {1, 4, "G", 2},   {1, -2, "F", 3},  {1, 16, "B", 0},  {1, 17, "A", 0},
-        {1, -128, "F", 21},  {2, 0, "B", 4},   {2, 3, "F", 4},   {3, 0, "B", 4},   {3, -1, "C", 5},
+        {-1, 0, "B", 4},
+        {-1, -1, "C", 5},
+        {-1, 1, "A", 4},
+        {-1, 6, "C", 4},
+        {-1, -7, "B", 5},
+        {-1, -8, "C", 6},
+        {-1, 7, "B", 3},
+        {-1, 13, "C", 3},
+        {-1, 28, "B", 0},
+        {-1, 29, "A", 0},
+        {-1, -128, "D", 23},
+        {0, 0, "B", 4},
+        {0, -4, "F", 5},
+        {1, 0, "D", 3},
+        {1, -12, "B", 4},
+        {1, -13, "C", 5},
+        {1, 4, "G", 2},
+        {1, -2, "F", 3},
+        {1, 16, "B", 0},
+        {1, 17, "A", 0},
+        {1, -128, "F", 21},
+        // Alto: the middle line is C4.
+        {2, 0, "C", 4},
+        {2, 3, "G", 3},
+        {2, -4, "G", 4},
+        {2, -7, "C", 5},
+        {2, 23, "A", 0},
+        // Treble an octave lower: B3.
+        {3, 0, "B", 3},
+        {3, -1, "C", 4},
+        {3, 6, "C", 3},
+        {3, -8, "C", 5},
+        {3, 22, "A", 0},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(testing::Message() << "clef " << k.nClef << " position " << int(k.btPos));
@@ -637,7 +665,12 @@ TEST(NoteTest, RestDisplayPositions) {
         {sb::V200, 1, 2, Exp::RestAt("B", 2)},
         {sb::V200, 1, -12, Exp::RestAt("B", 4)},
         {sb::V200, 1, 17, Exp::RestAt("A", 0)},
-        {sb::V200, 2, -2, Exp::RestAt("D", 5)},
+        // The clef offset moves rests as it moves notes.
+        {sb::V200, 2, 0, Exp::Rest()},
+        {sb::V200, 2, -2, Exp::RestAt("E", 4)},
+        {sb::V200, 3, -2, Exp::RestAt("D", 4)},
+        {sb::V200, 3, 4, Exp::RestAt("E", 3)},
+        {sb::V130, 2, 3, Exp::RestAt("G", 3)},
         {sb::V155, -1, -2, Exp::RestAt("D", 5)},
         // Up to 1.50 the offset is the fifth byte, unsigned.
         {sb::V150, -1, 2, Exp::RestAt("G", 4)},
