@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Interoperability check: converts the demo score and the sample scores of the fuzzer's seed set,
-# adds the busy two-staff document of the writer's smoke test, loads each MusicXML document in
-# verovio (the npm package pinned in tools/verovio) and compares the notes, rests and measures
+# adds the busy two-staff document of the writer's smoke test and the ensemble scores (choir,
+# string quartet), loads each MusicXML document in verovio (the npm package pinned in
+# tools/verovio) and compares the notes, rests, measures, pitches, drawn marks and system breaks
 # verovio finds with those we wrote. Exits non-zero on a load error, an error in verovio's log or
 # any difference in the counts.
 set -euo pipefail
@@ -15,7 +16,7 @@ bash scripts/install-deps.sh "${missing[@]}"
 
 # The same folder and configuration as scripts/test.sh, so a CI run builds only once.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C build staveport make_seeds StaffWriterSmokeTest
+ninja -C build staveport make_seeds StaffWriterSmokeTest EnsembleScoresTest
 
 (cd tools/verovio && npm ci --no-audit --no-fund --loglevel=error)
 
@@ -31,6 +32,9 @@ for nwc in "$work"/*.nwc; do
 done
 STAVEPORT_KEEP_XML="$work" ./build/StaffWriterSmokeTest --gtest_filter='*BusyStaff*' >/dev/null
 xml+=("$work/busy-staff.xml")
+# A choir with a tenor clef and a string quartet with a viola, with their marks.
+STAVEPORT_KEEP_XML="$work" ./build/EnsembleScoresTest >/dev/null
+xml+=("$work/evening-hymn.xml" "$work/quartet.xml")
 if ! node tools/verovio/check.js "${xml[@]}"; then
   echo "conversion messages:"
   sed 's/^/  /' "$work/convert.txt"

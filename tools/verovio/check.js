@@ -50,6 +50,7 @@ function parseXml(text) {
                 throw new Error(`bad character reference on line ${lineAt(pos)}`);
             if (top === document && m[1].trim() !== '')
                 throw new Error(`text outside the root element on line ${lineAt(pos)}`);
+            top.text = (top.text || '') + m[1];
         } else if (m[2] !== undefined) {
             if (top === document) throw new Error(`CDATA outside the root element`);
         } else if (m[3] !== undefined) {
@@ -84,25 +85,63 @@ function walk(el, visit) {
     }
 }
 
-const newCounts = () => ({notes: 0, rests: 0, measures: 0});
+// Per part: counts of notes, rests, measures and drawn marks (the directions: words, tempo,
+// dynamics, pedal, segno and coda), and the pitches, one "measure:pitch" entry per note.
+const newCounts = () => ({notes: 0, rests: 0, measures: 0, marks: 0, pitches: []});
+const COUNTED = ['notes', 'rests', 'measures', 'marks'];
+
+// The text directly inside the first child of that name (entities are not decoded).
+const childText = (el, name) => {
+    const c = childrenNamed(el, name)[0];
+    return c && c.text ? c.text.trim() : '';
+};
+
+// A pitch as step, alteration and octave, such as "F#4" or "Bb3"; "" for no alteration.
+const ALTER_SIGNS = {'-2': 'bb', '-1': 'b', '0': '', '1': '#', '2': '##'};
+const pitchText = (step, alter, octave) => `${step.toUpperCase()}${ALTER_SIGNS[alter]}${octave}`;
+// MEI alterations, written or from the key (accid.ges).
+const MEI_ALTER = {s: 1, f: -1, n: 0, ss: 2, x: 2, ff: -2};
+
+// The verovio-side octaves are those of MEI (0 to 9); our notes beyond them are not compared.
+const inMeiRange = (octave) => octave >= 0 && octave <= 9;
 
 // Our counts, one entry per part: notes are <note>s without <rest/> (grace and chord notes
-// included), rests those with it, measures the part's <measure>s.
+// included), rests those with it, measures the part's <measure>s, marks its <direction>s.
 function countOurs(score) {
     if (score.name !== 'score-partwise') throw new Error(`root element is <${score.name}>`);
     return childrenNamed(score, 'part').map((part) => {
         const c = newCounts();
         for (const measure of childrenNamed(part, 'measure')) {
             ++c.measures;
+            c.marks += childrenNamed(measure, 'direction').length;
             for (const note of childrenNamed(measure, 'note')) {
-                if (childrenNamed(note, 'rest').length > 0)
+                if (childrenNamed(note, 'rest').length > 0) {
                     ++c.rests;
-                else
-                    ++c.notes;
+                    continue;
+                }
+                ++c.notes;
+                const pitch = childrenNamed(note, 'pitch')[0];
+                if (!pitch) continue;
+                const octave = Number(childText(pitch, 'octave'));
+                if (!inMeiRange(octave)) continue;
+                const alter = childText(pitch, 'alter') || '0';
+                c.pitches.push(`${c.measures}:${pitchText(childText(pitch, 'step'), alter, octave)}`);
             }
         }
         return c;
     });
+}
+
+// The MEI elements that our directions become.
+const MEI_MARKS = new Set(['tempo', 'dir', 'dynam', 'pedal', 'repeatMark']);
+
+function meiPitch(note) {
+    let accid = note.attrs.accid || note.attrs['accid.ges'];
+    for (const a of childrenNamed(note, 'accid'))
+        accid = accid || a.attrs.accid || a.attrs['accid.ges'];
+    const alter = accid === undefined ? 0 : MEI_ALTER[accid];
+    if (alter === undefined) throw new Error(`MEI accidental "${accid}"`);
+    return pitchText(note.attrs.pname || '?', String(alter), note.attrs.oct);
 }
 
 // Verovio's counts from its MEI, one entry per staff: each of our parts is one staff, so part k
@@ -124,15 +163,47 @@ function countVerovio(mei) {
             const c = staves[n - 1];
             ++c.measures;
             walk(staff, (e) => {
-                if (e.name === 'note') ++c.notes;
-                else if (e.name === 'rest' || e.name === 'mRest') ++c.rests;
+                if (e.name === 'note') {
+                    ++c.notes;
+                    c.pitches.push(`${c.measures}:${meiPitch(e)}`);
+                } else if (e.name === 'rest' || e.name === 'mRest') {
+                    ++c.rests;
+                }
                 return true;
             });
         }
+        // Marks are the measure's control events, each on the staff of its part.
+        for (const mark of el.children.filter((c) => MEI_MARKS.has(c.name))) {
+            const n = Number(mark.attrs.staff);
+            if (!Number.isInteger(n) || n < 1) throw new Error(`MEI ${mark.name} on staff "${mark.attrs.staff}"`);
+            while (staves.length < n) staves.push(newCounts());
+            ++staves[n - 1].marks;
+        }
         return false;
     });
-    return {staves, nMeasures};
+    let nBreaks = 0;
+    walk(mei, (el) => {
+        if (el.name === 'sb') ++nBreaks;
+        return true;
+    });
+    return {staves, nMeasures, nBreaks};
 }
+
+// The measures that start a new system in any part.
+function countBreaks(score) {
+    const numbers = new Set();
+    for (const part of childrenNamed(score, 'part')) {
+        childrenNamed(part, 'measure').forEach((measure, i) => {
+            if (childrenNamed(measure, 'print').some((p) => p.attrs['new-system'] === 'yes'))
+                numbers.add(i);
+        });
+    }
+    return numbers.size;
+}
+
+// The pitches in each measure, in order of pitch, so that voices and chord notes may come in
+// either order.
+const sortedPitches = (c) => [...c.pitches].sort().join(' ');
 
 const sum = (list, key) => list.reduce((s, c) => s + c[key], 0);
 const perPart = (list, key) => list.map((c) => c[key]).join('+');
@@ -155,11 +226,14 @@ function checkFile(tk, file) {
     const name = path.basename(file);
     let text;
     let ours;
+    let nOurBreaks;
     if (!fs.existsSync(file))
         return {status: 'fail', line: `FAIL ${name}: no such document`, details: []};
     try {
         text = fs.readFileSync(file, 'utf8');
-        ours = countOurs(parseXml(text));
+        const score = parseXml(text);
+        ours = countOurs(score);
+        nOurBreaks = countBreaks(score);
     } catch (e) {
         return {status: 'fail', line: `FAIL ${name}: ${e.message}`, details: []};
     }
@@ -186,15 +260,23 @@ function checkFile(tk, file) {
     } catch (e) {
         return {status: 'fail', line: `FAIL ${name}: verovio's MEI: ${e.message}`, details};
     }
-    const {staves, nMeasures} = theirs;
+    const {staves, nMeasures, nBreaks} = theirs;
     for (let i = 0; i < Math.max(ours.length, staves.length); ++i) {
         const a = ours[i] || newCounts();
         const b = staves[i] || newCounts();
-        for (const key of ['notes', 'rests', 'measures']) {
+        for (const key of COUNTED) {
             if (a[key] !== b[key]) {
                 details.push(`  part ${i + 1}: ${key} ours ${a[key]}, verovio ${b[key]}`);
                 ++faults;
             }
+        }
+        b.pitches = b.pitches.filter((p) => inMeiRange(Number(p.match(/-?\d+$/)[0])));
+        const [pa, pb] = [sortedPitches(a), sortedPitches(b)];
+        if (pa !== pb) {
+            const [la, lb] = [pa.split(' '), pb.split(' ')];
+            const k = la.findIndex((p, j) => p !== lb[j]);
+            details.push(`  part ${i + 1}: pitches differ from ${la[k]} (ours) / ${lb[k]} (verovio)`);
+            ++faults;
         }
     }
     const nLongest = Math.max(...ours.map((c) => c.measures));
@@ -202,12 +284,18 @@ function checkFile(tk, file) {
         details.push(`  score: measures of the longest part ${nLongest}, verovio ${nMeasures}`);
         ++faults;
     }
+    if (nBreaks !== nOurBreaks) {
+        details.push(`  score: system breaks ours ${nOurBreaks}, verovio ${nBreaks}`);
+        ++faults;
+    }
 
     const line =
         `${faults ? 'FAIL' : 'OK  '} ${name}: ` +
         `ours notes ${sum(ours, 'notes')} rests ${sum(ours, 'rests')} ` +
+        `marks ${sum(ours, 'marks')} breaks ${nOurBreaks} ` +
         `measures ${perPart(ours, 'measures')} | ` +
         `verovio notes ${sum(staves, 'notes')} rests ${sum(staves, 'rests')} ` +
+        `marks ${sum(staves, 'marks')} breaks ${nBreaks} ` +
         `measures ${perPart(staves, 'measures')} (${nMeasures} in the score)`;
     return {status: faults ? 'fail' : 'ok', line, details};
 }
