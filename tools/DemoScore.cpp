@@ -17,14 +17,14 @@ void Voice(sb::Staff& s) {
     s.Lyrics({"Sing",    "a",   "song",  "of",   "morn", "-ing",  "light,", "O",    "the",
               "sun",     "is",  "high,", "all",  "the",  "birds", "are",    "sing", "-ing",
               "through", "the", "day,",  "then", "all",  "the",   "day."});
-    s.Clef(0).Key(0, 0x20).Time(4, 2).Tempo(-10, 0, 96, 2).Text(-9, "Moderato");
-    s.Dynamic(8, 0, 3); // mp
+    s.Clef(0).Key(0, 0x20).Time(4, 2).Tempo(-10, 0, 96, 2, "Moderato");
+    s.Dynamic(8, 0, 3).Perform(8, 0, 4); // mp, dolce
     // 1
     s.Note(Note::Quarter(G4)).Note(Note::Quarter(A4)).Note(Note::Quarter(B4));
     s.Note(Note::Quarter(G4));
     s.Bar();
-    // 2
-    s.Note(Note::Quarter(B4)).Note(Note::Quarter(C5)).Note(Note::Half(D5));
+    // 2: cresc.
+    s.Note(Note::Quarter(B4)).DynVar(8, 0, 0).Note(Note::Quarter(C5)).Note(Note::Half(D5));
     s.Bar(1); // double bar before the new key
     // 3: D major, forte, a triplet
     s.Key(0, 0x24).Dynamic(8, 0, 5);
@@ -33,11 +33,12 @@ void Voice(sb::Staff& s) {
     s.Note(Note::Eighth(C5).Triplet(3).Beam(2));
     s.Note(Note::Quarter(D5)).Note(Note::Half(E5));
     s.Bar();
-    // 4
+    // 4: where the piece ends after the da capo
     s.Note(Note::Quarter(F5)).Note(Note::Quarter(E5)).Note(Note::Quarter(D5));
-    s.Note(Note::Quarter(C5));
-    s.Bar(6); // repeat open
-    // 5: beamed eighths, the first pair under a slur
+    s.Note(Note::Quarter(C5)).FlowDir(-8, 0, 2); // Fine
+    s.Bar(0x86);                                 // repeat open on a new system
+    // 5: beamed eighths, the first pair under a slur, and a text
+    s.Text(-9, "lightly");
     s.Note(Note::Eighth(D5).Beam(1).Slur(1)).Note(Note::Eighth(E5).Beam(2).Slur(2));
     s.Note(Note::Eighth(D5).Beam(1)).Note(Note::Eighth(C5).Beam(2));
     s.Note(Note::Quarter(B4)).Note(Note::Quarter(A4).Staccato());
@@ -46,9 +47,10 @@ void Voice(sb::Staff& s) {
     s.Ending(0x01);
     s.Note(Note::Half(A4).TieStart()).Note(Note::Quarter(A4).TieEnd()).Rest(Note::Quarter());
     s.Bar(7); // repeat close
-    // 7: second ending, open up to the closing barline of the staff
-    s.Ending(0x02);
+    // 7: second ending, open up to the closing barline of the staff; rit., then da capo
+    s.Ending(0x02).TempVar(-8, 0, 5);
     s.Note(Note::Quarter(F4).Accent()).Note(Note::Quarter(E4)).Note(Note::Half(D4).Tenuto());
+    s.FlowDir(-8, 0, 6); // D.C. al Fine
 }
 
 // Chord notes carry their stem direction: stems left to the default would make every chord
@@ -71,7 +73,7 @@ void Piano(sb::Staff& s) {
     s.Bar();
     // 4
     s.Note(Note::Half(D3)).Note(Note::Half(A2));
-    s.Bar(6);
+    s.Bar(0x86); // the new system starts in every part
     // 5
     s.Note(Note::Half(G2))
         .Chord(Note::Half(A2),
