@@ -2,9 +2,10 @@
 # Interoperability check: converts the demo score and the sample scores of the fuzzer's seed set,
 # adds the busy two-staff document of the writer's smoke test and the ensemble scores (choir,
 # string quartet), loads each MusicXML document in verovio (the npm package pinned in
-# tools/verovio) and compares the notes, rests, measures, pitches, drawn marks and system breaks
-# verovio finds with those we wrote. Exits non-zero on a load error, an error in verovio's log or
-# any difference in the counts.
+# tools/verovio) and in MuseScore 3 (Debian's musescore3, which writes it back as MusicXML), and
+# compares the notes, rests, measures, pitches, drawn marks and system breaks each finds with
+# those we wrote. Exits non-zero on a load error, an error in verovio's log or any difference in
+# the counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,7 @@ cd "$(dirname "$0")/.."
 missing=()
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)
+command -v mscore3 >/dev/null || missing+=(musescore3)
 bash scripts/install-deps.sh "${missing[@]}"
 
 # The same folder and configuration as scripts/test.sh, so a CI run builds only once.
@@ -35,7 +37,10 @@ xml+=("$work/busy-staff.xml")
 # A choir with a tenor clef and a string quartet with a viola, with their marks.
 STAVEPORT_KEEP_XML="$work" ./build/EnsembleScoresTest >/dev/null
 xml+=("$work/evening-hymn.xml" "$work/quartet.xml")
-if ! node tools/verovio/check.js "${xml[@]}"; then
+status=0
+node tools/verovio/check.js "${xml[@]}" || status=1
+node tools/verovio/musescore-check.js "${xml[@]}" || status=1
+if [ "$status" -ne 0 ]; then
   echo "conversion messages:"
   sed 's/^/  /' "$work/convert.txt"
   exit 1

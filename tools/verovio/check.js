@@ -106,7 +106,8 @@ const MEI_ALTER = {s: 1, f: -1, n: 0, ss: 2, x: 2, ff: -2};
 const inMeiRange = (octave) => octave >= 0 && octave <= 9;
 
 // Our counts, one entry per part: notes are <note>s without <rest/> (grace and chord notes
-// included), rests those with it, measures the part's <measure>s, marks its <direction>s.
+// included), rests those with it, measures the part's <measure>s, marks its <direction>s. Also
+// used on the MusicXML that MuseScore writes.
 function countOurs(score) {
     if (score.name !== 'score-partwise') throw new Error(`root element is <${score.name}>`);
     return childrenNamed(score, 'part').map((part) => {
@@ -115,6 +116,8 @@ function countOurs(score) {
             ++c.measures;
             c.marks += childrenNamed(measure, 'direction').length;
             for (const note of childrenNamed(measure, 'note')) {
+                // Hidden notes fill gaps (MuseScore writes them for voices); we write none.
+                if (note.attrs['print-object'] === 'no') continue;
                 if (childrenNamed(note, 'rest').length > 0) {
                     ++c.rests;
                     continue;
@@ -125,7 +128,8 @@ function countOurs(score) {
                 const octave = Number(childText(pitch, 'octave'));
                 if (!inMeiRange(octave)) continue;
                 const alter = childText(pitch, 'alter') || '0';
-                c.pitches.push(`${c.measures}:${pitchText(childText(pitch, 'step'), alter, octave)}`);
+                const step = childText(pitch, 'step');
+                c.pitches.push(`${c.measures}:${pitchText(step, alter, octave)}`);
             }
         }
         return c;
@@ -175,7 +179,8 @@ function countVerovio(mei) {
         // Marks are the measure's control events, each on the staff of its part.
         for (const mark of el.children.filter((c) => MEI_MARKS.has(c.name))) {
             const n = Number(mark.attrs.staff);
-            if (!Number.isInteger(n) || n < 1) throw new Error(`MEI ${mark.name} on staff "${mark.attrs.staff}"`);
+            if (!Number.isInteger(n) || n < 1)
+                throw new Error(`MEI ${mark.name} on staff "${mark.attrs.staff}"`);
             while (staves.length < n) staves.push(newCounts());
             ++staves[n - 1].marks;
         }
@@ -204,6 +209,32 @@ function countBreaks(score) {
 // The pitches in each measure, in order of pitch, so that voices and chord notes may come in
 // either order.
 const sortedPitches = (c) => [...c.pitches].sort().join(' ');
+const octaveOf = (entry) => Number(entry.match(/-?\d+$/)[0]);
+
+// Compares the counts and pitches of each part with another program's; adds a line to details
+// for each difference and gives their number.
+function compareParts(ours, theirs, program, details) {
+    let faults = 0;
+    for (let i = 0; i < Math.max(ours.length, theirs.length); ++i) {
+        const a = ours[i] || newCounts();
+        const b = theirs[i] || newCounts();
+        for (const key of COUNTED) {
+            if (a[key] !== b[key]) {
+                details.push(`  part ${i + 1}: ${key} ours ${a[key]}, ${program} ${b[key]}`);
+                ++faults;
+            }
+        }
+        const [pa, pb] = [sortedPitches(a), sortedPitches(b)];
+        if (pa !== pb) {
+            const [la, lb] = [pa.split(' '), pb.split(' ')];
+            const k = la.findIndex((p, j) => p !== lb[j]);
+            details.push(
+                `  part ${i + 1}: pitches differ from ${la[k]} (ours) / ${lb[k]} (${program})`);
+            ++faults;
+        }
+    }
+    return faults;
+}
 
 const sum = (list, key) => list.reduce((s, c) => s + c[key], 0);
 const perPart = (list, key) => list.map((c) => c[key]).join('+');
@@ -261,24 +292,8 @@ function checkFile(tk, file) {
         return {status: 'fail', line: `FAIL ${name}: verovio's MEI: ${e.message}`, details};
     }
     const {staves, nMeasures, nBreaks} = theirs;
-    for (let i = 0; i < Math.max(ours.length, staves.length); ++i) {
-        const a = ours[i] || newCounts();
-        const b = staves[i] || newCounts();
-        for (const key of COUNTED) {
-            if (a[key] !== b[key]) {
-                details.push(`  part ${i + 1}: ${key} ours ${a[key]}, verovio ${b[key]}`);
-                ++faults;
-            }
-        }
-        b.pitches = b.pitches.filter((p) => inMeiRange(Number(p.match(/-?\d+$/)[0])));
-        const [pa, pb] = [sortedPitches(a), sortedPitches(b)];
-        if (pa !== pb) {
-            const [la, lb] = [pa.split(' '), pb.split(' ')];
-            const k = la.findIndex((p, j) => p !== lb[j]);
-            details.push(`  part ${i + 1}: pitches differ from ${la[k]} (ours) / ${lb[k]} (verovio)`);
-            ++faults;
-        }
-    }
+    for (const c of staves) c.pitches = c.pitches.filter((p) => inMeiRange(octaveOf(p)));
+    faults += compareParts(ours, staves, 'verovio', details);
     const nLongest = Math.max(...ours.map((c) => c.measures));
     if (nMeasures !== nLongest) {
         details.push(`  score: measures of the longest part ${nLongest}, verovio ${nMeasures}`);
@@ -342,13 +357,18 @@ async function checkAll(files) {
 
     const withVersion = results.find((r) => r.version);
     if (withVersion) console.log(`verovio ${withVersion.version}`);
+    return report(results, 'interop');
+}
+
+// Prints each result with its details and the tally; gives the exit status.
+function report(results, label) {
     const tally = {ok: 0, fail: 0, skip: 0};
     for (const result of results) {
         ++tally[result.status];
         console.log(result.line);
         for (const d of result.details) console.log(d);
     }
-    console.log(`interop: ${tally.ok} passed, ${tally.fail} failed, ${tally.skip} skipped`);
+    console.log(`${label}: ${tally.ok} passed, ${tally.fail} failed, ${tally.skip} skipped`);
     return tally.fail ? 1 : 0;
 }
 
@@ -364,6 +384,9 @@ function checkOne(file) {
         process.stdout.write(JSON.stringify(result));
     };
 }
+
+module.exports = {parseXml, countOurs, countBreaks, compareParts, report};
+if (require.main !== module) return;
 
 const args = process.argv.slice(2);
 if (args.length === 2 && args[0] === ONE) {
