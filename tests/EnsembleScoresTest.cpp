@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,47 +18,51 @@ using xt::Lines;
 
 // Staff positions of quarter notes, one list per measure.
 using Measures = std::vector<std::vector<int8_t>>;
+// Adds the marks that stand before the notes of measure m (from 0), or after them with bEnd.
+using Marks = std::function<void(sb::Staff&, size_t m, bool bEnd)>;
 
-// The measures of one part, a barline after each but the last; bBreak forces a system break at
-// the barline after the second measure.
-void AddMeasures(sb::Staff& st, const Measures& measures, bool bBreak) {
+// One part: its clef, key and time, then the measures with a barline between them; the barline
+// before the third measure starts a new system, in every part alike.
+void AddPart(sb::Staff& st, int16_t nClef, uint8_t btSharps, const Measures& measures,
+             const Marks& marks) {
+    st.Clef(nClef).Key(0, btSharps).Time(4, 2);
     for (size_t m = 0; m < measures.size(); ++m) {
-        if (m > 0) st.Bar(bBreak && m == 2 ? 0x80 : 0);
+        if (m > 0) st.Bar(m == 2 ? 0x80 : 0);
+        if (marks) marks(st, m, false);
         for (int8_t btPos : measures[m]) st.Note(Note::Quarter(btPos));
+        if (marks) marks(st, m, true);
     }
 }
 
 // Four voices of a hymn in G major: each part's middle line is B4 (soprano, alto), B3 (tenor,
-// treble clef an octave lower) and D3 (bass).
+// treble clef an octave lower) and D3 (bass). It ends at Fine after the da capo.
 sb::Score EveningHymn() {
     sb::Score score(sb::V201);
     score.Title("Evening Hymn").Author("J. Composer").Lyricist("A. Poet");
     score.Comment("For mixed choir");
+    const Marks soprano = [](sb::Staff& st, size_t m, bool bEnd) {
+        if (m == 0 && !bEnd) st.Tempo(-10, 0, 72, 2, "Andante").Dynamic(-9, 0, 3);
+        if (m == 1 && bEnd) st.FlowDir(-8, 0, 2); // Fine
+        if (m == 3 && !bEnd) st.TempVar(-8, 0, 5).DynVar(8, 0, 2);
+        if (m == 3 && bEnd) st.FlowDir(-8, 0, 6); // D.C. al Fine
+    };
     const struct {
         const char* szName;
         int16_t nClef;
         Measures measures;
+        Marks marks;
     } kParts[] = {
-        {"Soprano", 0, {{2, 2, 1, 0}, {-1, 0, 1, 2}, {0, 0, 1, 1}, {2, 2, 2, 2}}},
-        {"Alto", 0, {{4, 4, 3, 4}, {4, 4, 3, 4}, {4, 4, 4, 3}, {4, 4, 4, 4}}},
-        {"Tenor", 3, {{0, 0, -2, -1}, {-1, -1, -2, -1}, {0, 0, -2, -2}, {0, 0, 0, 0}}},
-        {"Bass", 1, {{4, 4, 3, 2}, {1, 0, 0, 4}, {2, 1, 0, 0}, {4, 4, 4, 4}}},
+        {"Soprano", 0, {{2, 2, 1, 0}, {-1, 0, 1, 2}, {0, 0, 1, 1}, {2, 2, 2, 2}}, soprano},
+        {"Alto", 0, {{4, 4, 3, 4}, {4, 4, 3, 4}, {4, 4, 4, 3}, {4, 4, 4, 4}}, nullptr},
+        {"Tenor", 3, {{0, 0, -2, -1}, {-1, -1, -2, -1}, {0, 0, -2, -2}, {0, 0, 0, 0}}, nullptr},
+        {"Bass", 1, {{4, 4, 3, 2}, {1, 0, 0, 4}, {2, 1, 0, 0}, {4, 4, 4, 4}}, nullptr},
     };
     for (const auto& part : kParts) {
-        const bool bTop = part.nClef == 0 && std::string(part.szName) == "Soprano";
         sb::Staff& st = score.AddStaff(part.szName).Patch(52).EndingBar(0);
-        st.Clef(part.nClef).Key(0, 0x20).Time(4, 2);
-        if (bTop) {
-            st.Tempo(-10, 0, 72, 2, "Andante").Dynamic(-9, 0, 3);
-            st.Lyrics({"Now", "the", "day", "is", "o", "-ver,", "night", "is", "draw", "-ing",
-                       "nigh;", "sha", "-dows", "of", "the", "eve", "-ning"});
-        }
-        AddMeasures(st, part.measures, true);
-        if (bTop) {
-            // Marks at the end of the piece: rit., then the jump back to the start.
-            st.TempVar(-8, 0, 5).DynVar(8, 0, 2).FlowDir(-8, 0, 2).FlowDir(-8, 0, 6);
-        }
+        AddPart(st, part.nClef, 0x20, part.measures, part.marks);
     }
+    score.GetStaff(0).Lyrics({"Now", "the", "day", "is", "o", "-ver,", "night", "is", "draw",
+                              "-ing", "nigh;", "sha", "-dows", "of", "the", "eve", "-ning"});
     return score;
 }
 
@@ -66,30 +71,34 @@ sb::Score EveningHymn() {
 sb::Score QuartetMovement() {
     sb::Score score(sb::V200);
     score.Title("Quartet").Author("A. Composer");
+    // Segno, to coda at the end of the third measure, the coda, and the jump back at the end.
+    const Marks violin = [](sb::Staff& st, size_t m, bool bEnd) {
+        if (m == 0 && !bEnd) st.Tempo(-10, 0, 60, 3, "").FlowDir(-9, 0, 1).Perform(8, 0, 4);
+        if (m == 1 && !bEnd) st.DynVar(8, 0, 4).TempVar(-8, 0, 2);
+        if (m == 2 && !bEnd) st.Perform(-8, 0, 12);
+        if (m == 2 && bEnd) st.FlowDir(-8, 0, 3);
+        if (m == 3 && !bEnd) st.FlowDir(-8, 0, 0).DynVar(8, 0, 0);
+        if (m == 3 && bEnd) st.FlowDir(-8, 0, 8);
+    };
     const struct {
         const char* szName;
         int16_t nClef;
         uint8_t btPatch;
         Measures measures;
+        Marks marks;
     } kParts[] = {
-        {"Violin I", 0, 40, {{-3, -2, -1, 0}, {1, 0, -1, -3}, {-4, -3, -2, -1}, {0, 0, 0, 0}}},
-        {"Violin II", 0, 40, {{0, 1, 2, 3}, {2, 1, 0, 1}, {0, 1, 0, 2}, {2, 2, 2, 2}}},
-        {"Viola", 2, 41, {{0, -1, -2, -3}, {-2, -1, 0, 1}, {2, 1, 0, -1}, {0, 0, 0, 0}}},
-        {"Violoncello", 1, 42, {{4, 3, 2, 1}, {0, 1, 2, 3}, {4, 4, 0, 0}, {4, 4, 4, 4}}},
+        {"Violin I",
+         0,
+         40,
+         {{-3, -2, -1, 0}, {1, 0, -1, -3}, {-4, -3, -2, -1}, {0, 0, 0, 0}},
+         violin},
+        {"Violin II", 0, 40, {{0, 1, 2, 3}, {2, 1, 0, 1}, {0, 1, 0, 2}, {2, 2, 2, 2}}, nullptr},
+        {"Viola", 2, 41, {{0, -1, -2, -3}, {-2, -1, 0, 1}, {2, 1, 0, -1}, {0, 0, 0, 0}}, nullptr},
+        {"Violoncello", 1, 42, {{4, 3, 2, 1}, {0, 1, 2, 3}, {4, 4, 0, 0}, {4, 4, 4, 4}}, nullptr},
     };
     for (const auto& part : kParts) {
         sb::Staff& st = score.AddStaff(part.szName).Patch(part.btPatch).EndingBar(0);
-        st.Clef(part.nClef).Key(0, 0).Time(4, 2);
-        const bool bTop = part.btPatch == 40 && std::string(part.szName) == "Violin I";
-        if (bTop) st.Tempo(-10, 0, 60, 3, "").FlowDir(-9, 0, 1).Perform(8, 0, 4);
-        for (size_t m = 0; m < part.measures.size(); ++m) {
-            if (m > 0) st.Bar(m == 2 ? 0x80 : 0);
-            if (bTop && m == 1) st.DynVar(8, 0, 4).TempVar(-8, 0, 2);
-            if (bTop && m == 2) st.FlowDir(-8, 0, 3).Perform(-8, 0, 12);
-            if (bTop && m == 3) st.FlowDir(-8, 0, 0).DynVar(8, 0, 0);
-            for (int8_t btPos : part.measures[m]) st.Note(Note::Quarter(btPos));
-        }
-        if (bTop) st.FlowDir(-8, 0, 8);
+        AddPart(st, part.nClef, 0, part.measures, part.marks);
     }
     return score;
 }
