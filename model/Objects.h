@@ -11,6 +11,25 @@
 
 using ObjList = std::vector<std::unique_ptr<CObj>>;
 
+// The duration byte and the five packed bytes after it: how every note, chord head and rest
+// record begins (NoteBits.h names their bits).
+struct NoteBytes {
+    uint8_t btDuration = 0;
+    uint8_t btData1 = 0;
+    uint8_t btAttr2 = 0;
+    uint8_t btData3 = 0;
+    uint8_t btAttr4 = 0;
+    uint8_t btAttr5 = 0;
+};
+
+// Notes and chord heads go on with the position and the accidental byte, and may end in a stem
+// length.
+struct NoteHeadBytes : NoteBytes {
+    int8_t btPos = 0;
+    uint8_t btAttr7 = 0;
+    uint8_t btStemLength = 0;
+};
+
 class CClefObj : public CObj {
 public:
     explicit CClefObj(CStaff* p) : CObj(p, kObjClef) {}
@@ -94,55 +113,31 @@ public:
     int16_t nVolume = 0;
 };
 
-class CNoteObj : public CObj {
+class CNoteObj : public CObj, public NoteHeadBytes {
 public:
     explicit CNoteObj(CStaff* p) : CObj(p, kObjNote) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    uint8_t btDuration = 0;
-    uint8_t btData1 = 0;
-    uint8_t btAttr2 = 0;
-    uint8_t btData3 = 0;
-    uint8_t btAttr4 = 0;
-    uint8_t btAttr5 = 0;
-    int8_t btPos = 0;
-    uint8_t btAttr7 = 0;
     uint8_t abtOldTail[2] = {};
-    uint8_t btStemLength = 0;
 };
 
-class CRestObj : public CObj {
+class CRestObj : public CObj, public NoteBytes {
 public:
     explicit CRestObj(CStaff* p, int16_t nCode = kObjRest) : CObj(p, nCode) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    uint8_t btDuration = 0;
-    uint8_t btData1 = 0;
-    uint8_t btAttr2 = 0;
-    uint8_t btData3 = 0;
-    uint8_t btAttr4 = 0;
-    uint8_t btAttr5 = 0;
     int16_t nOffset = 0;
 };
 
 // A chord: a head record in the note layout plus the member objects that sound together.
-class CNoteCMObj : public CObj {
+class CNoteCMObj : public CObj, public NoteHeadBytes {
 public:
     explicit CNoteCMObj(CStaff* p) : CObj(p, kObjNoteCM) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
     bool LoadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth = 0);
-    uint8_t btDuration = 0;
-    uint8_t btData1 = 0;
-    uint8_t btAttr2 = 0;
-    uint8_t btData3 = 0;
-    uint8_t btAttr4 = 0;
-    uint8_t btAttr5 = 0;
-    int8_t btPos = 0;
-    uint8_t btAttr7 = 0;
     uint8_t abtOldTail[4] = {};
     int16_t nCount = 0;
-    uint8_t btStemLength = 0;
     ObjList vecMembers;
 };
 

@@ -5,6 +5,7 @@
 #include "reader/Container.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
+#include "reader/NameTables.h"
 #include "reader/ObjectFactory.h"
 #include "reader/StringReader.h"
 
@@ -25,22 +26,38 @@ static_assert(sizeof kNWCHeader == kHeaderSize);
 constexpr char kContainerHeader[] = "[NWZ]"; // with its terminator: the six container bytes
 static_assert(sizeof kContainerHeader == 6);
 
-constexpr std::array<int16_t, 7> kAcceptedVersions = {
-    kVersion130, kVersion150, kVersion155, kVersion170, kVersion175, kVersion200, kVersion201};
+// What the header holds besides the fields of every version, for each accepted version.
+struct HeaderLayout {
+    int16_t nVersion;
+    bool bLyricist;         // the lyricist string
+    bool bGroupVisibility;  // group visibility and allow layering
+    bool bNotationTypeface; // the notation typeface string
+    size_t nFonts;          // font records always present
+    bool bTwoMoreFonts;     // two more when the byte after the last is neither 0x00 nor 0xFF
+    bool bStaffCountMark;   // an optional 0xFF before the staff count
+};
+
+constexpr std::array<HeaderLayout, 7> kHeaderLayouts = {{
+    // version    lyricist group  typeface fonts two more mark
+    {kVersion130, false, false, false, 0, false, false},
+    {kVersion150, false, true, false, 10, false, false},
+    {kVersion155, false, true, false, 10, false, false},
+    {kVersion170, false, true, false, 10, true, false},
+    {kVersion175, false, true, false, 12, false, false},
+    {kVersion200, true, true, false, 12, false, true},
+    {kVersion201, true, true, true, 12, false, true},
+}};
 
 constexpr std::array<const char*, 4> kMeasureNumberNames = {"None", "Plain", "Circled", "Boxed"};
 constexpr std::array<const char*, 4> kStaffLabelNames = {"None", "First Systems", "Top Systems",
                                                          "All Systems"};
 constexpr std::array<const char*, 4> kFontStyleNames = {"Regular", "Bold", "Italic", "Bold Italic"};
 
-const char* NameOf(const std::array<const char*, 4>& names, uint8_t bt) {
-    return bt < names.size() ? names[bt] : "unknown";
-}
-
-bool IsAccepted(int16_t nVersion) {
-    for (int16_t n : kAcceptedVersions)
-        if (n == nVersion) return true;
-    return false;
+// Null for a version that is not accepted.
+const HeaderLayout* HeaderLayoutOf(int16_t nVersion) {
+    for (const HeaderLayout& layout : kHeaderLayouts)
+        if (layout.nVersion == nVersion) return &layout;
+    return nullptr;
 }
 
 // A fixed-width field that keeps its former value unless every byte arrived.
@@ -107,10 +124,12 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
         ErrPrintf("unexpected EOF while reading version\n");
         return kStatusNotScore;
     }
-    if (!IsAccepted(nVersion)) {
+    const HeaderLayout* pLayout = HeaderLayoutOf(nVersion);
+    if (!pLayout) {
         ErrPrintf("unknown version number\n");
         return kStatusUnknownVersion;
     }
+    const HeaderLayout& layout = *pLayout;
     log.Printf("version:%d.%d\n", nVersion >> 8, nVersion & 0xFF);
 
     ReadField(in, btVersionInfo);
@@ -136,13 +155,13 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
 
     strTitle = ReadString(in);
     strAuthor = ReadString(in);
-    if (nVersion >= kVersion200) strLyricist = ReadString(in);
+    if (layout.bLyricist) strLyricist = ReadString(in);
     strCopyright1 = ReadString(in);
     strCopyright2 = ReadString(in);
     strComment = ReadString(in);
     log.Printf("title:'%s'\n", Utf8(strTitle).c_str());
     log.Printf("author:'%s'\n", Utf8(strAuthor).c_str());
-    if (nVersion >= kVersion200) log.Printf("lyricist:'%s'\n", Utf8(strLyricist).c_str());
+    if (layout.bLyricist) log.Printf("lyricist:'%s'\n", Utf8(strLyricist).c_str());
     log.Printf("copyright1:'%s'\n", Utf8(strCopyright1).c_str());
     log.Printf("copyright2:'%s'\n", Utf8(strCopyright2).c_str());
     log.Printf("comment:'%s'\n", Utf8(strComment).c_str());
@@ -161,36 +180,32 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
     log.Printf("mirrormargin:%d\n", btMirrorMargin);
     if (!ReadField(in, btMarginInfo)) return kStatusNotScore;
 
-    if (nVersion >= kVersion150) {
+    if (layout.bGroupVisibility) {
         ReadField(in, btGroupVisibility);
         in.ReadU8(btAllowLayering);
         LogGroupVisibility(log, *this);
     }
-    if (nVersion >= kVersion201) {
+    if (layout.bNotationTypeface) {
         strNotationTypeface = ReadString(in);
         log.Printf("notationtypeface:%s\n", Utf8(strNotationTypeface).c_str());
     }
     in.ReadI16(nStaffHeight);
     log.Printf("staffheight=%d\n", nStaffHeight);
 
-    size_t nFonts = 10;
-    if (nVersion == kVersion130)
-        nFonts = 0;
-    else if (nVersion == kVersion175 || nVersion >= kVersion200)
-        nFonts = 12;
+    size_t nFonts = layout.nFonts;
     vecFonts.assign(nFonts, CFontInfo());
     for (CFontInfo& font : vecFonts) font.Load(in);
-    if (nVersion == kVersion170) {
-        // Some 1.70 files carry two more fonts; the byte after the tenth record tells which.
+    if (layout.bTwoMoreFonts) {
+        // Only some 1.70 files carry the two; the byte after the tenth record tells which.
         const int64_t nPeekAt = in.Tell();
         uint8_t btPeek;
         if (!in.ReadU8(btPeek)) return kStatusNotScore;
         in.Seek(nPeekAt);
         if (btPeek != 0x00 && btPeek != 0xFF) {
-            nFonts = 12;
+            nFonts += 2;
             vecFonts.resize(nFonts);
-            vecFonts[10].Load(in);
-            vecFonts[11].Load(in);
+            vecFonts[nFonts - 2].Load(in);
+            vecFonts[nFonts - 1].Load(in);
         }
     }
     log.Printf("#font=%d\n", static_cast<int>(nFonts));
@@ -199,7 +214,7 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
     in.ReadU8(btTitlePageInfo);
     in.ReadU8(btStaffLabels);
     in.ReadI16(nStartPageNo);
-    if (nVersion >= kVersion200) {
+    if (layout.bStaffCountMark) {
         // An optional 0xFF; any other byte already belongs to the staff count.
         uint8_t btMark;
         if (!in.ReadU8(btMark)) return kStatusNotScore;

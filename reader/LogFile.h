@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class CLogFile {
@@ -43,3 +44,8 @@ std::string Utf8(const wxString& str);
 
 // A message on standard error, formatted as 8-bit text (string arguments as UTF-8).
 void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
+
+// A file position as messages show it: its low 32 bits.
+inline unsigned Offset(int64_t nPos) {
+    return static_cast<uint32_t>(nPos);
+}

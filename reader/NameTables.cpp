@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* kUnknown = "unknown";
-
 constexpr std::array<const char*, 8> kBarlineNames = {"Single",
                                                       "Double",
                                                       "Section Open",
@@ -67,13 +65,6 @@ constexpr std::array<KeyName, 8> kFlatKeys = {{{0x00, "C"},
                                                {0x7F, "B"}}};
 
 constexpr std::array<const char*, 8> kAccidentalSigns = {"#", "b", "n", "##", "bb", "", "", ""};
-
-template <size_t N>
-const char* NameOf(const std::array<const char*, N>& names, int nIndex,
-                   const char* szFallback = kUnknown) {
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= N || !names[nIndex]) return szFallback;
-    return names[nIndex];
-}
 
 const char* KeyOf(const std::array<KeyName, 8>& keys, uint8_t btSet) {
     for (const KeyName& key : keys)

@@ -2,8 +2,18 @@
 // Names and short texts that the log shows for object fields. A code without a name gives
 // "unknown" ("invalid" for barline styles).
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The name at nIndex, or szFallback for an index outside the table or without a name.
+template <size_t N>
+const char* NameOf(const std::array<const char*, N>& names, int nIndex,
+                   const char* szFallback = "unknown") {
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= N || !names[nIndex]) return szFallback;
+    return names[nIndex];
+}
 
 const char* GetBarlineName(int nStyle); // btStyle & 0x7F
 const char* GetEndingName(int nEnding);

@@ -1,10 +1,11 @@
 // The log line of every object type, after the offset prefix that the factory writes.
 
-#include "model/NWCFile.h"
+#include "model/NoteBits.h"
 #include "model/Objects.h"
 #include "reader/LogFile.h"
 #include "reader/NameTables.h"
 #include "reader/ObjectFactory.h"
+#include "reader/RecordVersions.h"
 
 #include <cstdint>
 #include <string>
@@ -13,11 +14,10 @@ namespace {
 
 constexpr bool kCommaFirst = true;
 constexpr bool kSpaceFirst = false;
-constexpr uint8_t kStemLengthFollows = 0x40;
 
-// Only 2.00 files carry stem lengths, so only their lines show one.
+// Only the files that store stem lengths show one.
 template <class T> void DumpStemLength(CLogFile& log, const T& n) {
-    if (n.GetVersion() >= kVersion200 && (n.btAttr7 & kStemLengthFollows))
+    if (NoteTailOf(n.GetVersion()) == NoteTail::kStemLength && HasStemLengthByte(n))
         log.Printf(",stemlength(%d)", n.btStemLength);
 }
 
@@ -164,7 +164,7 @@ bool CNoteCMObj::Dump(CLogFile& log) {
                            abtOldTail[2],
                            abtOldTail[3]};
     // The old tail is shown only for the files that store it.
-    DumpBytes(log, abt, GetVersion() <= kVersion170 ? 12 : 8, kSpaceFirst);
+    DumpBytes(log, abt, NoteTailOf(GetVersion()) == NoteTail::kOld ? 12 : 8, kSpaceFirst);
     DumpStemLength(log, *this);
     log.Printf(",Count(%d)\n", nCount);
     return true;

@@ -40,11 +40,6 @@ bool HasMembers(int16_t nCode) {
     return nCode == kObjNoteCM || nCode == kObjRestCM;
 }
 
-// Messages show the low 32 bits of a position.
-unsigned Offset(int64_t nPos) {
-    return static_cast<uint32_t>(nPos);
-}
-
 // Members are complete records of their own, one level deeper than their chord.
 bool ReadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth, int16_t nCount,
                  ObjList& vecMembers) {

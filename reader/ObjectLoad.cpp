@@ -1,11 +1,13 @@
-// The record body of every object type in every file version. Each Load holds its type's
-// layouts side by side, so that one record can be read against its layout table at a glance.
-// The common byte comes first (1.70 on), then the fixed fields, then any string.
+// The record body of every object type in every file version. Each Load that differs by version
+// starts with its layouts per version range, so that one record can be read against its layout
+// table at a glance. The common byte comes first (from 1.70), then the fixed fields, then any
+// string.
 
-#include "model/NWCFile.h"
+#include "model/NoteBits.h"
 #include "model/Objects.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
+#include "reader/RecordVersions.h"
 #include "reader/StringReader.h"
 
 #include <cstddef>
@@ -15,8 +17,6 @@ namespace {
 
 // Every note and chord head that carries no stem length of its own has this one.
 constexpr uint8_t kDefaultStemLength = 7;
-// Bit of btAttr7: a stem length byte follows the record (2.00 on).
-constexpr uint8_t kStemLengthFollows = 0x40;
 // Older files store no placement for flow directions; they all sit here.
 constexpr int8_t kOldFlowDirPos = -8;
 constexpr uint8_t kOldFlowDirPlacement = 1;
@@ -67,23 +67,15 @@ private:
     bool m_bOk = true;
 };
 
-// The eight note bytes shared by notes and chord heads.
-template <class T> void NoteBytes(Fields& f, T& n) {
-    f.U8(n.btDuration).U8(n.btData1).U8(n.btAttr2).U8(n.btData3);
-    f.U8(n.btAttr4).U8(n.btAttr5).I8(n.btPos).U8(n.btAttr7);
+// The six bytes that begin every rest, note and chord head.
+void ReadNoteBytes(Fields& f, NoteBytes& n) {
+    f.U8(n.btDuration).U8(n.btData1).U8(n.btAttr2).U8(n.btData3).U8(n.btAttr4).U8(n.btAttr5);
 }
 
-// What follows the eight bytes of a note or chord head.
-enum class NoteTail {
-    kOld,        // 1.30 to 1.70: the old tail bytes
-    kNone,       // 1.75: nothing
-    kStemLength, // 2.00 on: a stem length byte when btAttr7 announces one
-};
-
-NoteTail NoteTailOf(int16_t nVersion) {
-    if (nVersion <= kVersion170) return NoteTail::kOld;
-    if (nVersion < kVersion200) return NoteTail::kNone;
-    return NoteTail::kStemLength;
+// The eight bytes of a note or chord head.
+void ReadNoteHeadBytes(Fields& f, NoteHeadBytes& n) {
+    ReadNoteBytes(f, n);
+    f.I8(n.btPos).U8(n.btAttr7);
 }
 
 template <class T> void ReadNoteTail(Fields& f, T& n) {
@@ -92,14 +84,14 @@ template <class T> void ReadNoteTail(Fields& f, T& n) {
     case NoteTail::kOld: f.Bytes(n.abtOldTail); break;
     case NoteTail::kNone: break;
     case NoteTail::kStemLength:
-        if (n.btAttr7 & kStemLengthFollows) f.U8(n.btStemLength);
+        if (HasStemLengthByte(n)) f.U8(n.btStemLength);
         break;
     }
 }
 
 // Files before 1.70 store several records in other orders, with fields packed or missing.
 bool IsOld(const CObj& obj) {
-    return obj.GetVersion() < kVersion170;
+    return !HasLayout170(obj.GetVersion());
 }
 
 } // namespace
@@ -110,7 +102,7 @@ int16_t CObj::GetVersion() const {
 
 bool CObj::Load(CInputStream& in) {
     // Older files have no common byte: it stays 0.
-    return GetVersion() < kVersion170 || in.ReadU8(btColorShowPrint);
+    return !HasLayout170(GetVersion()) || in.ReadU8(btColorShowPrint);
 }
 
 // Every concrete class writes its own line.
@@ -146,16 +138,18 @@ bool CEndingObj::Load(CInputStream& in) {
     return f.U8(btEndings).U8(btEndingExtra).Ok();
 }
 
+// 1.30 to 1.55: the first 6 bytes of abtInst (the last two stay 0); 1.70 and 1.75: abtInst;
+// from 2.00: abtInst, strInstName, btInstExtra, abtInstTail.
 bool CInstrumentObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
     const int16_t nVersion = GetVersion();
-    if (nVersion >= kVersion200)
+    if (HasInstrumentName(nVersion))
         f.Bytes(abtInst).String(strInstName).U8(btInstExtra).Bytes(abtInstTail);
-    else if (nVersion >= kVersion170)
+    else if (HasLayout170(nVersion))
         f.Bytes(abtInst);
     else
-        f.Bytes(abtInst, 6); // the last two stay 0
+        f.Bytes(abtInst, 6);
     return f.Ok();
 }
 
@@ -166,6 +160,8 @@ bool CTimeSigObj::Load(CInputStream& in) {
     return f.I16(nBeats).U16(nBeatExp).I16(nStyle).Ok();
 }
 
+// 1.30 to 1.55: btPos, btPlacement, nTempo, btBase, 2 skipped bytes, strText;
+// from 1.70: the same without the skipped bytes.
 bool CTempoObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
@@ -174,12 +170,13 @@ bool CTempoObj::Load(CInputStream& in) {
     return f.String(strText).Ok();
 }
 
+// 1.30 to 1.55: a byte packing btStyle (low 3 bits) and btPlacement, btPos, nVelocity, nVolume;
+// from 1.70: btPos, btPlacement, btStyle, nVelocity, nVolume.
 bool CDynamicObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
     if (!IsOld(*this))
         return f.I8(btPos).U8(btPlacement).U8(btStyle).I16(nVelocity).I16(nVolume).Ok();
-    // Style and placement share one byte before 1.70.
     uint8_t btPacked = 0;
     f.U8(btPacked).I8(btPos).I16(nVelocity).I16(nVolume);
     btStyle = btPacked & 0x07;
@@ -187,38 +184,42 @@ bool CDynamicObj::Load(CInputStream& in) {
     return f.Ok();
 }
 
-// Eight note bytes, then by version: 2 old tail bytes (to 1.70), nothing (1.75), or the stem
-// length byte when btAttr7 announces it (2.00 on).
+// 1.30 to 1.70: the eight note bytes, 2 old tail bytes; 1.75: the eight note bytes;
+// from 2.00: the eight note bytes, btStemLength when btAttr7 announces it (else 7).
 bool CNoteObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
-    NoteBytes(f, *this);
+    ReadNoteHeadBytes(f, *this);
     ReadNoteTail(f, *this);
     return f.Ok();
 }
 
-// Six note bytes, then the offset word from 1.55 on; older files keep the offset in btAttr5.
+// 1.30 and 1.50: the six note bytes, nOffset taken from btAttr5;
+// from 1.55: the six note bytes, nOffset.
 bool CRestObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
-    f.U8(btDuration).U8(btData1).U8(btAttr2).U8(btData3).U8(btAttr4).U8(btAttr5);
-    if (GetVersion() > kVersion150)
+    ReadNoteBytes(f, *this);
+    if (HasRestOffsetWord(GetVersion()))
         f.I16(nOffset);
     else
         nOffset = btAttr5;
     return f.Ok();
 }
 
-// The note layout with a 4-byte old tail (to 1.70), then the member count. A negative count
-// is refused here rather than read as a count of billions of members.
+// 1.30 to 1.70: the eight note bytes, 4 old tail bytes, nCount; 1.75: the eight note bytes,
+// nCount; from 2.00: the eight note bytes, btStemLength when btAttr7 announces it, nCount.
+// A negative count is refused here rather than read as a count of billions of members.
 bool CNoteCMObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
-    NoteBytes(f, *this);
+    ReadNoteHeadBytes(f, *this);
     ReadNoteTail(f, *this);
     return f.I16(nCount).Ok() && nCount >= 0;
 }
 
+// 1.30 to 1.55: btPos, 1 skipped byte, btPlacement, btStyle;
+// from 1.70: btPos, btPlacement, btStyle.
 bool CPedalObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
@@ -229,6 +230,7 @@ bool CPedalObj::Load(CInputStream& in) {
     return f.Ok();
 }
 
+// 1.30 to 1.55: nStyle, with btPos -8 and btPlacement 1; from 1.70: btPos, btPlacement, nStyle.
 bool CFlowDirObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
@@ -238,17 +240,21 @@ bool CFlowDirObj::Load(CInputStream& in) {
     return f.I16(nStyle).Ok();
 }
 
+// 1.30 to 1.55: btPos, btPlacement, the first 30 bytes of abtMPC (the last two stay 0);
+// from 1.70: btPos, btPlacement, abtMPC.
 bool CMPCObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
     f.I8(btPos).U8(btPlacement);
-    if (GetVersion() > kVersion155)
+    if (HasLayout170(GetVersion()))
         f.Bytes(abtMPC);
     else
-        f.Bytes(abtMPC, 30); // the last two stay 0
+        f.Bytes(abtMPC, 30);
     return f.Ok();
 }
 
+// 1.30 to 1.55: btStyle (its low 4 bits kept), btPos, btPlacement, btDelay;
+// from 1.70: btPos, btPlacement, btStyle, btDelay.
 bool CTempVarObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
@@ -258,31 +264,34 @@ bool CTempVarObj::Load(CInputStream& in) {
     return f.Ok();
 }
 
+// 1.30 to 1.55: btPos, btStyle (btPlacement stays 0); from 1.70: btPos, btPlacement, btStyle.
 bool CDynVarObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
     if (IsOld(*this))
-        f.I8(btPos).U8(btStyle); // no placement: it stays 0
+        f.I8(btPos).U8(btStyle);
     else
         f.I8(btPos).U8(btPlacement).U8(btStyle);
     return f.Ok();
 }
 
+// 1.30 to 1.55: btStyle, btPos (btPlacement stays 0); from 1.70: btPos, btPlacement, btStyle.
 bool CPerformObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
     if (IsOld(*this))
-        f.U8(btStyle).I8(btPos); // no placement: it stays 0
+        f.U8(btStyle).I8(btPos);
     else
         f.I8(btPos).U8(btPlacement).U8(btStyle);
     return f.Ok();
 }
 
+// 1.30 to 1.55: a byte packing btPreserveWidth (upper 4 bits) and btFont, btPos, strText;
+// from 1.70: btPos, btTextFlags (preserve width, justification, alignment), btFont, strText.
 bool CTextObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;
     Fields f(in);
     if (IsOld(*this)) {
-        // One byte holds the preserve-width value (upper four bits) and the font.
         uint8_t btPacked = 0;
         f.U8(btPacked).I8(btPos).String(strText);
         btPreserveWidth = btPacked >> 4;
@@ -296,7 +305,8 @@ bool CTextObj::Load(CInputStream& in) {
     return f.Ok();
 }
 
-// The whole rest body, then the member count; a negative count is refused as for chords.
+// Every version: the rest's body in its version's layout, nCount; a negative count is refused as
+// for chords.
 bool CRestCMObj::Load(CInputStream& in) {
     if (!CRestObj::Load(in)) return false;
     return in.ReadI16(nCount) && nCount >= 0;

@@ -23,14 +23,12 @@ constexpr int16_t kNoLyrics155 = static_cast<int16_t>(0xCDCD);
 enum class RecordLayout { k130, k150, k155, k170, k175, k200 };
 
 RecordLayout LayoutOf(int16_t nVersion) {
-    if (nVersion <= kVersion130) return RecordLayout::k130;
-    if (nVersion <= kVersion150) return RecordLayout::k150;
-    switch (nVersion) {
-    case kVersion155: return RecordLayout::k155;
-    case kVersion170: return RecordLayout::k170;
-    case kVersion175: return RecordLayout::k175;
-    default: return RecordLayout::k200;
-    }
+    if (nVersion >= kVersion200) return RecordLayout::k200;
+    if (nVersion >= kVersion175) return RecordLayout::k175;
+    if (nVersion >= kVersion170) return RecordLayout::k170;
+    if (nVersion >= kVersion155) return RecordLayout::k155;
+    if (nVersion >= kVersion150) return RecordLayout::k150;
+    return RecordLayout::k130;
 }
 
 size_t RecordSize(RecordLayout layout) {
@@ -145,10 +143,6 @@ bool ReadHeaderRecord(CInputStream& in, CStaff& s) {
     return true;
 }
 
-unsigned Offset(int64_t nPos) {
-    return static_cast<unsigned>(nPos);
-}
-
 } // namespace
 
 bool CStaff::Load(CInputStream& in, CLogFile& log) {
@@ -219,8 +213,8 @@ bool CStaff::LoadObjects(CInputStream& in, CLogFile& log) {
         ErrPrintf("error in file, at file offset=%08x\n", Offset(nAt));
         return false;
     }
-    // From 1.55 on the stored count is two more than the records that follow.
-    if (GetVersion() > kVersion150) nCount = static_cast<uint16_t>(nCount - 2);
+    // From 1.55 the stored count is two more than the records that follow.
+    if (GetVersion() >= kVersion155) nCount = static_cast<uint16_t>(nCount - 2);
     const int16_t nObjs = static_cast<int16_t>(nCount);
     if (nObjs < 0) {
         ErrPrintf("invalid objcount=%d, at file offset=%08x\n", nObjs, Offset(nAt));
