@@ -23,6 +23,27 @@ template <class T> inline int TripletCode(const T& n) {
 template <class T> inline int StemCode(const T& n) {
     return (n.btAttr2 >> 4) & 0x03;
 }
+// A note without a stem direction of its own (stem code 0 or 3) is read two opposite ways, each
+// kept as the converted scores have always shown it:
+// for the placement of its tuplet and articulations it counts as stem up on or above the
+// middle line;
+template <class T> inline bool IsStemUpForMarks(const T& n) {
+    switch (StemCode(n)) {
+    case 1: return true;
+    case 2: return false;
+    default: return n.btPos <= 0;
+    }
+}
+// for its voice in a chord it counts as stem up below the middle line, where a drawn stem would
+// point up.
+template <class T> inline bool IsStemUpForVoice(const T& n) {
+    switch (StemCode(n)) {
+    case 1: return true;
+    case 2: return false;
+    default: return n.btPos > 0;
+    }
+}
+
 template <class T> inline bool IsSlurBelow(const T& n) {
     return n.btAttr2 & 0x40;
 }
@@ -63,6 +84,7 @@ template <class T> inline int AccidentalCode(const T& n) {
 template <class T> inline bool IsTieBelow(const T& n) {
     return n.btAttr7 & 0x08;
 }
+// A stem length byte follows the record; the bit means this only in files from 2.00 on.
 template <class T> inline bool HasStemLengthByte(const T& n) {
     return n.btAttr7 & 0x40;
 }

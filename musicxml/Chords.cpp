@@ -29,13 +29,8 @@ int XMLSaver::AddTime(int nA, int nB) {
     return ClampToInt(static_cast<int64_t>(nA) + nB);
 }
 
-// Without a stem direction a note below the middle line is taken as stem up.
 bool XMLSaver::IsUpperVoice(const CNoteObj& note) {
-    switch (StemCode(note)) {
-    case 1: return true;
-    case 2: return false;
-    default: return note.btPos > 0;
-    }
+    return IsStemUpForVoice(note);
 }
 
 int XMLSaver::GetVoiceMix(const ObjList& members) {

@@ -199,20 +199,11 @@ void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions,
         w.EndElement();
     }
 
-    // Placement of tuplets and articulations; a note without a stem direction of its own counts
-    // as stem up when it sits on or above the middle line.
-    bool bStemUp;
     switch (StemCode(note)) {
-    case 1:
-        w.TextElement("stem", "up");
-        bStemUp = true;
-        break;
-    case 2:
-        w.TextElement("stem", "down");
-        bStemUp = false;
-        break;
-    default: bStemUp = note.btPos <= 0; break;
+    case 1: w.TextElement("stem", "up"); break;
+    case 2: w.TextElement("stem", "down"); break;
     }
+    const bool bStemUp = IsStemUpForMarks(note);
 
     const int nBeam = BeamCode(note);
     if (nBeam != 0 && !bInChord) {

@@ -474,7 +474,7 @@ TEST(NoteTest, SlurNumbersPerStaff) {
     EXPECT_TRUE(xt::SameLines(SlurLines(c.strXml, 2), {Slur("start", 1), Slur("stop", 1)}));
 }
 
-// The placement flag comes from the stem, or from the position when no stem is given.
+// Marks are placed as for stem up or down: by the stem, or by the position when no stem is given.
 TEST(NoteTest, StemsAndPlacements) {
     const struct {
         int nStem;
@@ -482,7 +482,7 @@ TEST(NoteTest, StemsAndPlacements) {
         const char* szStep;
         int nOctave;
         const char* szStem; // empty: no stem element
-        bool bFlag;
+        bool bStemUp;       // how the marks are placed
     } kCases[] = {
         {1, 0, "B", 4, "up", true},     {1, 3, "F", 4, "up", true}, {2, 0, "B", 4, "down", false},
         {2, -2, "D", 5, "down", false}, {0, 0, "B", 4, "", true},   {0, -1, "C", 5, "", true},
@@ -493,8 +493,8 @@ TEST(NoteTest, StemsAndPlacements) {
         SCOPED_TRACE(testing::Message() << "stem " << k.nStem << " position " << int(k.btPos));
         xt::OneStaff o;
         o.staff.Note(Note::Quarter(k.btPos).Stem(k.nStem).Triplet(1).Staccato().Accent().Tenuto());
-        const std::string strTuplet = k.bFlag ? "above" : "below";
-        const std::string strArt = k.bFlag ? "below" : "above";
+        const std::string strTuplet = k.bStemUp ? "above" : "below";
+        const std::string strArt = k.bStemUp ? "below" : "above";
         ExpectNotes(NotesOf(o.score),
                     {Exp::Pitch(k.szStep, k.nOctave)
                          .TimeMod()
