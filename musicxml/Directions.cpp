@@ -1,14 +1,14 @@
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
-#include "reader/NameTables.h"
 
 #include <array>
 #include <cstdint>
 
 namespace {
 
-// Dynamic codes 0 (ppp) to 7 (fff) have a name, and MusicXML an element of that name.
-constexpr int kNamedDynamics = 8;
+// The dynamics elements of codes 0 to 7; MusicXML has none for the other codes.
+constexpr std::array<XMLWriter::Name, 8> kDynamicElements = {"ppp", "pp", "p",  "mp",
+                                                             "mf",  "f",  "ff", "fff"};
 
 // a * b / c rounded to the nearest integer, an exact half away from zero (c > 0).
 int MulDivRound(int a, int b, int c) {
@@ -85,20 +85,19 @@ constexpr std::array<const char*, 7> kTempoWords = {
 constexpr std::array<const char*, 3> kDynVarWords = {"cresc.", "decresc.", "dim."};
 constexpr std::array<const char*, 2> kDynVarMarks = {"rfz", "sfz"};
 
-// Performance words as the log names them, in lower case without the spaces around them; the
-// log's name for 12 has lost its accent.
-constexpr int kPerformStyles = 23;
-constexpr int kPiuMosso = 12;
+// Performance words 0 to 22: the log's names in lower case without the spaces around them, and
+// 12 with the accent that the log's name has lost.
+constexpr std::array<const char*, 23> kPerformWords = {
+    "ad libitum",       "animato",  "cantabile", "con brio", "dolce",       "espressivo",
+    "grazioso",         "legato",   "maestoso",  "marcato",  "meno mosso",  "poco a poco",
+    "pi\xC3\xB9 mosso", "semplice", "simile",    "solo",     "sostenuto",   "sotto voce",
+    "staccato",         "subito",   "tenuto",    "tutti",    "volta subito"};
+constexpr int kPerformStyles = static_cast<int>(kPerformWords.size());
 
 const wxString& PerformWords(int nStyle) {
-    static const std::array<wxString, kPerformStyles> kWords = [] {
-        std::array<wxString, kPerformStyles> words;
-        for (int i = 0; i < kPerformStyles; ++i) {
-            wxString str = wxString::FromAscii(GetPerformName(i));
-            str.Trim(true).Trim(false);
-            words[static_cast<size_t>(i)] = str.Lower();
-        }
-        words[kPiuMosso] = wxString::FromUTF8("pi\xC3\xB9 mosso");
+    static const std::array<wxString, kPerformWords.size()> kWords = [] {
+        std::array<wxString, kPerformWords.size()> words;
+        for (size_t i = 0; i < words.size(); ++i) words[i] = wxString::FromUTF8(kPerformWords[i]);
         return words;
     }();
     return kWords[static_cast<size_t>(nStyle)];
@@ -146,13 +145,12 @@ void XMLSaver::WriteTempo(XMLWriter& w, const CTempoObj& tempo) {
 // measure/direction/direction-type/dynamics
 void XMLSaver::WriteDynamic(XMLWriter& w, const CDynamicObj& dyn) {
     const int nCode = dyn.btStyle & 0x1F;
-    // Codes without a name have no dynamics element to stand for them.
-    if (nCode >= kNamedDynamics) return;
+    if (nCode >= static_cast<int>(kDynamicElements.size())) return;
     StartDirection(w, dyn.btPos);
     w.StartElement("direction-type");
     w.StartElement("dynamics");
     w.IntAttribute("relative-y", RelativeY(dyn.btPos));
-    w.EmptyElement(XMLWriter::Name(GetDynamicName(nCode)));
+    w.EmptyElement(kDynamicElements[nCode]);
     w.EndElement();
     w.EndElement();
     w.EndElement();
