@@ -16,10 +16,9 @@ using xt::Cat;
 using xt::Exp;
 using xt::Forward;
 using xt::Lines;
+using xt::Q;
+using xt::SlurLines;
 
-Note Q(int8_t nPos) {
-    return Note::Quarter(nPos);
-}
 Note Up(int8_t nPos) {
     return Note::Quarter(nPos).Stem(1);
 }
@@ -71,13 +70,6 @@ TEST(ChordVoiceTest, RestsInAChord) {
                                                        Exp::Rest().Dur(4).Type("eighth"),
                                                        P("E", 5).Dur(8).Chord(),
                                                        kEnd})));
-}
-
-Lines SlurLines(const std::string& strXml) {
-    Lines l;
-    for (const std::string& s : xt::PartLines(strXml))
-        if (s.compare(0, 5, "<slur") == 0) l.push_back(s);
-    return l;
 }
 
 // Beam, slur and tuplet belong to the first note of a chord; later notes keep the rest.

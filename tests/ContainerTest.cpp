@@ -32,24 +32,12 @@ namespace {
 
 using sb::Bytes;
 
+using ts::EndsWith;
 using ts::Loaded;
-
-// The input and the log live in a folder of their own, so that the temporary folder holds
-// nothing else of this test while the reader runs.
-Loaded LoadBytes(const Bytes& bytes, const std::string& strWorkDir,
-                 const std::function<void()>& fnBefore = {},
-                 const std::function<void()>& fnAfter = {}) {
-    return ts::LoadDocument(bytes, strWorkDir, fnBefore, fnAfter);
-}
 
 Bytes Nest(Bytes b, int nLevels) {
     for (int i = 0; i < nLevels; ++i) b = sb::Compress(b);
     return b;
-}
-
-bool EndsWith(const std::string& s, const std::string& strEnd) {
-    return s.size() >= strEnd.size() &&
-           s.compare(s.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
 }
 
 // A score with a little of everything the header and staff readers log.
@@ -85,7 +73,9 @@ protected:
         m_pWork.reset();
     }
 
-    Loaded Load(const Bytes& bytes) { return LoadBytes(bytes, m_pWork->Path()); }
+    // The input and the log live in a folder of their own, so that the temporary folder holds
+    // nothing else of this test while the reader runs.
+    Loaded Load(const Bytes& bytes) { return ts::LoadDocument(bytes, m_pWork->Path()); }
 
     std::unique_ptr<ts::TempDir> m_pWork; // input and log
     std::unique_ptr<ts::TempDir> m_pTmp;  // TMPDIR
@@ -230,8 +220,8 @@ TEST_F(Container, TemporaryFileThatCannotBeCreatedGivesTheSystemError) {
         setrlimit(RLIMIT_NOFILE, &low);
     };
     auto fnRestore = [&] { setrlimit(RLIMIT_NOFILE, &old); };
-    const Loaded r =
-        LoadBytes(sb::Compress(SampleScore(sb::V200)), m_pWork->Path(), fnNoMoreFiles, fnRestore);
+    const Loaded r = ts::LoadDocument(sb::Compress(SampleScore(sb::V200)), m_pWork->Path(),
+                                      fnNoMoreFiles, fnRestore);
     // The library's logging may overwrite errno on the way; the reader then says EIO.
     EXPECT_TRUE(r.nStatus == EMFILE || r.nStatus == EIO) << r.nStatus;
     EXPECT_NE(r.strErr.find("Too many open files"), std::string::npos) << r.strErr;

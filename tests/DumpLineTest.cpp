@@ -25,6 +25,7 @@ namespace {
 
 using sb::Bytes;
 using sb::Note;
+using ts::Seq;
 
 // The examples' records start here, so their prefix is 000001a4.
 constexpr size_t kAt = 0x1A4;
@@ -70,12 +71,6 @@ struct LineCase {
 Note WithAttr7(Note n, uint8_t btAttr7) {
     n.attr7 = btAttr7;
     return n;
-}
-
-Bytes Seq(uint8_t nFirst, size_t n) {
-    Bytes b;
-    for (size_t i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(nFirst + i));
-    return b;
 }
 
 const LineCase kLineCases[] = {

@@ -26,12 +26,8 @@ namespace {
 
 using sb::Bytes;
 
+using ts::LoadBytes;
 using ts::Loaded;
-
-Loaded LoadBytes(const Bytes& bytes) {
-    ts::TempDir dir;
-    return ts::LoadDocument(bytes, dir.Path());
-}
 
 bool HasLine(const std::string& strLog, const std::string& strLine) {
     for (const std::string& s : ts::Lines(strLog))

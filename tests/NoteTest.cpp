@@ -15,6 +15,8 @@ using sb::Note;
 using xt::Cat;
 using xt::Exp;
 using xt::Lines;
+using xt::Q;
+using xt::SlurLines;
 
 // Converts and returns the note blocks of the first part.
 std::vector<Lines> NotesOf(const sb::Score& score) {
@@ -27,10 +29,6 @@ void ExpectNotes(const std::vector<Lines>& actual, const std::vector<Lines>& exp
         SCOPED_TRACE(testing::Message() << "note " << i);
         EXPECT_TRUE(xt::SameLines(actual[i], expected[i]));
     }
-}
-
-Note Q(int8_t nPos) {
-    return Note::Quarter(nPos);
 }
 
 TEST(NoteTest, PitchUnderEachClef) {
@@ -415,13 +413,6 @@ TEST(NoteTest, SlurMarksAndPlacement) {
 std::string Slur(const char* szType, int nNumber) {
     return std::string("<slur type=\"") + szType + "\" number=\"" + std::to_string(nNumber) +
            "\"/>";
-}
-
-Lines SlurLines(const std::string& strXml, int nPart = 1) {
-    Lines l;
-    for (const std::string& s : xt::PartLines(strXml, nPart))
-        if (s.compare(0, 5, "<slur") == 0) l.push_back(s);
-    return l;
 }
 
 // A slur stops with its start's number, across a barline too; numbers run from 1 to 6.

@@ -26,6 +26,8 @@
 namespace {
 
 using sb::Bytes;
+using ts::Hex8;
+using ts::Seq;
 
 // Where the records of the message tests start: a position that shows in every hex digit.
 constexpr size_t kAt = 0x1A4;
@@ -72,12 +74,6 @@ template <class T> const T& As(const CObj* p) {
 }
 template <class T> const T& As(const std::unique_ptr<CObj>& p) {
     return As<T>(p.get());
-}
-
-std::string Hex8(size_t n) {
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%08x", static_cast<unsigned>(n));
-    return sz;
 }
 
 // ---- Body sizes ----
@@ -152,12 +148,6 @@ TEST(ObjectBodySize, EveryTypeEveryVersionEveryCut) {
 // ---- Every type in every version, through the score builder ----
 
 class ObjectRoundTrip : public testing::TestWithParam<uint16_t> {};
-
-Bytes Seq(uint8_t nFirst, size_t n) {
-    Bytes b;
-    for (size_t i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(nFirst + i));
-    return b;
-}
 
 // One record of each type with distinctive values, skipped bytes filled with 0xCC. The log's
 // offset prefixes must hit every record start (members included), and every field must come back

@@ -35,12 +35,8 @@
 namespace {
 
 using sb::Bytes;
+using ts::EndsWith;
 using Clock = std::chrono::steady_clock;
-
-bool EndsWith(const std::string& s, const std::string& strEnd) {
-    return s.size() >= strEnd.size() &&
-           s.compare(s.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
-}
 
 double SecondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();

@@ -22,6 +22,7 @@
 namespace {
 
 using sb::Bytes;
+using ts::Hex8;
 
 struct ReadResult {
     bool bOk = false;
@@ -32,12 +33,6 @@ struct ReadResult {
     std::unique_ptr<CNWCFile> pDoc = std::make_unique<CNWCFile>();
     std::unique_ptr<CStaff> pStaff;
 };
-
-std::string Hex8(size_t n) {
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%08x", static_cast<unsigned>(n));
-    return sz;
-}
 
 // CStaff::Load on the first staff of the score, from its first byte. nCut, when given, ends the
 // file there.

@@ -96,6 +96,23 @@ bool FileExists(const std::string& strPath) {
     return lstat(strPath.c_str(), &st) == 0;
 }
 
+bool EndsWith(const std::string& s, const std::string& strEnd) {
+    return s.size() >= strEnd.size() &&
+           s.compare(s.size() - strEnd.size(), strEnd.size(), strEnd) == 0;
+}
+
+std::string Hex8(size_t n) {
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%08x", static_cast<unsigned>(n));
+    return sz;
+}
+
+std::vector<uint8_t> Seq(uint8_t nFirst, size_t n) {
+    std::vector<uint8_t> b;
+    for (size_t i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(nFirst + i));
+    return b;
+}
+
 std::vector<std::string> Lines(const std::string& strText) {
     std::vector<std::string> vec;
     size_t nStart = 0;
@@ -227,6 +244,11 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
     if (c.bXmlExists) c.strXml = ReadFile(strBase + "xml");
     if (c.bLogExists) c.strLog = ReadFile(strBase + "txt");
     return c;
+}
+
+Loaded LoadBytes(const std::vector<uint8_t>& bytes) {
+    TempDir dir;
+    return LoadDocument(bytes, dir.Path());
 }
 
 void KeepDocument(const std::string& strPath, const std::string& strName) {

@@ -32,6 +32,11 @@ void WriteFile(const std::string& strPath, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& strPath, const std::string& strText);
 bool FileExists(const std::string& strPath);
 std::vector<std::string> Lines(const std::string& strText);
+bool EndsWith(const std::string& s, const std::string& strEnd);
+// Eight lowercase hexadecimal digits, as messages and the log show file positions.
+std::string Hex8(size_t n);
+// n bytes counting up from nFirst (wrapping at 256).
+std::vector<uint8_t> Seq(uint8_t nFirst, size_t n);
 // Names in a folder, sorted.
 std::vector<std::string> ListDir(const std::string& strPath);
 
@@ -90,6 +95,8 @@ struct Loaded {
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
                     const std::function<void()>& fnBefore = {},
                     const std::function<void()>& fnAfter = {});
+// LoadDocument in a temporary folder of its own.
+Loaded LoadBytes(const std::vector<uint8_t>& bytes);
 
 // Empty when the file is valid MusicXML 1.0 (DTD, offline); otherwise xmllint's complaint.
 std::string ValidateMusicXml(const std::string& strPath);

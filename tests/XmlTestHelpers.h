@@ -16,6 +16,11 @@ namespace xt {
 
 using Lines = std::vector<std::string>;
 
+// A quarter note at the position, with nothing else set.
+inline sb::Note Q(int8_t nPos) {
+    return sb::Note::Quarter(nPos);
+}
+
 // Converts in-process; the conversion must succeed and the file must be valid MusicXML.
 inline ts::Conversion ConvertValid(const sb::Score& score) {
     ts::Conversion c = ts::Convert(score.Build());
@@ -47,6 +52,14 @@ inline Lines PartLines(const std::string& strXml, int nPart = 1) {
     if (it == all.end()) return {};
     auto end = std::find(it, all.end(), std::string("</part>"));
     return Lines(it + 1, end);
+}
+
+// The slur lines of part Pn.
+inline Lines SlurLines(const std::string& strXml, int nPart = 1) {
+    Lines l;
+    for (const std::string& s : PartLines(strXml, nPart))
+        if (s.compare(0, 5, "<slur") == 0) l.push_back(s);
+    return l;
 }
 
 // From <measure number="m"> to its </measure>, both included.
