@@ -2,6 +2,7 @@
 // and a busy staff (voices, rest chords, ties, grace notes, repeats, endings, lyrics) that must
 // give a document valid against the MusicXML 1.0 DTD.
 
+#include "ScoreBuilder.h"
 #include "TestSupport.h"
 #include "XmlTestHelpers.h"
 
@@ -31,18 +32,25 @@ template <class T> T& AddMember(CStaff& staff, ObjList& members) {
     return static_cast<T&>(*members.back());
 }
 
-// A note record with no accidental of its own and no other marks.
-void SetNote(CNoteObj& note, uint8_t btDuration, int8_t btPos, uint8_t btStem = 0) {
-    note.btDuration = btDuration;
-    note.btPos = btPos;
-    note.btAttr2 = static_cast<uint8_t>(btStem << 4);
-    note.btAttr7 = 5;
+// A note with no accidental of its own (code 5) and no marks; the builder names the bits added.
+sb::Note Plain(uint8_t btDuration, int8_t btPos) {
+    return sb::Note::Of(btDuration, btPos).Accidental(5);
 }
 
-CNoteObj& AddNote(CStaff& staff, uint8_t btDuration, int8_t btPos) {
-    CNoteObj& note = Add<CNoteObj>(staff);
-    SetNote(note, btDuration, btPos);
-    return note;
+// The model note gets the record bytes the score builder writes for n.
+void SetNote(CNoteObj& note, const sb::Note& n) {
+    note.btDuration = n.duration;
+    note.btData1 = n.data1;
+    note.btAttr2 = n.attr2;
+    note.btData3 = n.data3;
+    note.btAttr4 = n.attr4;
+    note.btAttr5 = n.attr5;
+    note.btPos = n.pos;
+    note.btAttr7 = n.attr7;
+}
+
+void AddNote(CStaff& staff, const sb::Note& n) {
+    SetNote(Add<CNoteObj>(staff), n);
 }
 
 wxString Wx(const std::string& str) {
@@ -56,10 +64,10 @@ TEST(StaffWriterSmokeTest, GMajorStaffLineForLine) {
     CTimeSigObj& time = Add<CTimeSigObj>(staff);
     time.nBeats = 4;
     time.nBeatExp = 2;
-    AddNote(staff, 2, -1);
-    AddNote(staff, 2, -2);
+    AddNote(staff, Plain(2, -1));
+    AddNote(staff, Plain(2, -2));
     Add<CBarLineObj>(staff);
-    AddNote(staff, 1, -3);
+    AddNote(staff, Plain(1, -3));
     Add<CRestObj>(staff).btDuration = 1;
 
     ts::TempDir dir;
@@ -94,19 +102,12 @@ TEST(StaffWriterSmokeTest, BusyStaffIsValidMusicXml) {
         }
         Add<CBarLineObj>(st).btStyle = 6;
         // Slur start, tied and accented grace note, split chord with a dotted triplet member.
-        CNoteObj& first = AddNote(st, 3, 2);
-        first.btAttr2 |= 0x01 | 0x04;
-        first.btAttr5 = 0x01 | 0x80;
-        first.btAttr7 = 0;
-        CNoteObj& grace = AddNote(st, 4, 3);
-        grace.btAttr5 |= 0x20;
-        grace.btAttr4 = 0x10 | 0x20;
+        AddNote(st, Plain(3, 2).Beam(1).Triplet(1).Slur(1).SlurDir(false).Sharp());
+        AddNote(st, Plain(4, 3).Grace().TieStart().Accent());
         CNoteCMObj& chord = Add<CNoteCMObj>(st);
-        SetNote(AddMember<CNoteObj>(st, chord.vecMembers), 2, -4, 1);
-        CNoteObj& lower = AddMember<CNoteObj>(st, chord.vecMembers);
-        SetNote(lower, 2, -1, 2);
-        lower.btAttr2 |= 0x03 | 0x08;
-        lower.btAttr4 = 0x04 | 0x02;
+        SetNote(AddMember<CNoteObj>(st, chord.vecMembers), Plain(2, -4).Stem(1));
+        SetNote(AddMember<CNoteObj>(st, chord.vecMembers),
+                Plain(2, -1).Stem(2).Beam(3).Triplet(2).Dot().Staccato());
         Add<CRestObj>(st).btDuration = 3;
         Add<CEndingObj>(st).btEndings = 1;
         CBarLineObj& close = Add<CBarLineObj>(st);
@@ -114,21 +115,19 @@ TEST(StaffWriterSmokeTest, BusyStaffIsValidMusicXml) {
         close.btRepeatCount = 3;
         Add<CEndingObj>(st).btEndings = 6;
         // Tie end over the barline, slur stop, rest chords of either kind in a one-voice measure.
-        CNoteObj& tieEnd = AddNote(st, 3, 3);
-        tieEnd.btAttr4 = 0x08;
-        tieEnd.btAttr5 = 0x02;
-        for (uint8_t btStem : {1, 2}) {
+        AddNote(st, Plain(3, 3).TieEnd().Slur(2));
+        for (int nStem : {1, 2}) {
             CRestCMObj& rc = Add<CRestCMObj>(st);
             rc.btDuration = 2;
-            SetNote(AddMember<CNoteObj>(st, rc.vecMembers), 3, 1, btStem);
-            SetNote(AddMember<CNoteObj>(st, rc.vecMembers), 3, 3, btStem);
+            SetNote(AddMember<CNoteObj>(st, rc.vecMembers), Plain(3, 1).Stem(nStem));
+            SetNote(AddMember<CNoteObj>(st, rc.vecMembers), Plain(3, 3).Stem(nStem));
         }
         Add<CBarLineObj>(st).btStyle = 4;
         CRestObj& off = Add<CRestObj>(st);
         off.btDuration = 0;
         off.nOffset = 40;
-        AddNote(st, 2, -128).btAttr7 = 3;
-        AddNote(st, 7, 127);
+        AddNote(st, Plain(2, -128).DoubleSharp());
+        AddNote(st, Plain(7, 127));
     }
 
     ts::TempDir dir;
