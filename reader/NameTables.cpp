@@ -64,6 +64,9 @@ constexpr std::array<KeyName, 8> kFlatKeys = {{{0x00, "C"},
                                                {0x5F, "Gb"},
                                                {0x7F, "B"}}};
 
+// Note values of the tempo bases by btBase / 2; other bases show as eighths.
+constexpr std::array<const char*, 3> kTempoBaseValues = {"8", "4", "2"};
+
 constexpr std::array<const char*, 8> kAccidentalSigns = {"#", "b", "n", "##", "bb", "", "", ""};
 
 const char* KeyOf(const std::array<KeyName, 8>& keys, uint8_t btSet) {
@@ -119,12 +122,7 @@ std::string PositionText(int8_t btPos, uint8_t btAttr7) {
 }
 
 std::string TempoBaseText(uint8_t btBase) {
-    std::string str;
-    switch (btBase / 2) {
-    case 1: str = "4"; break;
-    case 2: str = "2"; break;
-    default: str = "8"; break;
-    }
+    std::string str = NameOf(kTempoBaseValues, btBase / 2, "8");
     if (btBase & 1) str += '.';
     return str;
 }
