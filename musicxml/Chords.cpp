@@ -17,28 +17,26 @@ inline bool IsRest(const CObj& obj) {
     return obj.nType == kObjRest || obj.nType == kObjRestCM;
 }
 
-int ClampToInt(int64_t n) {
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
-
 } // namespace
-
-int XMLSaver::AddTime(int nA, int nB) {
-    return ClampToInt(static_cast<int64_t>(nA) + nB);
-}
 
 bool XMLSaver::IsUpperVoice(const CNoteObj& note) {
     return IsStemUpForVoice(note);
 }
 
+// Only the stems that were set say which voices a chord holds. A chord with none set is split
+// by nobody: its notes are taken as one voice, placed by their heads.
 int XMLSaver::GetVoiceMix(const ObjList& members) {
-    int nMix = 0;
-    for (const auto& pMember : members)
-        if (pMember->nType == kObjNote)
-            nMix |= IsUpperVoice(static_cast<const CNoteObj&>(*pMember)) ? 1 : 2;
-    return nMix;
+    int nGiven = 0;
+    int nByPosition = 0;
+    for (const auto& pMember : members) {
+        if (pMember->nType != kObjNote) continue;
+        const auto& note = static_cast<const CNoteObj&>(*pMember);
+        const int nStem = StemCode(note);
+        if (nStem == 1 || nStem == 2) nGiven |= nStem;
+        nByPosition |= IsUpperVoice(note) ? 1 : 2;
+    }
+    if (nGiven != 0) return nGiven;
+    return nByPosition == 3 ? 1 : nByPosition;
 }
 
 int XMLSaver::FindLayer(const CStaff& staff, size_t nIndex) {
@@ -160,20 +158,16 @@ void XMLSaver::WriteRestChordParts(XMLWriter& w, const CRestCMObj& chord, int nM
     } else {
         nUpper = WriteMemberNotes(w, chord.vecMembers, nDivisions);
     }
-    WriteBackup(w, nUpper);
+    clock.Advance(nUpper);
+    clock.BackToObjectStart(w);
     nVoice = 2;
-    int nLower;
     if (bRestUpper) {
-        nLower = WriteMemberNotes(w, chord.vecMembers, nDivisions);
+        clock.Advance(WriteMemberNotes(w, chord.vecMembers, nDivisions));
     } else {
         WriteRest(w, chord, nDivisions, false);
-        nLower = GetDuration(chord, nDivisions);
+        clock.Advance(GetDuration(chord, nDivisions));
     }
-    const int64_t nDiff = static_cast<int64_t>(nLower) - nUpper;
-    if (nDiff > 0)
-        WriteBackup(w, ClampToInt(nDiff));
-    else if (nDiff < 0)
-        WriteForward(w, ClampToInt(-nDiff));
+    clock.MoveToObjectEnd(w, nUpper, nVoice);
     nVoice = 0;
 }
 
@@ -202,108 +196,100 @@ int XMLSaver::GetChordDuration(const ObjList& members, int nDivisions) {
     return 0;
 }
 
-// measure/backup, then voice 2 of the measure from its first note to its barline.
-void XMLSaver::WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int nStart,
-                          int nLength) {
-    WriteBackup(w, nLength);
-    ResetAlterations();
-    int nPending = 0;
-    nVoice = 2;
+int XMLSaver::GetVoice1Advance(const CObj& obj, int nDivisions, bool bTwoVoices) {
+    switch (obj.nType) {
+    case kObjNote: {
+        const auto& note = static_cast<const CNoteObj&>(obj);
+        return !bTwoVoices || IsUpperVoice(note) ? GetTimeAdvance(note, nDivisions) : 0;
+    }
+    case kObjRest: return GetDuration(static_cast<const CRestObj&>(obj), nDivisions);
+    case kObjNoteCM:
+        return GetChordDuration(static_cast<const CNoteCMObj&>(obj).vecMembers, nDivisions);
+    case kObjRestCM: return GetRestChordAdvance(static_cast<const CRestCMObj&>(obj), nDivisions);
+    default: return 0;
+    }
+}
 
-    auto Forward = [&]() {
-        if (nPending != 0) WriteForward(w, nPending);
-        nPending = 0;
-    };
-    auto WriteLower = [&](const CNoteObj& note) {
-        Forward();
-        int nNoSyllable = -1;
-        WriteNote(w, note, nDivisions, staff.vecSyllables, nNoSyllable, false);
-    };
-    // An unsplit chord is voice 1's: voice 2 waits for its first member.
-    auto WaitForFirst = [&](const ObjList& members) {
-        if (members.empty()) return;
-        const CObj& first = *members.front();
-        if (first.nType == kObjNote) {
-            const auto& note = static_cast<const CNoteObj&>(first);
+void XMLSaver::WriteLowerNotes(XMLWriter& w, const ObjList& members, int nDivisions) {
+    bool bFirst = true;
+    for (const auto& pMember : members) {
+        if (pMember->nType != kObjNote) continue;
+        const auto& note = static_cast<const CNoteObj&>(*pMember);
+        if (IsUpperVoice(note)) {
             TrackNote(note);
-            nPending = AddTime(nPending, GetTimeAdvance(note, nDivisions));
-        } else if (IsRest(first)) {
-            nPending =
-                AddTime(nPending, GetDuration(static_cast<const CRestObj&>(first), nDivisions));
+            continue;
         }
-    };
-    auto WriteSplit = [&](const ObjList& members) {
-        for (const auto& pMember : members) {
-            if (pMember->nType != kObjNote) continue;
-            const auto& note = static_cast<const CNoteObj&>(*pMember);
-            if (IsUpperVoice(note))
-                TrackNote(note);
-            else
-                WriteLower(note);
-        }
-    };
+        int nNoSyllable = -1;
+        WriteNote(w, note, nDivisions, kNoSyllables, nNoSyllable, !bFirst);
+        if (bFirst) clock.Advance(GetTimeAdvance(note, nDivisions));
+        bFirst = false;
+    }
+}
+
+// measure/backup, then voice 2 of the measure from its first note to its barline. Voice 2 is
+// held back by what voice 1 holds at the same time: its rests and the chords it has alone.
+void XMLSaver::WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int nStart) {
+    clock.StartVoice2(w);
+    ResetAlterations();
+    nVoice = 2;
 
     const ObjList& objs = staff.vecObjs;
     // The pass runs to the barline; an ending object inside the measure does not end it.
     for (size_t j = nStart < 0 ? 0 : static_cast<size_t>(nStart); j < objs.size(); ++j) {
         const CObj& obj = *objs[j];
         if (obj.nType == kObjBarLine) break;
+        const int nAdvance = GetVoice1Advance(obj, nDivisions, true);
+        const ObjList* pMembers = nullptr;
         switch (obj.nType) {
         case kObjNote: {
             const auto& note = static_cast<const CNoteObj&>(obj);
-            if (IsUpperVoice(note))
+            if (IsUpperVoice(note)) {
                 TrackNote(note);
-            else
-                WriteLower(note);
+                break;
+            }
+            clock.CatchUpVoice2(w, nVoice);
+            int nNoSyllable = -1;
+            WriteNote(w, note, nDivisions, staff.vecSyllables, nNoSyllable, false);
+            clock.Advance(GetTimeAdvance(note, nDivisions));
             break;
         }
-        case kObjRest:
-            nPending =
-                AddTime(nPending, GetDuration(static_cast<const CRestObj&>(obj), nDivisions));
-            break;
-        case kObjNoteCM: {
-            const ObjList& members = static_cast<const CNoteCMObj&>(obj).vecMembers;
-            if (GetVoiceMix(members) == 3)
-                WriteSplit(members);
-            else
-                WaitForFirst(members);
-            break;
-        }
+        case kObjRest: clock.HoldVoice2(nAdvance); break;
+        case kObjNoteCM: pMembers = &static_cast<const CNoteCMObj&>(obj).vecMembers; break;
         case kObjRestCM: {
             const auto& chord = static_cast<const CRestCMObj&>(obj);
             const int nMix = GetVoiceMix(chord.vecMembers);
-            if (nMix == 3) {
-                WriteSplit(chord.vecMembers);
-            } else if (nMix == 2) {
-                // The rest was voice 1's; the notes are this voice's.
-                Forward();
-                WriteMemberNotes(w, chord.vecMembers, nDivisions);
-            } else if (nMix == 1) {
-                TrackMemberNotes(chord.vecMembers);
-                Forward();
-                WriteRest(w, chord, nDivisions, false);
+            if (nMix != 1 && nMix != 2) {
+                pMembers = &chord.vecMembers;
+                break;
+            }
+            // Written as two parts: voice 1 had the upper one, this voice has the other.
+            clock.HoldVoice2(0);
+            clock.CatchUpVoice2(w, nVoice);
+            if (nMix == 2) {
+                clock.Advance(WriteMemberNotes(w, chord.vecMembers, nDivisions));
             } else {
-                WaitForFirst(chord.vecMembers);
+                TrackMemberNotes(chord.vecMembers);
+                WriteRest(w, chord, nDivisions, false);
+                clock.Advance(GetDuration(chord, nDivisions));
             }
             break;
         }
         default: break;
         }
+        if (pMembers && !pMembers->empty()) {
+            if (GetVoiceMix(*pMembers) == 3) {
+                // The lower notes start where the chord stands.
+                clock.HoldVoice2(0);
+                clock.CatchUpVoice2(w, nVoice);
+                WriteLowerNotes(w, *pMembers, nDivisions);
+            } else {
+                // Voice 1's alone: voice 2 waits for it; its first member is tracked.
+                const CObj& first = *pMembers->front();
+                if (first.nType == kObjNote) TrackNote(static_cast<const CNoteObj&>(first));
+                clock.HoldVoice2(nAdvance);
+            }
+        }
+        clock.AdvanceVoice1(nAdvance);
     }
-    Forward();
-}
-
-// measure/forward in the voice being written.
-void XMLSaver::WriteForward(XMLWriter& w, int nDuration) {
-    w.StartElement("forward");
-    w.IntElement("duration", nDuration);
-    w.IntElement("voice", nVoice);
-    w.EndElement();
-}
-
-// measure/backup
-void XMLSaver::WriteBackup(XMLWriter& w, int nDuration) {
-    w.StartElement("backup");
-    w.IntElement("duration", nDuration);
-    w.EndElement();
+    clock.CatchUpVoice2(w, nVoice);
 }

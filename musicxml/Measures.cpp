@@ -38,11 +38,11 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
     int nLyricIndex = 0;
     bool bMeasureHasNotes = false;
     int nLayerStart = -1;
-    int nLayerDuration = 0;
     nVoice = 0;
     nSlurNumber = 1;
     bSlurOpen = false;
     std::fill(std::begin(abTieAlterSet), std::end(abTieAlterSet), false);
+    clock.StartMeasure();
 
     // The voice decision is taken once per measure, at its first note, rest or chord.
     auto FirstNoteStep = [&](size_t i) {
@@ -58,12 +58,12 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
         case kObjClef: WriteClef(w, static_cast<const CClefObj&>(obj)); break;
         case kObjKeySig: WriteKeySig(w, static_cast<const CKeySigObj&>(obj)); break;
         case kObjBarLine:
-            if (nLayerStart != -1) WriteLayer(w, staff, nDivisions, nLayerStart, nLayerDuration);
+            if (nLayerStart != -1) WriteLayer(w, staff, nDivisions, nLayerStart);
             WriteBarline(w, static_cast<const CBarLineObj&>(obj), nMeasure, bMeasureHasNotes, objs,
                          i + 1);
             bMeasureHasNotes = false;
             nLayerStart = -1;
-            nLayerDuration = 0;
+            clock.StartMeasure();
             // A slur that crosses the barline must stop with the number it started with.
             if (!bSlurOpen) nSlurNumber = 1;
             break;
@@ -75,53 +75,40 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
             FirstNoteStep(i);
             if (nVoice == 0 || (nVoice == 1 && IsUpperVoice(note))) {
                 WriteNote(w, note, nDivisions, staff.vecSyllables, nLyricIndex, false);
-                if (nLayerStart != -1)
-                    nLayerDuration = AddTime(nLayerDuration, GetTimeAdvance(note, nDivisions));
             } else {
                 // A lower note of a two-voice measure: written by the second pass.
                 TrackNote(note);
             }
             break;
         }
-        case kObjRest: {
-            const auto& rest = static_cast<const CRestObj&>(obj);
+        case kObjRest:
             FirstNoteStep(i);
-            WriteRest(w, rest, nDivisions, false);
-            if (nLayerStart != -1)
-                nLayerDuration = AddTime(nLayerDuration, GetDuration(rest, nDivisions));
+            WriteRest(w, static_cast<const CRestObj&>(obj), nDivisions, false);
             break;
-        }
-        case kObjNoteCM: {
-            const auto& chord = static_cast<const CNoteCMObj&>(obj);
+        case kObjNoteCM:
             FirstNoteStep(i);
-            WriteChord(w, chord, nDivisions, staff.vecSyllables, nLyricIndex);
-            if (nLayerStart != -1)
-                nLayerDuration =
-                    AddTime(nLayerDuration, GetChordDuration(chord.vecMembers, nDivisions));
+            WriteChord(w, static_cast<const CNoteCMObj&>(obj), nDivisions, staff.vecSyllables,
+                       nLyricIndex);
             break;
-        }
         case kObjPedal: WritePedal(w, static_cast<const CPedalObj&>(obj)); break;
         case kObjFlowDir: WriteFlowDir(w, static_cast<const CFlowDirObj&>(obj)); break;
         case kObjTempVar: WriteTempVar(w, static_cast<const CTempVarObj&>(obj)); break;
         case kObjDynVar: WriteDynVar(w, static_cast<const CDynVarObj&>(obj)); break;
         case kObjPerform: WritePerform(w, static_cast<const CPerformObj&>(obj)); break;
         case kObjText: WriteText(w, static_cast<const CTextObj&>(obj)); break;
-        case kObjRestCM: {
-            const auto& chord = static_cast<const CRestCMObj&>(obj);
+        case kObjRestCM:
             FirstNoteStep(i);
-            WriteRestChord(w, chord, nDivisions);
-            if (nLayerStart != -1)
-                nLayerDuration = AddTime(nLayerDuration, GetRestChordAdvance(chord, nDivisions));
+            WriteRestChord(w, static_cast<const CRestCMObj&>(obj), nDivisions);
             break;
-        }
         default:
             // Endings are found by the barline look-ahead; instrument changes and controllers
             // are not converted.
             break;
         }
+        clock.AdvanceVoice1(GetVoice1Advance(obj, nDivisions, nLayerStart != -1));
     }
 
-    if (nLayerStart != -1) WriteLayer(w, staff, nDivisions, nLayerStart, nLayerDuration);
+    if (nLayerStart != -1) WriteLayer(w, staff, nDivisions, nLayerStart);
     WriteEndingBar(w, staff);
     w.EndElement();
 }

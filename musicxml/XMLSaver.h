@@ -2,6 +2,7 @@
 // Writes a MusicXML partwise document for a score read into a CNWCFile.
 
 #include "model/Objects.h"
+#include "musicxml/MeasureClock.h"
 
 #include <wx/string.h>
 
@@ -59,8 +60,11 @@ public:
                     const SyllableLines& lines, int& nLyricIndex);
     void WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nDivisions);
     static int GetChordDuration(const ObjList& members, int nDivisions);
-    void WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int nStart, int nLength);
-    void WriteForward(XMLWriter& w, int nDuration);
+    // What an object adds to voice 1 (of a two-voice measure, or to the only voice).
+    static int GetVoice1Advance(const CObj& obj, int nDivisions, bool bTwoVoices);
+    // Voice 2 of the measure whose first note, rest or chord is objs[nStart], after a backup
+    // over voice 1.
+    void WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int nStart);
 
     // Directions.
     static int GetQuarterTempo(const CTempoObj& tempo);
@@ -89,6 +93,7 @@ public:
     int nSlurNumber = 1;
     int nVoice = 0;
     wxString strEnding;
+    MeasureClock clock;
 
 private:
     // Every pitch position back to the alteration of the key.
@@ -99,12 +104,11 @@ private:
     // Rest chords whose notes all lie in one voice stand for two voices: the rest and the notes.
     void WriteRestChordParts(XMLWriter& w, const CRestCMObj& chord, int nMix, int nDivisions);
     int WriteMemberNotes(XMLWriter& w, const ObjList& members, int nDivisions);
+    // The lower notes of a split chord, as one chord in voice 2.
+    void WriteLowerNotes(XMLWriter& w, const ObjList& members, int nDivisions);
     void TrackMemberNotes(const ObjList& members);
     // How far a rest chord moves voice 1 of a two-voice measure.
     static int GetRestChordAdvance(const CRestCMObj& chord, int nDivisions);
-    void WriteBackup(XMLWriter& w, int nDuration);
-    // Running times saturate instead of overflowing on absurd inputs.
-    static int AddTime(int nA, int nB);
 
     // btAlter as ResetAlterations leaves it, built for the key in btPatternKey: keys change
     // rarely, resets happen at every barline.

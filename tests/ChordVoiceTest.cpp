@@ -180,7 +180,7 @@ TEST(ChordVoiceTest, TwoVoiceMeasureLayout) {
                                                     Backup(12),
                                                     EDown("A", 4, 2),
                                                     EDown("F", 4, 2),
-                                                    EDown("D", 4, 2),
+                                                    EDown("D", 4, 2).Chord(),
                                                     Forward(4),
                                                     {"</measure>", "<measure number=\"2\">"},
                                                     EDown("A", 4),
@@ -188,16 +188,19 @@ TEST(ChordVoiceTest, TwoVoiceMeasureLayout) {
                                                     kEnd})));
 }
 
-// Without a stem, a note head below the middle line is the upper voice.
-TEST(ChordVoiceTest, DefaultStemsPickTheVoice) {
+// Only the stems that were set split a chord; without one, a note head below the middle line is
+// the upper voice.
+TEST(ChordVoiceTest, GivenStemsSplitAChord) {
     const struct {
         const char* szName;
         std::vector<Note> members;
         Lines voice1, voice2;
     } kCases[] = {
-        {"no stems", {Q(-2), Q(2)}, P("G", 4).Voice(1), P("D", 5).Voice(2)},
-        {"stem code 3", {Q(2).Stem(3), Q(0).Stem(3)}, P("G", 4).Voice(1), P("B", 4).Voice(2)},
-        {"a given stem wins", {Q(2).Stem(2), Q(-2).Stem(1)}, EUp("D", 5, 1), EDown("G", 4, 2)},
+        {"given both ways", {Q(2).Stem(2), Q(-2).Stem(1)}, EUp("D", 5, 1), EDown("G", 4, 2)},
+        {"one note without a stem goes by its head",
+         {Up(-3), Down(1), Q(-1)},
+         EUp("E", 5, 1),
+         Cat({EDown("A", 4, 2), P("C", 5).Chord().Voice(2)})},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.szName);
@@ -207,6 +210,39 @@ TEST(ChordVoiceTest, DefaultStemsPickTheVoice) {
         EXPECT_TRUE(
             xt::SameLines(Measure1(c.strXml), Cat({kM1, k.voice1, Backup(4), k.voice2, kEnd})));
     }
+}
+
+// A chord or rest chord whose stems were never set, or set only one way, is one voice: it makes
+// no measure two-voice, and it moves voice 1 by its first note.
+TEST(ChordVoiceTest, ChordsWithoutStemsBothWaysStayWhole) {
+    xt::ExpectFirstMeasures({
+        {"no stems",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Q(-2), Q(2)});
+         },
+         Cat({kM1, P("D", 5), P("G", 4).Chord(), kEnd})},
+        {"stem code 3",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Q(2).Stem(3), Q(0).Stem(3)});
+         },
+         Cat({kM1, P("G", 4), P("B", 4).Chord(), kEnd})},
+        {"a stem given one way only",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(2), Q(-2)}).Chord(Q(0), {Down(-2), Q(2)});
+         },
+         Cat({kM1, EUp("G", 4), P("D", 5).Chord(), EDown("D", 5), P("G", 4).Chord(), kEnd})},
+        {"a rest chord: its notes are the upper part",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Quarter(), {Q(-2), Q(2)});
+         },
+         Cat({kM1, P("D", 5), P("G", 4).Chord(), Backup(4), Exp::Rest().Voice(2), kEnd})},
+        {"in a two-voice measure",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)}).Chord(Q(0), {Note::Half(-2), Q(2)});
+         },
+         Cat({kM1, EUp("E", 5, 1), P("D", 5).Voice(1).Dur(8).Type("half"),
+              P("G", 4).Chord().Voice(1), Backup(12), EDown("A", 4, 2), Forward(8), kEnd})},
+    });
 }
 
 // Single notes with different stems never make two voices.
@@ -271,15 +307,15 @@ TEST(ChordVoiceTest, AccidentalsInTwoVoices) {
                                    P("A", 4, 1).Chord().Voice(1).Acc("sharp").Stem("up"),
                                    Backup(12),
                                    P("C", 5, 1).Voice(2).Acc("sharp").Stem("down"),
-                                   Forward(4),
+                                   Forward(8),
                                    EDown("A", 4, 2),
                                    {"</measure>", "<measure number=\"2\">"},
                                    EUp("A", 4),
                                    kEnd})));
 }
 
-// Rests inside chords are written in voice 1; in voice 2 only an unsplit chord's leading rest
-// counts, as forward time.
+// Rests inside chords are written in voice 1; in voice 2 an unsplit chord holds the voice back by
+// its length, whatever its first member.
 TEST(ChordVoiceTest, RestMembersInTwoVoices) {
     xt::OneStaff o;
     sb::Objs split = o.staff.Members();
@@ -302,9 +338,68 @@ TEST(ChordVoiceTest, RestMembersInTwoVoices) {
                                                     EUp("C", 5, 1).Dur(8),
                                                     Backup(16),
                                                     EDown("A", 4, 2).Dur(8),
-                                                    Forward(4),
+                                                    Forward(8),
                                                     EDown("F", 4, 2).Dur(8),
                                                     {"</measure>", "<measure number=\"3\"/>"}})));
+}
+
+// The lower notes of a split chord sound together: one chord in voice 2, whose later notes
+// leave beam, slur and tuplet to the first.
+TEST(ChordVoiceTest, LowerNotesOfASplitChordSoundTogether) {
+    xt::OneStaff o;
+    o.staff.Lyrics({"la"});
+    o.staff.Chord(Q(0), {Down(1).Beam(1), Up(-3), Down(3).Beam(1).Slur(1).Staccato()}).Bar(0);
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    EXPECT_TRUE(
+        xt::SameLines(Measure1(c.strXml), Cat({kM1, EUp("E", 5, 1).Lyric(1, "single", "la"),
+                                               Backup(4), EDown("A", 4, 2).Beam("begin"),
+                                               EDown("F", 4, 2)
+                                                   .Chord()
+                                                   .Notation("<articulations>")
+                                                   .Notation("<staccato placement=\"above\"/>")
+                                                   .Notation("</articulations>"),
+                                               kEnd})));
+}
+
+// Voice 2 starts each note where the score has it: after the rests and the chords voice 1 holds
+// alone, and where its split chord stands; never because of a rest that sounds under it.
+TEST(ChordVoiceTest, SecondVoiceStandsInTime) {
+    xt::ExpectFirstMeasures({
+        {"a rest of voice 1 under a lower half note",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Note::Half(1).Stem(2)}).Rest(Note::Quarter());
+             st.Chord(Q(0), {Note::Half(-3).Stem(1), Note::Half(1).Stem(2)});
+         },
+         Cat({kM1, EUp("E", 5, 1), Exp::Rest().Voice(1), EUp("E", 5, 1).Dur(8).Type("half"),
+              Backup(16), EDown("A", 4, 2).Dur(8).Type("half"),
+              EDown("A", 4, 2).Dur(8).Type("half"), kEnd})},
+        {"a split chord after upper notes",
+         [](sb::Staff& st) {
+             st.Note(Up(-1)).Note(Up(-2)).Chord(Q(0), {Up(-3), Down(1)});
+         },
+         Cat({kM1, EUp("C", 5, 1), EUp("D", 5, 1), EUp("E", 5, 1), Backup(12), Forward(8),
+              EDown("A", 4, 2), kEnd})},
+        {"a lower note after a rest that sounded with the one before",
+         [](sb::Staff& st) {
+             st.Note(Down(1)).Rest(Note::Quarter()).Note(Down(3));
+             st.Chord(Q(0), {Up(-3), Down(5)}).Note(Up(-1));
+         },
+         Cat({kM1, Exp::Rest().Voice(1), EUp("E", 5, 1), EUp("C", 5, 1), Backup(12),
+              EDown("A", 4, 2), EDown("F", 4, 2), EDown("D", 4, 2), kEnd})},
+        {"the lower part of a rest chord after an upper note",
+         [](sb::Staff& st) {
+             st.Note(Up(-1)).RestChord(Note::Quarter(), {Down(3)});
+             st.Chord(Q(0), {Up(-3), Down(1)});
+         },
+         Cat({kM1, EUp("C", 5, 1), Exp::Rest().Voice(1), EUp("E", 5, 1), Backup(12), Forward(4),
+              EDown("F", 4, 2), EDown("A", 4, 2), kEnd})},
+        {"forward time left at the barline",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)}).Note(Down(3)).Rest(Note::Half());
+         },
+         Cat({kM1, EUp("E", 5, 1), Exp::Rest().Voice(1).Dur(8).Type("half"), Backup(12),
+              EDown("A", 4, 2), EDown("F", 4, 2), Forward(4), kEnd})},
+    });
 }
 
 // Directions and attributes belong to the first pass; the second pass writes none of them and
@@ -367,11 +462,7 @@ TEST(ChordVoiceTest, SyllablesInTwoVoices) {
 // Grace notes add no time to voice 1, to its backup, or to the forward of voice 2.
 TEST(ChordVoiceTest, GraceNotesTakeNoTime) {
     const Lines kDiv8 = Cat({{"<measure number=\"1\">"}, xt::Divisions(8)});
-    const struct {
-        const char* szName;
-        std::function<void(sb::Staff&)> fnAdd;
-        Lines measure;
-    } kCases[] = {
+    xt::ExpectFirstMeasures({
         {"a grace note in voice 1",
          [](sb::Staff& st) {
              st.Note(Note::Eighth(-1).Stem(1).Grace()).Chord(Q(0), {Up(-3), Down(1)});
@@ -393,14 +484,7 @@ TEST(ChordVoiceTest, GraceNotesTakeNoTime) {
          Cat({kDiv8, EUp("E", 5, 1).Dur(8), EUp("C", 5, 1).Grace().Type("eighth"),
               EUp("E", 5, 1).Grace().Chord().Type("eighth"), Backup(8), EDown("A", 4, 2).Dur(8),
               EDown("F", 4, 2).Dur(8), kEnd})},
-    };
-    for (const auto& k : kCases) {
-        SCOPED_TRACE(k.szName);
-        xt::OneStaff o;
-        k.fnAdd(o.staff);
-        const ts::Conversion c = xt::ConvertValid(o.score);
-        EXPECT_TRUE(xt::SameLines(Measure1(c.strXml), k.measure));
-    }
+    });
 }
 
 // A grace chord in one voice: <grace/> leads every note, before <chord/>.
@@ -578,7 +662,7 @@ TEST(ChordVoiceTest, RestChordInTwoVoiceMeasure) {
 }
 
 // A rest chord with notes in both voices is a split chord: it makes the measure two-voice,
-// and its lower notes go to voice 2, each on its own.
+// and its lower notes go to voice 2 as one chord.
 TEST(ChordVoiceTest, SplitRestChord) {
     xt::OneStaff o;
     o.staff.Rest(Note::Quarter()).RestChord(Note::Quarter(), {Up(-3), Down(1), Down(3)}).Bar(0);
@@ -588,8 +672,8 @@ TEST(ChordVoiceTest, SplitRestChord) {
     ASSERT_GE(notes.size(), 2u) << xt::Join(m);
     EXPECT_TRUE(xt::SameLines(notes[0], Exp::Rest().Voice(1)));
     EXPECT_TRUE(xt::HasRun(notes[1], {"<rest/>", "<duration>4</duration>", "<voice>1</voice>"}));
-    EXPECT_TRUE(
-        xt::HasRun(m, Cat({Backup(8), Forward(4), EDown("A", 4, 2), EDown("F", 4, 2), kEnd})));
+    EXPECT_TRUE(xt::HasRun(
+        m, Cat({Backup(8), Forward(4), EDown("A", 4, 2), EDown("F", 4, 2).Chord(), kEnd})));
 }
 
 // A rest chord without notes is the rest followed by its member rests.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -321,5 +322,22 @@ struct OneStaff {
     OneStaff(const OneStaff&) = delete;
     OneStaff& operator=(const OneStaff&) = delete;
 };
+
+// A small score on one staff and the first measure it must give.
+struct MeasureCase {
+    const char* szName;
+    std::function<void(sb::Staff&)> fnAdd;
+    Lines measure;
+};
+
+inline void ExpectFirstMeasures(const std::vector<MeasureCase>& cases) {
+    for (const MeasureCase& k : cases) {
+        SCOPED_TRACE(k.szName);
+        OneStaff o;
+        k.fnAdd(o.staff);
+        const ts::Conversion c = ConvertValid(o.score);
+        EXPECT_TRUE(SameLines(MeasureLines(c.strXml, 1), k.measure));
+    }
+}
 
 } // namespace xt

@@ -1,0 +1,80 @@
+// The measure clock: voice times, and the backup and forward elements that move between them.
+
+#include "musicxml/MeasureClock.h"
+#include "musicxml/XMLWriter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+// Times saturate instead of overflowing on absurd inputs.
+int ClampTime(int64_t n) {
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
+
+int AddTime(int nA, int nB) {
+    return ClampTime(static_cast<int64_t>(nA) + nB);
+}
+
+} // namespace
+
+void MeasureClock::StartMeasure() {
+    *this = MeasureClock();
+}
+
+void MeasureClock::AdvanceVoice1(int nDuration) {
+    m_nVoice1 = AddTime(m_nVoice1, nDuration);
+    if (!m_bVoice2) m_nAt = m_nVoice1;
+}
+
+void MeasureClock::Advance(int nDuration) {
+    m_nAt = AddTime(m_nAt, nDuration);
+}
+
+void MeasureClock::StartVoice2(XMLWriter& w) {
+    BackupTo(w, 0);
+    m_nVoice1 = 0;
+    m_nTarget = 0;
+    m_bVoice2 = true;
+}
+
+void MeasureClock::HoldVoice2(int nDuration) {
+    m_nTarget = std::max(m_nTarget, AddTime(m_nVoice1, nDuration));
+}
+
+void MeasureClock::CatchUpVoice2(XMLWriter& w, int nVoice) {
+    if (m_nTarget > m_nAt) MoveTo(w, m_nTarget, nVoice);
+}
+
+void MeasureClock::BackToObjectStart(XMLWriter& w) {
+    BackupTo(w, m_nVoice1);
+}
+
+void MeasureClock::MoveToObjectEnd(XMLWriter& w, int nDuration, int nVoice) {
+    MoveTo(w, AddTime(m_nVoice1, nDuration), nVoice);
+}
+
+// measure/backup
+void MeasureClock::BackupTo(XMLWriter& w, int nTime) {
+    w.StartElement("backup");
+    w.IntElement("duration", ClampTime(static_cast<int64_t>(m_nAt) - nTime));
+    w.EndElement();
+    m_nAt = nTime;
+}
+
+// measure/backup or measure/forward in the voice being written; nothing when already there.
+void MeasureClock::MoveTo(XMLWriter& w, int nTime, int nVoice) {
+    if (nTime < m_nAt) {
+        BackupTo(w, nTime);
+    } else if (nTime > m_nAt) {
+        w.StartElement("forward");
+        w.IntElement("duration", ClampTime(static_cast<int64_t>(nTime) - m_nAt));
+        w.IntElement("voice", nVoice);
+        w.EndElement();
+        m_nAt = nTime;
+    }
+}
