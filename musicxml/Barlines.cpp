@@ -39,11 +39,15 @@ void XMLSaver::WriteBarline(XMLWriter& w, const CBarLineObj& bar, int& nMeasure,
                             bool bMeasureHasNotes, const ObjList& objs, size_t nFrom) {
     const int s = bar.btStyle & 0x7F;
 
-    if (s == kBarSectionClose || s == kBarLocalRepeatClose || s == kBarMasterRepeatClose) {
+    const bool bRepeatClose = s == kBarLocalRepeatClose || s == kBarMasterRepeatClose;
+    const bool bRightStyle = bRepeatClose || s == kBarSectionClose;
+    // A fermata that found no note stands on the barline.
+    if (bRightStyle || marks.bFermata) {
         w.StartElement("barline");
         w.Attribute("location", "right");
-        w.TextElement("bar-style", "light-heavy");
-        if (s != kBarSectionClose && !strEnding.empty()) {
+        if (bRightStyle) w.TextElement("bar-style", "light-heavy");
+        if (marks.bFermata) WriteFermata(w);
+        if (bRepeatClose && !strEnding.empty()) {
             WriteEnding(w, "stop", strEnding);
             strEnding.clear();
         }
@@ -112,7 +116,8 @@ bool XMLSaver::FindEnding(const ObjList& objs, size_t nFrom, wxString& strNumber
     return false;
 }
 
-// measure/barline closing the staff, which also stops an ending left open.
+// measure/barline closing the staff, which also stops an ending left open and takes a fermata
+// still waiting.
 void XMLSaver::WriteEndingBar(XMLWriter& w, const CStaff& staff) {
     const char* szStyle = nullptr;
     switch (staff.btEndingBar) {
@@ -122,10 +127,11 @@ void XMLSaver::WriteEndingBar(XMLWriter& w, const CStaff& staff) {
     case 4: szStyle = "none"; break;
     default: break;
     }
-    if (!szStyle && strEnding.empty()) return;
+    if (!szStyle && strEnding.empty() && !marks.bFermata) return;
     w.StartElement("barline");
     w.Attribute("location", "right");
     if (szStyle) w.TextElement("bar-style", szStyle);
+    if (marks.bFermata) WriteFermata(w);
     if (!strEnding.empty()) {
         WriteEnding(w, "stop", strEnding);
         strEnding.clear();

@@ -248,6 +248,7 @@ void XMLSaver::WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int
                 break;
             }
             clock.CatchUpVoice2(w, nVoice);
+            marks.bBreathMark = FindBreathMark(objs, j + 1);
             int nNoSyllable = -1;
             WriteNote(w, note, nDivisions, staff.vecSyllables, nNoSyllable, false);
             clock.Advance(GetTimeAdvance(note, nDivisions));

@@ -1,5 +1,5 @@
 #pragma once
-// Where the voices of the open measure stand, in divisions.
+// Where the voices of the open measure stand, in divisions, and the marks that wait for a note.
 // Every backup and forward of a part is written by the clock: callers say where a voice has to
 // be, never by how much to move.
 
@@ -42,4 +42,12 @@ private:
     int m_nVoice1 = 0; // voice 1, in either pass
     int m_nTarget = 0; // where voice 2 has to be before its next note
     bool m_bVoice2 = false;
+};
+
+// A fermata object waits for the next note of voice 1 or, failing that, the barline; a breath
+// mark object is found ahead of the note or chord it follows.
+struct WaitingMarks {
+    bool bFermata = false;
+    bool bFermataInverted = false;
+    bool bBreathMark = false;
 };

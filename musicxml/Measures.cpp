@@ -43,6 +43,7 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
     bSlurOpen = false;
     std::fill(std::begin(abTieAlterSet), std::end(abTieAlterSet), false);
     clock.StartMeasure();
+    marks = WaitingMarks();
 
     // The voice decision is taken once per measure, at its first note, rest or chord.
     auto FirstNoteStep = [&](size_t i) {
@@ -74,6 +75,7 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
             const auto& note = static_cast<const CNoteObj&>(obj);
             FirstNoteStep(i);
             if (nVoice == 0 || (nVoice == 1 && IsUpperVoice(note))) {
+                marks.bBreathMark = FindBreathMark(objs, i + 1);
                 WriteNote(w, note, nDivisions, staff.vecSyllables, nLyricIndex, false);
             } else {
                 // A lower note of a two-voice measure: written by the second pass.
@@ -87,12 +89,20 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
             break;
         case kObjNoteCM:
             FirstNoteStep(i);
+            marks.bBreathMark = FindBreathMark(objs, i + 1);
             WriteChord(w, static_cast<const CNoteCMObj&>(obj), nDivisions, staff.vecSyllables,
                        nLyricIndex);
+            // A chord without a note written leaves no breath mark waiting.
+            marks.bBreathMark = false;
             break;
         case kObjPedal: WritePedal(w, static_cast<const CPedalObj&>(obj)); break;
         case kObjFlowDir: WriteFlowDir(w, static_cast<const CFlowDirObj&>(obj)); break;
-        case kObjTempVar: WriteTempVar(w, static_cast<const CTempVarObj&>(obj)); break;
+        case kObjTempVar: {
+            const auto& var = static_cast<const CTempVarObj&>(obj);
+            WaitForFermata(var);
+            WriteTempVar(w, var);
+            break;
+        }
         case kObjDynVar: WriteDynVar(w, static_cast<const CDynVarObj&>(obj)); break;
         case kObjPerform: WritePerform(w, static_cast<const CPerformObj&>(obj)); break;
         case kObjText: WriteText(w, static_cast<const CTextObj&>(obj)); break;

@@ -220,8 +220,12 @@ void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions,
     const bool bAccent = IsAccent(note);
     const bool bStaccato = IsStaccato(note);
     const bool bTenuto = IsTenuto(note);
-    const bool bArticulation = bAccent || bStaccato || bTenuto;
-    if (bTieEnd || bTieStart || nSlur != 0 || nTuplet != 0 || bArticulation) {
+    // The marks that wait for a note go on the first note of a chord.
+    const bool bBreathMark = !bInChord && marks.bBreathMark;
+    if (!bInChord) marks.bBreathMark = false;
+    const bool bFermata = TakesFermata(bInChord);
+    const bool bArticulation = bAccent || bStaccato || bTenuto || bBreathMark;
+    if (bTieEnd || bTieStart || nSlur != 0 || nTuplet != 0 || bArticulation || bFermata) {
         w.StartElement("notations");
         if (bTieEnd || bTieStart) {
             w.StartElement("tied");
@@ -269,8 +273,10 @@ void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions,
                 w.Attribute("placement", szPlacement);
                 w.EndElement();
             }
+            if (bBreathMark) w.EmptyElement("breath-mark");
             w.EndElement();
         }
+        if (bFermata) WriteFermata(w);
         w.EndElement();
     }
 
@@ -343,6 +349,11 @@ void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, boo
         w.EmptyElement("dot");
     } else if (HasDot(rest)) {
         w.EmptyElement("dot");
+    }
+    if (TakesFermata(bInChord)) {
+        w.StartElement("notations");
+        WriteFermata(w);
+        w.EndElement();
     }
     w.EndElement();
 }

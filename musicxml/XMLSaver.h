@@ -78,6 +78,11 @@ public:
     void WriteDynVar(XMLWriter& w, const CDynVarObj& var);
     void WritePerform(XMLWriter& w, const CPerformObj& perform);
 
+    // Fermatas and breath marks: tempo variances that MusicXML writes on a note or barline.
+    void WaitForFermata(const CTempVarObj& var);
+    // A breath mark among objs[nFrom..] before the next note, rest, chord or barline.
+    static bool FindBreathMark(const ObjList& objs, size_t nFrom);
+
     // Pitch positions a note can take: btPos (-128..127) plus a clef shift of 0 to 12.
     static constexpr int kMinPitchPos = -128;
     static constexpr int kPitchPositions = 256 + 12;
@@ -94,6 +99,7 @@ public:
     int nVoice = 0;
     wxString strEnding;
     MeasureClock clock;
+    WaitingMarks marks;
 
 private:
     // Every pitch position back to the alteration of the key.
@@ -109,6 +115,10 @@ private:
     void TrackMemberNotes(const ObjList& members);
     // How far a rest chord moves voice 1 of a two-voice measure.
     static int GetRestChordAdvance(const CRestCMObj& chord, int nDivisions);
+    // The waiting fermata goes on a note written now without chord, in voice 1 or the only one.
+    bool TakesFermata(bool bInChord) const;
+    // notations/fermata or barline/fermata; the fermata waits no more.
+    void WriteFermata(XMLWriter& w);
 
     // btAlter as ResetAlterations leaves it, built for the key in btPatternKey: keys change
     // rarely, resets happen at every barline.

@@ -13,18 +13,13 @@ namespace {
 using sb::Note;
 using xt::Backup;
 using xt::Cat;
+using xt::Down;
 using xt::Exp;
 using xt::Forward;
 using xt::Lines;
 using xt::Q;
 using xt::SlurLines;
-
-Note Up(int8_t nPos) {
-    return Note::Quarter(nPos).Stem(1);
-}
-Note Down(int8_t nPos) {
-    return Note::Quarter(nPos).Stem(2);
-}
+using xt::Up;
 
 // The pitches used below: E5 -3, C5 -1, D5 -2, G5 -5, B4 0, A4 1, F4 3, D4 5.
 Exp P(const std::string& strStep, int nOctave, int nAlter = 0) {

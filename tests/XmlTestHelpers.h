@@ -21,6 +21,13 @@ using Lines = std::vector<std::string>;
 inline sb::Note Q(int8_t nPos) {
     return sb::Note::Quarter(nPos);
 }
+// The same with the stem up, and with the stem down.
+inline sb::Note Up(int8_t nPos) {
+    return sb::Note::Quarter(nPos).Stem(1);
+}
+inline sb::Note Down(int8_t nPos) {
+    return sb::Note::Quarter(nPos).Stem(2);
+}
 
 // Converts in-process; the conversion must succeed and the file must be valid MusicXML.
 inline ts::Conversion ConvertValid(const sb::Score& score) {
