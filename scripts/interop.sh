@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Interoperability check: converts the demo score and the sample scores of the fuzzer's seed set,
-# adds the busy two-staff document of the writer's smoke test and the ensemble scores (choir,
-# string quartet), loads each MusicXML document in verovio (the npm package pinned in
-# tools/verovio) and in MuseScore 3 (Debian's musescore3, which writes it back as MusicXML), and
-# compares the notes, rests, measures, pitches, drawn marks and system breaks each finds with
-# those we wrote. Exits non-zero on a load error, an error in verovio's log or any difference in
-# the counts.
+# adds the busy two-staff document of the writer's smoke test, the ensemble scores (choir, string
+# quartet) and the piano song and hymn of the writer's tests, loads each MusicXML document in
+# verovio (the npm package pinned in tools/verovio) and in MuseScore 3 (Debian's musescore3, which
+# writes it back as MusicXML), and compares the notes, rests, measures, pitches, drawn marks,
+# fermatas, breath marks and system breaks each finds with those we wrote. Exits non-zero on a
+# load error, an error in verovio's log or any difference in the counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +18,8 @@ bash scripts/install-deps.sh "${missing[@]}"
 
 # The same folder and configuration as scripts/test.sh, so a CI run builds only once.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C build staveport make_seeds StaffWriterSmokeTest EnsembleScoresTest
+ninja -C build staveport make_seeds StaffWriterSmokeTest EnsembleScoresTest ChordVoiceTest \
+  FermataBreathTest
 
 (cd tools/verovio && npm ci --no-audit --no-fund --loglevel=error)
 
@@ -37,6 +38,10 @@ xml+=("$work/busy-staff.xml")
 # A choir with a tenor clef and a string quartet with a viola, with their marks.
 STAVEPORT_KEEP_XML="$work" ./build/EnsembleScoresTest >/dev/null
 xml+=("$work/evening-hymn.xml" "$work/quartet.xml")
+# A piano song with two lower notes in its split chords, a hymn with fermatas and breath marks.
+STAVEPORT_KEEP_XML="$work" ./build/ChordVoiceTest --gtest_filter='*PianoSong*' >/dev/null
+STAVEPORT_KEEP_XML="$work" ./build/FermataBreathTest --gtest_filter='*Hymn*' >/dev/null
+xml+=("$work/piano-song.xml" "$work/hymn-marks.xml")
 status=0
 node tools/verovio/check.js "${xml[@]}" || status=1
 node tools/verovio/musescore-check.js "${xml[@]}" || status=1

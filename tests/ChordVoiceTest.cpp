@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -684,6 +685,75 @@ TEST(ChordVoiceTest, RestChordWithoutNotes) {
                                                        Exp::Rest().Dur(4).Type("eighth"),
                                                        Exp::Rest().Dur(16).Type("half"),
                                                        kEnd})));
+}
+
+} // namespace
+
+namespace {
+
+// How far into its measure the part has been written at the furthest, following every note
+// (chord notes and grace notes take no time of their own), backup and forward.
+int FurthestTime(const Lines& measure) {
+    int nAt = 0;
+    int nFurthest = 0;
+    int nSign = 0; // +1 in a note or forward, -1 in a backup, 0 elsewhere or in a chord note
+    for (const std::string& s : measure) {
+        if (s == "<note>" || s == "<forward>")
+            nSign = 1;
+        else if (s == "<backup>")
+            nSign = -1;
+        else if (s == "<chord/>")
+            nSign = 0;
+        else if (s.compare(0, 10, "<duration>") == 0 && nSign != 0)
+            nAt += nSign * std::stoi(s.substr(10));
+        nFurthest = std::max(nFurthest, nAt);
+    }
+    return nFurthest;
+}
+
+// A piano song in 4/4: the right hand carries its melody over two lower notes in its split
+// chords, the left hand chords in both voices and chords whose stems were never set.
+sb::Score PianoSong() {
+    sb::Score score(sb::V200);
+    score.Title("Evening Song");
+    sb::Staff& right = score.AddStaff("Right hand");
+    right.Patch(0).EndingBar(0);
+    right.Clef(0).Key(0, 0x20).Time(4, 2);
+    right.Note(Q(-2)).Note(Q(-3)).Chord(Q(0), {Q(-4).Sharp(), Q(-2)}).Note(Q(-1)).Bar();
+    // Voice 1 rests while the lower half notes still sound.
+    right.Chord(Q(0), {Up(-5), Note::Half(-1).Stem(2), Note::Half(1).Stem(2)});
+    right.Rest(Note::Quarter());
+    right.Chord(Q(0), {Note::Half(-4).Stem(1), Note::Half(0).Stem(2), Note::Half(2).Stem(2)});
+    right.Bar();
+    // The lower notes start where their chord stands, after two upper notes.
+    right.Note(Up(-3)).Note(Up(-2));
+    right.Chord(Q(0), {Note::Half(-1).Stem(1), Note::Half(1).Stem(2), Note::Half(3).Stem(2)});
+    right.Bar().TempVar(-9, 0, 1);
+    right.Chord(Q(0), {Note::Whole(-2).Stem(1), Note::Whole(0).Stem(2), Note::Whole(2).Stem(2)});
+
+    sb::Staff& left = score.AddStaff("Left hand");
+    left.Patch(0).EndingBar(0);
+    left.Clef(1).Key(0, 0x20).Time(4, 2);
+    left.Note(Note::Half(4)).Chord(Q(0), {Note::Half(-2), Note::Half(2)}).Bar();
+    left.Chord(Q(0), {Note::Half(-3).Stem(1), Note::Half(1).Stem(2), Note::Half(4).Stem(2)});
+    left.Chord(Q(0), {Up(-2), Down(2), Down(4)}).Rest(Note::Quarter()).Bar();
+    left.Note(Note::Whole(4)).Bar();
+    left.Chord(Q(0), {Note::Whole(-3), Note::Whole(4)});
+    return score;
+}
+
+// No voice of either hand runs past the barline, and the document loads elsewhere too.
+TEST(ChordVoiceTest, PianoSongKeepsEachVoiceInItsMeasure) {
+    const ts::Conversion c = xt::ConvertValid(PianoSong());
+    ts::KeepText(c.strXml, "piano-song.xml");
+    for (int nPart = 1; nPart <= 2; ++nPart) {
+        for (int nMeasure = 1; nMeasure <= 4; ++nMeasure) {
+            SCOPED_TRACE(testing::Message() << "part " << nPart << " measure " << nMeasure);
+            const Lines m = xt::MeasureLines(c.strXml, nMeasure, nPart);
+            ASSERT_FALSE(m.empty());
+            EXPECT_EQ(FurthestTime(m), 16) << xt::Join(m);
+        }
+    }
 }
 
 } // namespace

@@ -211,4 +211,35 @@ TEST(FermataBreathTest, BreathMarkWithoutANote) {
     });
 }
 
+// A hymn in F major with its phrase ends marked: fermatas on a note, on a rest and, after the
+// last note, on the closing barline; a breath mark between phrases.
+sb::Score Hymn() {
+    sb::Score score(sb::V175);
+    score.Title("Morning Hymn");
+    sb::Staff& st = score.AddStaff("Soprano");
+    st.Patch(52).EndingBar(0);
+    st.Lyrics({"Now", "the", "morn", "-ing", "light", "is", "here", "the", "day", "be", "-gun"});
+    st.Clef(0).Key(0x02, 0).Time(4, 2);
+    st.Note(Q(3)).Note(Q(1)).Note(Q(-1)).Note(Q(-1)).Bar();
+    st.Note(Q(-2)).Note(Q(-1)).TempVar(-8, 0, kFermata).Note(Note::Half(0));
+    st.TempVar(-8, 0, kBreathMark).Bar();
+    st.Note(Q(1)).Note(Q(2)).Chord(Q(0), {Q(3), Q(-1)}).TempVar(2, 0, kFermata);
+    st.Rest(Note::Quarter()).Bar();
+    st.Note(Q(2)).Note(Q(2)).Note(Note::Half(3)).TempVar(-8, 0, kFermata);
+    return score;
+}
+
+TEST(FermataBreathTest, HymnWritesEveryMark) {
+    const ts::Conversion c = xt::ConvertValid(Hymn());
+    ts::KeepText(c.strXml, "hymn-marks.xml");
+    const Lines part = xt::PartLines(c.strXml);
+    EXPECT_EQ(xt::CountLine(part, kUpright), 2u);
+    EXPECT_EQ(xt::CountLine(part, kInverted), 1u);
+    EXPECT_EQ(xt::CountLine(part, "<breath-mark/>"), 1u);
+    EXPECT_TRUE(
+        xt::HasRun(xt::MeasureLines(c.strXml, 3), Cat({Exp::Rest().Notation(kInverted), kEnd})));
+    EXPECT_TRUE(xt::HasRun(xt::MeasureLines(c.strXml, 4),
+                           {"<bar-style>light-heavy</bar-style>", kUpright, "</barline>"}));
+}
+
 } // namespace

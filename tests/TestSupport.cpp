@@ -252,8 +252,12 @@ Loaded LoadBytes(const std::vector<uint8_t>& bytes) {
 }
 
 void KeepDocument(const std::string& strPath, const std::string& strName) {
+    if (std::getenv("STAVEPORT_KEEP_XML")) KeepText(ReadFile(strPath), strName);
+}
+
+void KeepText(const std::string& strText, const std::string& strName) {
     if (const char* szDir = std::getenv("STAVEPORT_KEEP_XML"))
-        WriteFile(std::string(szDir) + "/" + strName, ReadFile(strPath));
+        WriteFile(std::string(szDir) + "/" + strName, strText);
 }
 
 std::string ValidateMusicXml(const std::string& strPath) {

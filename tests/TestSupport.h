@@ -105,6 +105,8 @@ std::string ValidateMusicXmlText(const std::string& strXml);
 // With STAVEPORT_KEEP_XML naming a folder, copies the document there under strName, for the
 // checks that run outside the suite (scripts/interop.sh).
 void KeepDocument(const std::string& strPath, const std::string& strName);
+// The same for a document held in memory.
+void KeepText(const std::string& strText, const std::string& strName);
 
 // The lines of strXml between the first line equal to strFrom and the next line equal to strTo
 // (both included); empty when not found.

@@ -1,5 +1,6 @@
-// Interoperability check: loads each MusicXML file in verovio and compares the notes, rests and
-// measures verovio finds with those the file holds, part by part.
+// Interoperability check: loads each MusicXML file in verovio and compares the notes, rests,
+// measures, pitches, drawn marks, fermatas and breath marks verovio finds with those the file
+// holds, part by part, and the system breaks.
 // Usage: node check.js FILE.xml...
 // Prints one line per file and a closing "interop: N passed, N failed, N skipped" line; exits 1
 // when a file is missing or malformed, fails to load, makes verovio log an error or a warning
@@ -85,10 +86,20 @@ function walk(el, visit) {
     }
 }
 
-// Per part: counts of notes, rests, measures and drawn marks (the directions: words, tempo,
-// dynamics, pedal, segno and coda), and the pitches, one "measure:pitch" entry per note.
-const newCounts = () => ({notes: 0, rests: 0, measures: 0, marks: 0, pitches: []});
-const COUNTED = ['notes', 'rests', 'measures', 'marks'];
+// Per part: counts of notes, rests, measures, drawn marks (the directions: words, tempo,
+// dynamics, pedal, segno and coda), fermatas (on notes and barlines) and breath marks, and the
+// pitches, one "measure:pitch" entry per note.
+const newCounts = () => ({
+    notes: 0,
+    rests: 0,
+    measures: 0,
+    marks: 0,
+    fermatas: 0,
+    barlineFermatas: 0, // of the fermatas, those on a barline
+    breaths: 0,
+    pitches: [],
+});
+const COUNTED = ['notes', 'rests', 'measures', 'marks', 'fermatas', 'breaths'];
 
 // The text directly inside the first child of that name (entities are not decoded).
 const childText = (el, name) => {
@@ -106,8 +117,8 @@ const MEI_ALTER = {s: 1, f: -1, n: 0, ss: 2, x: 2, ff: -2};
 const inMeiRange = (octave) => octave >= 0 && octave <= 9;
 
 // Our counts, one entry per part: notes are <note>s without <rest/> (grace and chord notes
-// included), rests those with it, measures the part's <measure>s, marks its <direction>s. Also
-// used on the MusicXML that MuseScore writes.
+// included), rests those with it, measures the part's <measure>s, marks its <direction>s,
+// fermatas and breath marks wherever they stand. Also used on the MusicXML that MuseScore writes.
 function countOurs(score) {
     if (score.name !== 'score-partwise') throw new Error(`root element is <${score.name}>`);
     return childrenNamed(score, 'part').map((part) => {
@@ -115,6 +126,13 @@ function countOurs(score) {
         for (const measure of childrenNamed(part, 'measure')) {
             ++c.measures;
             c.marks += childrenNamed(measure, 'direction').length;
+            walk(measure, (el) => {
+                if (el.name === 'fermata') ++c.fermatas;
+                else if (el.name === 'breath-mark') ++c.breaths;
+                return true;
+            });
+            for (const barline of childrenNamed(measure, 'barline'))
+                c.barlineFermatas += childrenNamed(barline, 'fermata').length;
             for (const note of childrenNamed(measure, 'note')) {
                 // Hidden notes fill gaps (MuseScore writes them for voices); we write none.
                 if (note.attrs['print-object'] === 'no') continue;
@@ -136,8 +154,9 @@ function countOurs(score) {
     });
 }
 
-// The MEI elements that our directions become.
+// The MEI elements that our directions become, and those of fermatas and breath marks.
 const MEI_MARKS = new Set(['tempo', 'dir', 'dynam', 'pedal', 'repeatMark']);
+const MEI_COUNTED = {fermata: 'fermatas', breath: 'breaths'};
 
 function meiPitch(note) {
     let accid = note.attrs.accid || note.attrs['accid.ges'];
@@ -177,12 +196,14 @@ function countVerovio(mei) {
             });
         }
         // Marks are the measure's control events, each on the staff of its part.
-        for (const mark of el.children.filter((c) => MEI_MARKS.has(c.name))) {
+        for (const mark of el.children) {
+            const key = MEI_MARKS.has(mark.name) ? 'marks' : MEI_COUNTED[mark.name];
+            if (!key) continue;
             const n = Number(mark.attrs.staff);
             if (!Number.isInteger(n) || n < 1)
                 throw new Error(`MEI ${mark.name} on staff "${mark.attrs.staff}"`);
             while (staves.length < n) staves.push(newCounts());
-            ++staves[n - 1].marks;
+            ++staves[n - 1][key];
         }
         return false;
     });
@@ -237,6 +258,11 @@ function compareParts(ours, theirs, program, details) {
 }
 
 const sum = (list, key) => list.reduce((s, c) => s + c[key], 0);
+// "fermatas N breaths N " when there are any.
+const fermatasAndBreaths = (list) =>
+    ['fermatas', 'breaths']
+        .map((key) => (sum(list, key) ? `${key} ${sum(list, key)} ` : ''))
+        .join('');
 const perPart = (list, key) => list.map((c) => c[key]).join('+');
 
 function logLines(tk) {
@@ -307,10 +333,10 @@ function checkFile(tk, file) {
     const line =
         `${faults ? 'FAIL' : 'OK  '} ${name}: ` +
         `ours notes ${sum(ours, 'notes')} rests ${sum(ours, 'rests')} ` +
-        `marks ${sum(ours, 'marks')} breaks ${nOurBreaks} ` +
+        `marks ${sum(ours, 'marks')} ${fermatasAndBreaths(ours)}breaks ${nOurBreaks} ` +
         `measures ${perPart(ours, 'measures')} | ` +
         `verovio notes ${sum(staves, 'notes')} rests ${sum(staves, 'rests')} ` +
-        `marks ${sum(staves, 'marks')} breaks ${nBreaks} ` +
+        `marks ${sum(staves, 'marks')} ${fermatasAndBreaths(staves)}breaks ${nBreaks} ` +
         `measures ${perPart(staves, 'measures')} (${nMeasures} in the score)`;
     return {status: faults ? 'fail' : 'ok', line, details};
 }
@@ -385,7 +411,7 @@ function checkOne(file) {
     };
 }
 
-module.exports = {parseXml, countOurs, countBreaks, compareParts, report};
+module.exports = {parseXml, countOurs, countBreaks, compareParts, report, fermatasAndBreaths};
 if (require.main !== module) return;
 
 const args = process.argv.slice(2);

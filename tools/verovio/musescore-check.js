@@ -1,6 +1,6 @@
 // Interoperability check with MuseScore 3: imports each MusicXML file into MuseScore, has it
-// write the score back as MusicXML, and compares the notes, rests, measures, pitches, drawn marks
-// and system breaks of that export with ours, part by part.
+// write the score back as MusicXML, and compares the notes, rests, measures, pitches, drawn marks,
+// fermatas, breath marks and system breaks of that export with ours, part by part.
 // Usage: node musescore-check.js FILE.xml...  (mscore3 on the PATH)
 // Prints one line per file and a closing "musescore: N passed, N failed, N skipped" line; exits 1
 // when MuseScore fails on a file or any count differs.
@@ -10,7 +10,8 @@ const {execFile} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {parseXml, countOurs, countBreaks, compareParts, report} = require('./check.js');
+const {parseXml, countOurs, countBreaks, compareParts, report, fermatasAndBreaths} =
+    require('./check.js');
 
 const TIME_LIMIT_MS = 120000;
 
@@ -60,6 +61,9 @@ async function checkFile(file, work) {
                 details: []};
     }
     const details = [];
+    // MuseScore 3 drops a fermata that stands on a barline when it imports MusicXML (verovio
+    // draws it); only those on notes and rests can be compared.
+    for (const c of ours) c.fermatas -= c.barlineFermatas;
     let faults = compareParts(ours, theirs, 'MuseScore', details);
     if (nBreaks !== nOurBreaks) {
         details.push(`  score: system breaks ours ${nOurBreaks}, MuseScore ${nBreaks}`);
@@ -67,9 +71,10 @@ async function checkFile(file, work) {
     }
     const line = `${faults ? 'FAIL' : 'OK  '} ${name}: ` +
         `ours notes ${sum(ours, 'notes')} rests ${sum(ours, 'rests')} ` +
-        `marks ${sum(ours, 'marks')} ` +
+        `marks ${sum(ours, 'marks')} ${fermatasAndBreaths(ours)}` +
         `breaks ${nOurBreaks} | MuseScore notes ${sum(theirs, 'notes')} ` +
-        `rests ${sum(theirs, 'rests')} marks ${sum(theirs, 'marks')} breaks ${nBreaks}`;
+        `rests ${sum(theirs, 'rests')} marks ${sum(theirs, 'marks')} ` +
+        `${fermatasAndBreaths(theirs)}breaks ${nBreaks}`;
     return {status: faults ? 'fail' : 'ok', line, details};
 }
 
