@@ -79,6 +79,8 @@ TEST(ExamplesTest, DemoConvertsToTheDescribedPiece) {
         {"performance word", "<words font-style=\"italic\">dolce</words>", 1},
         {"crescendo", "<words font-style=\"italic\">cresc.</words>", 1},
         {"ritardando", "<words font-style=\"italic\">ritardando</words>", 1},
+        {"fermata", "<fermata type=\"upright\"/>", 1},
+        {"breath mark", "<breath-mark/>", 1},
         {"fine", "<words>Fine</words>", 1},
         {"fine", "<sound fine=\"yes\"/>", 1},
         {"da capo", "<words>D.C. al Fine</words>", 1},

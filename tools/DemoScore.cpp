@@ -23,8 +23,9 @@ void Voice(sb::Staff& s) {
     s.Note(Note::Quarter(G4)).Note(Note::Quarter(A4)).Note(Note::Quarter(B4));
     s.Note(Note::Quarter(G4));
     s.Bar();
-    // 2: cresc.
+    // 2: cresc., a breath before the new key
     s.Note(Note::Quarter(B4)).DynVar(8, 0, 0).Note(Note::Quarter(C5)).Note(Note::Half(D5));
+    s.TempVar(-8, 0, 0);
     s.Bar(1); // double bar before the new key
     // 3: D major, forte, a triplet
     s.Key(0, 0x24).Dynamic(8, 0, 5);
@@ -35,8 +36,8 @@ void Voice(sb::Staff& s) {
     s.Bar();
     // 4: where the piece ends after the da capo
     s.Note(Note::Quarter(F5)).Note(Note::Quarter(E5)).Note(Note::Quarter(D5));
-    s.Note(Note::Quarter(C5)).FlowDir(-8, 0, 2); // Fine
-    s.Bar(0x86);                                 // repeat open on a new system
+    s.TempVar(-8, 0, 1).Note(Note::Quarter(C5)).FlowDir(-8, 0, 2); // a fermata, Fine
+    s.Bar(0x86);                                                   // repeat open on a new system
     // 5: beamed eighths, the first pair under a slur, and a text
     s.Text(-9, "lightly");
     s.Note(Note::Eighth(D5).Beam(1).Slur(1)).Note(Note::Eighth(E5).Beam(2).Slur(2));
