@@ -5,9 +5,6 @@
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
 
-#include <climits>
-#include <cstdint>
-
 namespace {
 
 // Rest chords and the second voice take no syllables.
