@@ -6,6 +6,7 @@
 namespace {
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr char kBom[] = "\xEF\xBB\xBF";
+thread_local std::string* t_pErrBuffer = nullptr;
 } // namespace
 
 CLogFile::CLogFile() {
@@ -80,6 +81,24 @@ std::string Utf8(const wxString& str) {
 void ErrPrintf(const char* szFormat, ...) {
     va_list args;
     va_start(args, szFormat);
-    vfprintf(stderr, szFormat, args);
+    if (!t_pErrBuffer) {
+        vfprintf(stderr, szFormat, args);
+        va_end(args);
+        return;
+    }
+    va_list argsAgain;
+    va_copy(argsAgain, args);
+    const int n = vsnprintf(nullptr, 0, szFormat, args);
     va_end(args);
+    if (n > 0) {
+        const size_t nOld = t_pErrBuffer->size();
+        t_pErrBuffer->resize(nOld + static_cast<size_t>(n) + 1);
+        vsnprintf(&(*t_pErrBuffer)[nOld], static_cast<size_t>(n) + 1, szFormat, argsAgain);
+        t_pErrBuffer->resize(nOld + static_cast<size_t>(n));
+    }
+    va_end(argsAgain);
+}
+
+void SetErrBuffer(std::string* pBuf) {
+    t_pErrBuffer = pBuf;
 }

@@ -49,3 +49,7 @@ void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 inline unsigned Offset(int64_t nPos) {
     return static_cast<uint32_t>(nPos);
 }
+
+// Collects this thread's ErrPrintf messages in pBuf instead of writing them (nullptr: standard
+// error again), so that conversions running at once keep their lines apart.
+void SetErrBuffer(std::string* pBuf);

@@ -14,6 +14,12 @@ wxMBConv* g_pLyricConv = &wxConvLocal;
 
 namespace {
 
+thread_local wxMBConv* t_pConversionConv = nullptr;
+
+wxMBConv& LyricConv() {
+    return t_pConversionConv ? *t_pConversionConv : *g_pLyricConv;
+}
+
 bool IsWordEnd(uint8_t bt) {
     switch (bt) {
     case 0:
@@ -64,7 +70,8 @@ bool MapsAsciiToItself(const wxMBConv& conv) {
 }
 
 // The answer of MapsAsciiToItself for g_pLyricConv, found again when the pointer changes. A
-// converter is expected to stay at its address for as long as it is in use.
+// converter is expected to stay at its address for as long as it is in use; a conversion's copy
+// gives the same answer as the setting it was made from.
 bool LyricConvMapsAscii() {
     thread_local const wxMBConv* pChecked = nullptr;
     thread_local bool bMaps = false;
@@ -93,7 +100,7 @@ wxString Decode(const std::string& strBytes, const wxMBConv& conv) {
 // Most strings of a score are plain ASCII (syllables above all); they skip the converter when it
 // would give the same characters. bAscii: no byte of strBytes is 0x80 or above.
 wxString DecodeFast(const std::string& strBytes, bool bAscii) {
-    if (!bAscii || !LyricConvMapsAscii()) return Decode(strBytes, *g_pLyricConv);
+    if (!bAscii || !LyricConvMapsAscii()) return Decode(strBytes, LyricConv());
     constexpr size_t kShort = 256;
     if (strBytes.size() <= kShort) {
         wchar_t awc[kShort];
@@ -113,6 +120,15 @@ std::string& ByteBuffer() {
 }
 
 } // namespace
+
+CConversionCharset::CConversionCharset()
+    : m_pConv(g_pLyricConv->Clone()), m_pOuter(t_pConversionConv) {
+    if (m_pConv) t_pConversionConv = m_pConv.get();
+}
+
+CConversionCharset::~CConversionCharset() {
+    t_pConversionConv = m_pOuter;
+}
 
 wxString ReadString(CInputStream& in) {
     std::string& strBytes = ByteBuffer();

@@ -1,13 +1,30 @@
 #pragma once
 // The score's 8-bit strings and words, decoded to text.
 
+#include <wx/strconv.h>
 #include <wx/string.h>
 
+#include <memory>
+
 class CInputStream;
-class wxMBConv;
 
 // Converter for every 8-bit string of a score: the system default unless --charset chose another.
+// Set before the first conversion and only read afterwards.
 extern wxMBConv* g_pLyricConv;
+
+// A conversion's own copy of g_pLyricConv, used by the string readers of this thread while it
+// lives, so that conversions running at once share no converter state.
+class CConversionCharset {
+public:
+    CConversionCharset();
+    ~CConversionCharset();
+    CConversionCharset(const CConversionCharset&) = delete;
+    CConversionCharset& operator=(const CConversionCharset&) = delete;
+
+private:
+    std::unique_ptr<wxMBConv> m_pConv;
+    wxMBConv* m_pOuter;
+};
 
 // A run of bytes up to a 0 byte (consumed) or the end of the data. Decoded with g_pLyricConv,
 // falling back to ISO-8859-1 when that fails or yields nothing.
