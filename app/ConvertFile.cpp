@@ -18,12 +18,18 @@ constexpr int kSaveFailed = 1;
 constexpr int kMusicXmlVersion = 0x0100;
 } // namespace
 
+wxString BaseOfInput(const wxString& strInput) {
+    return strInput.Left(strInput.length() - 3);
+}
+
 int ConvertFile(const wxString& strInput, bool bWriteLog) {
+    return ConvertFile(strInput, bWriteLog, BaseOfInput(strInput));
+}
+
+int ConvertFile(const wxString& strInput, bool bWriteLog, const wxString& strBase) {
     CInputStream in;
     if (!in.Open(strInput)) return wxSysErrorCode() ? static_cast<int>(wxSysErrorCode()) : ENOENT;
 
-    // The accepted names end in "nwc" in some letter case; the dot stays in the base.
-    const wxString strBase = strInput.Left(strInput.length() - 3);
     const wxString strLog = strBase + "txt";
     const std::string strInputUtf8 = Utf8(strInput);
 

@@ -6,3 +6,10 @@
 // file beside it. Returns 0 on success, otherwise a non-zero status; reports the outcome on
 // standard error.
 int ConvertFile(const wxString& strInput, bool bWriteLog);
+// The same, with the output and the log named strBase + "xml" and strBase + "txt" (their folder
+// must exist).
+int ConvertFile(const wxString& strInput, bool bWriteLog, const wxString& strBase);
+
+// The input name without its last three characters: the accepted names end in "nwc" in some
+// letter case, and the dot stays.
+wxString BaseOfInput(const wxString& strInput);

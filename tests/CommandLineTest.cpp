@@ -1,5 +1,6 @@
 // The program as a user runs it: options, exit statuses, names of outputs and logs, messages.
 
+#include "CommandLineScores.h"
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
 
@@ -12,16 +13,8 @@
 
 namespace {
 
-sb::Bytes SmallScore(const std::string& strTitle = "Song") {
-    sb::Score s(sb::V200);
-    s.Title(strTitle);
-    s.AddStaff("Piano").Clef(0).Note(sb::Note::Quarter(0)).Bar();
-    return s.Build();
-}
-
-sb::Bytes BrokenScore() {
-    return {'n', 'o', 't', ' ', 'a', ' ', 's', 'c', 'o', 'r', 'e'};
-}
+using ts::BrokenScore;
+using ts::SmallScore;
 
 bool Contains(const std::string& str, const std::string& strPart) {
     return str.find(strPart) != std::string::npos;

@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +172,27 @@ RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string&
     r.strErr = ReadFd(errPipe[0]);
     close(outPipe[0]);
     close(errPipe[0]);
+    int nWait = 0;
+    waitpid(pid, &nWait, 0);
+    r.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : 128 + WTERMSIG(nWait);
+    return r;
+}
+
+RunResult RunProgramOnTerminal(const std::vector<std::string>& vecArgs, const std::string& strCwd) {
+    struct winsize ws = {};
+    ws.ws_row = 24;
+    ws.ws_col = 80;
+    int fdMaster = -1;
+    pid_t pid = forkpty(&fdMaster, nullptr, nullptr, &ws);
+    if (pid < 0) throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        if (chdir(strCwd.c_str()) != 0) _exit(126);
+        ExecProgram(vecArgs);
+    }
+    RunResult r;
+    // Reading ends with EIO once the program has ended and the terminal has no writer left.
+    r.strErr = ReadFd(fdMaster);
+    close(fdMaster);
     int nWait = 0;
     waitpid(pid, &nWait, 0);
     r.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : 128 + WTERMSIG(nWait);

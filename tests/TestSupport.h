@@ -50,6 +50,10 @@ struct RunResult {
 RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string& strCwd,
                      const std::vector<std::string>& vecEnv = {});
 
+// Runs the built program with standard input, output and error on a fresh pseudo-terminal of
+// 80 columns; returns what the terminal received (its line ends are "\r\n").
+RunResult RunProgramOnTerminal(const std::vector<std::string>& vecArgs, const std::string& strCwd);
+
 // In a forked child: replaces it with the built program and the arguments (exit 127 on failure).
 [[noreturn]] void ExecProgram(const std::vector<std::string>& vecArgs);
 

@@ -1,0 +1,194 @@
+#include "app/Batch.h"
+
+#include "app/ConvertFile.h"
+#include "app/Inputs.h"
+#include "app/Progress.h"
+#include "reader/LogFile.h"
+#include "reader/StringReader.h"
+
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// The library's messages of one thread (file open failures), formatted as its standard-error
+// target formats them, into the buffer of the conversion running there.
+class BufferLog : public wxLog {
+public:
+    void SetBuffer(std::string* pBuf) { m_pBuf = pBuf; }
+
+protected:
+    void DoLogText(const wxString& strMsg) override {
+        if (!m_pBuf) return;
+        wxString str = strMsg;
+        if (str.empty() || str.Last() != '\n') str += '\n';
+        const wxScopedCharBuffer buf = wxConvWhateverWorks.cWX2MB(str.wc_str());
+        m_pBuf->append(buf.data(), buf.length());
+    }
+
+private:
+    std::string* m_pBuf = nullptr;
+};
+
+// Makes the folder of strBase and the folders above it; reports a failure.
+bool MakeFoldersOf(const BatchItem& item) {
+    const std::string strBase(item.strBase.fn_str());
+    for (size_t nSlash = strBase.find('/', 1); nSlash != std::string::npos;
+         nSlash = strBase.find('/', nSlash + 1)) {
+        const std::string strFolder = strBase.substr(0, nSlash);
+        if (mkdir(strFolder.c_str(), 0777) == 0 || errno == EEXIST) continue;
+        const int nErr = errno;
+        ErrPrintf("can't create folder '%s' (error %d: %s)\n", strFolder.c_str(), nErr,
+                  std::strerror(nErr));
+        ErrPrintf("%s : conversion failed.\n", Utf8(item.strInput).c_str());
+        return false;
+    }
+    return true;
+}
+
+// One item; true when its output was saved.
+bool RunItem(const BatchItem& item, bool bWriteLog) {
+    if (!item.strRefusal.empty()) {
+        ErrPrintf("%s", item.strRefusal.c_str());
+        return false;
+    }
+    if (!MakeFoldersOf(item)) return false;
+    CConversionCharset charset;
+    return ConvertFile(item.strInput, bWriteLog, item.strBase) == 0;
+}
+
+struct Outcome {
+    std::string strLines;
+    bool bDone = false;
+    bool bSaved = false;
+};
+
+class ParallelRun {
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+public:
+    ParallelRun(const std::vector<BatchItem>& vecItems, const BatchSettings& settings)
+        : m_vecItems(vecItems), m_settings(settings), m_vecOutcomes(vecItems.size()),
+          m_vecWaitFor(vecItems.size(), kNone) {
+        // Inputs that write the same files (one input named twice, or names that differ in
+        // letter case only, beside the inputs) take turns in input order, so that the last one
+        // wins as in a run with one job.
+        std::map<wxString, size_t> mapLast;
+        for (size_t i = 0; i < vecItems.size(); ++i) {
+            if (!vecItems[i].strRefusal.empty()) continue;
+            auto it = mapLast.emplace(vecItems[i].strBase, i);
+            if (!it.second) {
+                m_vecWaitFor[i] = it.first->second;
+                it.first->second = i;
+            }
+        }
+    }
+
+    size_t Run() {
+        std::vector<std::thread> vecThreads;
+        const size_t nThreads = std::min(m_settings.nJobs, m_vecItems.size());
+        for (size_t i = 0; i < nThreads; ++i) {
+            try {
+                vecThreads.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break; // fewer threads than asked for still finish the run
+            }
+        }
+        if (vecThreads.empty()) Work();
+        Report();
+        for (std::thread& t : vecThreads) t.join();
+        return m_nFailed;
+    }
+
+private:
+    void Work() {
+        const bool bMain = std::this_thread::get_id() == m_mainThread;
+        BufferLog log;
+        wxLog* pOldLog = bMain ? wxLog::SetActiveTarget(&log) : wxLog::SetThreadActiveTarget(&log);
+        for (size_t i = m_nNext++; i < m_vecItems.size(); i = m_nNext++) {
+            // Items are taken in order, so the one waited for is running already or done.
+            if (m_vecWaitFor[i] != kNone) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_cvDone.wait(lock, [&] { return m_vecOutcomes[m_vecWaitFor[i]].bDone; });
+            }
+            std::string strLines;
+            log.SetBuffer(&strLines);
+            SetErrBuffer(&strLines);
+            const bool bSaved = RunItem(m_vecItems[i], m_settings.bWriteLog);
+            SetErrBuffer(nullptr);
+            log.SetBuffer(nullptr);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_vecOutcomes[i].strLines = std::move(strLines);
+            m_vecOutcomes[i].bSaved = bSaved;
+            m_vecOutcomes[i].bDone = true;
+            ++m_nDone;
+            if (!bSaved) ++m_nFailed;
+            m_cv.notify_one();
+            m_cvDone.notify_all();
+        }
+        if (bMain)
+            wxLog::SetActiveTarget(pOldLog);
+        else
+            wxLog::SetThreadActiveTarget(pOldLog);
+    }
+
+    // Writes the lines of each input once it and all before it are done, in input order.
+    void Report() {
+        std::unique_ptr<Progress> pProgress;
+        if (m_settings.bProgress) pProgress = std::make_unique<Progress>(m_vecItems.size());
+        size_t nPrinted = 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (nPrinted < m_vecItems.size()) {
+            m_cv.wait_for(lock, std::chrono::milliseconds(250),
+                          [&] { return m_vecOutcomes[nPrinted].bDone; });
+            std::string strLines;
+            while (nPrinted < m_vecItems.size() && m_vecOutcomes[nPrinted].bDone)
+                strLines += std::move(m_vecOutcomes[nPrinted++].strLines);
+            const size_t nDone = m_nDone, nFailed = m_nFailed;
+            lock.unlock();
+            if (pProgress)
+                pProgress->Print(strLines, nDone, nFailed);
+            else
+                std::fwrite(strLines.data(), 1, strLines.size(), stderr);
+            lock.lock();
+        }
+        if (pProgress) pProgress->Finish(m_vecItems.size() - m_nFailed, m_nFailed);
+    }
+
+    const std::vector<BatchItem>& m_vecItems;
+    const BatchSettings& m_settings;
+    const std::thread::id m_mainThread = std::this_thread::get_id();
+    std::vector<Outcome> m_vecOutcomes;
+    std::atomic<size_t> m_nNext{0};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;     // the reporting thread: an item is done
+    std::condition_variable m_cvDone; // workers waiting for an item writing their files
+    std::vector<size_t> m_vecWaitFor; // per item: an earlier item with the same outputs, or kNone
+    size_t m_nDone = 0;
+    size_t m_nFailed = 0;
+};
+
+} // namespace
+
+size_t RunBatch(const std::vector<BatchItem>& vecItems, const BatchSettings& settings) {
+    if (settings.nJobs > 1 || settings.bProgress) return ParallelRun(vecItems, settings).Run();
+    // One after another, every line written as it comes.
+    size_t nFailed = 0;
+    for (const BatchItem& item : vecItems) {
+        if (!RunItem(item, settings.bWriteLog)) ++nFailed;
+    }
+    return nFailed;
+}

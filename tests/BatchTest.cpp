@@ -1,0 +1,277 @@
+// Converting many scores in one run: folder trees, an output folder, parallel jobs, the exit
+// status with --strict, and the progress bar on a terminal.
+
+#include "CommandLineScores.h"
+#include "ScoreBuilder.h"
+#include "TestSupport.h"
+#include "app/Progress.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ts::BrokenScore;
+using ts::SmallScore;
+
+// Every file under a folder (not following links) with its contents, by path below it.
+void ReadTree(const std::string& strRoot, const std::string& strRel,
+              std::map<std::string, std::string>& mapFiles) {
+    for (const std::string& strName : ts::ListDir(strRoot + "/" + strRel)) {
+        const std::string strPath = strRel.empty() ? strName : strRel + "/" + strName;
+        struct stat st;
+        lstat((strRoot + "/" + strPath).c_str(), &st);
+        if (S_ISDIR(st.st_mode))
+            ReadTree(strRoot, strPath, mapFiles);
+        else
+            mapFiles[strPath] =
+                S_ISLNK(st.st_mode) ? "(link)" : ts::ReadFile(strRoot + "/" + strPath);
+    }
+}
+
+std::map<std::string, std::string> Tree(const std::string& strRoot) {
+    std::map<std::string, std::string> mapFiles;
+    ReadTree(strRoot, "", mapFiles);
+    return mapFiles;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& mapFiles) {
+    std::vector<std::string> vec;
+    for (const auto& file : mapFiles) vec.push_back(file.first);
+    return vec;
+}
+
+// A small library:
+//   lib/a.nwc  lib/B.NWC (compressed)  lib/broken.nwc  lib/notes.txt  lib/song.nwc.bak
+//   lib/sub/c.nwc  lib/sub/deeper/d.Nwc  lib/e.nwc -> sub/c.nwc  lib/link -> sub
+//   ro/r.nwc (folder read-only)  clash/Song.nwc  clash/Song.NWC
+class Library {
+public:
+    Library() {
+        for (const char* szFolder : {"lib", "lib/sub", "lib/sub/deeper", "ro", "clash"})
+            mkdir(m_dir.File(szFolder).c_str(), 0755);
+        ts::WriteFile(m_dir.File("lib/a.nwc"), SmallScore("A"));
+        ts::WriteFile(m_dir.File("lib/B.NWC"), sb::Compress(SmallScore("B")));
+        ts::WriteFile(m_dir.File("lib/broken.nwc"), BrokenScore());
+        ts::WriteFile(m_dir.File("lib/notes.txt"), std::string("not a score"));
+        ts::WriteFile(m_dir.File("lib/song.nwc.bak"), SmallScore("backup"));
+        ts::WriteFile(m_dir.File("lib/sub/c.nwc"), SmallScore("C"));
+        ts::WriteFile(m_dir.File("lib/sub/deeper/d.Nwc"), SmallScore("D"));
+        symlink("sub/c.nwc", m_dir.File("lib/e.nwc").c_str());
+        symlink("sub", m_dir.File("lib/link").c_str());
+        ts::WriteFile(m_dir.File("ro/r.nwc"), SmallScore("R"));
+        chmod(m_dir.File("ro").c_str(), 0555);
+        ts::WriteFile(m_dir.File("clash/Song.nwc"), SmallScore("first"));
+        ts::WriteFile(m_dir.File("clash/Song.NWC"), SmallScore("second"));
+        m_mapBefore = Tree(m_dir.Path());
+    }
+    ~Library() { chmod(m_dir.File("ro").c_str(), 0755); }
+
+    const std::string& Path() const { return m_dir.Path(); }
+    std::string File(const std::string& strName) const { return m_dir.File(strName); }
+    // The files a run added (or changed), with their contents.
+    std::map<std::string, std::string> Added() const {
+        std::map<std::string, std::string> mapAdded;
+        for (const auto& file : Tree(m_dir.Path())) {
+            const auto it = m_mapBefore.find(file.first);
+            if (it == m_mapBefore.end() || it->second != file.second) mapAdded.insert(file);
+        }
+        return mapAdded;
+    }
+
+private:
+    ts::TempDir m_dir;
+    std::map<std::string, std::string> m_mapBefore;
+};
+
+const std::string kLibLines = "lib/B.NWC : conversion saved to out/B.xml.\n"
+                              "lib/a.nwc : conversion saved to out/a.xml.\n"
+                              "invalid szNWCHeader\n"
+                              "lib/broken.nwc : conversion failed.\n"
+                              "lib/e.nwc : conversion saved to out/e.xml.\n"
+                              "lib/sub/c.nwc : conversion saved to out/sub/c.xml.\n"
+                              "lib/sub/deeper/d.Nwc : conversion saved to out/sub/deeper/d.xml.\n";
+
+struct Case {
+    std::vector<std::string> vecArgs;
+    std::string strErr;
+    std::vector<std::string> vecAdded; // files that appear, by path in the library
+    int nStatus;
+};
+
+const Case kCases[] = {
+    // A tree into an output folder, sorted, symbolic link to a folder not followed.
+    {{"-r", "-o", "out", "lib"},
+     kLibLines,
+     {"out/B.xml", "out/a.xml", "out/e.xml", "out/sub/c.xml", "out/sub/deeper/d.xml"},
+     0},
+    {{"--strict", "-r", "-o", "out/", "lib/"},
+     kLibLines,
+     {"out/B.xml", "out/a.xml", "out/e.xml", "out/sub/c.xml", "out/sub/deeper/d.xml"},
+     1},
+    // Without an output folder the outputs land beside the scores; logs follow the outputs.
+    {{"-r", "--log", "lib/sub"},
+     "lib/sub/c.nwc : conversion saved to lib/sub/c.xml.\n"
+     "lib/sub/deeper/d.Nwc : conversion saved to lib/sub/deeper/d.xml.\n",
+     {"lib/sub/c.txt", "lib/sub/c.xml", "lib/sub/deeper/d.txt", "lib/sub/deeper/d.xml"},
+     0},
+    {{"-r", "--log", "-o", "out/x/y", "lib/sub/deeper", "ro/r.nwc"},
+     "lib/sub/deeper/d.Nwc : conversion saved to out/x/y/d.xml.\n"
+     "ro/r.nwc : conversion saved to out/x/y/r.xml.\n",
+     {"out/x/y/d.txt", "out/x/y/d.xml", "out/x/y/r.txt", "out/x/y/r.xml"},
+     0},
+    // Without -r a folder is skipped; files keep only their name under the output folder.
+    {{"--strict", "-o", "out", "lib", "ro/r.nwc", "lib/sub/c.nwc"},
+     "ro/r.nwc : conversion saved to out/r.xml.\n"
+     "lib/sub/c.nwc : conversion saved to out/c.xml.\n",
+     {"out/c.xml", "out/r.xml"},
+     0},
+    // Two inputs for one output: the second is refused; the same input twice is not a clash.
+    {{"--strict", "-o", "out", "clash/Song.nwc", "clash/Song.NWC", "clash/../clash/Song.nwc"},
+     "clash/Song.nwc : conversion saved to out/Song.xml.\n"
+     "clash/Song.NWC : out/Song.xml is already the output of clash/Song.nwc.\n"
+     "clash/Song.NWC : conversion failed.\n"
+     "clash/../clash/Song.nwc : conversion saved to out/Song.xml.\n",
+     {"out/Song.xml"},
+     1},
+    // Beside the inputs they replace each other, as always.
+    {{"clash/Song.nwc", "clash/Song.NWC"},
+     "clash/Song.nwc : conversion saved to clash/Song.xml.\n"
+     "clash/Song.NWC : conversion saved to clash/Song.xml.\n",
+     {"clash/Song.xml"},
+     0},
+    // Two folder arguments whose trees meet in one output folder.
+    {{"-r", "-o", "out", "lib/sub/deeper", "lib/sub/deeper/"},
+     "lib/sub/deeper/d.Nwc : conversion saved to out/d.xml.\n"
+     "lib/sub/deeper/d.Nwc : conversion saved to out/d.xml.\n",
+     {"out/d.xml"},
+     0},
+};
+
+std::string Join(const std::vector<std::string>& vec) {
+    std::string str;
+    for (const std::string& s : vec) str += s + " ";
+    return str;
+}
+
+// Every command line gives the same lines, status and files with any number of jobs; standard
+// error is not a terminal here, so no progress bar or summary appears.
+TEST(Batch, CommandLinesOverALibrary) {
+    for (const Case& c : kCases) {
+        std::map<std::string, std::string> mapFirst;
+        for (const std::vector<std::string>& vecJobs :
+             {std::vector<std::string>{}, {"-j", "1"}, {"-j", "8"}, {"--jobs=0"}}) {
+            Library lib;
+            std::vector<std::string> vecArgs = vecJobs;
+            vecArgs.insert(vecArgs.end(), c.vecArgs.begin(), c.vecArgs.end());
+            const ts::RunResult r = ts::RunProgram(vecArgs, lib.Path());
+            const std::string strWhat = Join(vecArgs);
+            EXPECT_EQ(r.strErr, c.strErr) << strWhat;
+            EXPECT_EQ(r.strOut, "") << strWhat;
+            EXPECT_EQ(r.nStatus, c.nStatus) << strWhat;
+            const std::map<std::string, std::string> mapAdded = lib.Added();
+            EXPECT_EQ(Names(mapAdded), c.vecAdded) << strWhat;
+            if (mapFirst.empty()) mapFirst = mapAdded;
+            EXPECT_TRUE(mapAdded == mapFirst) << strWhat << ": outputs differ from one job's";
+        }
+    }
+}
+
+TEST(Batch, RefusedOutputKeepsTheFirstInputs) {
+    Library lib;
+    ts::RunProgram({"-j", "4", "-o", "out", "clash/Song.nwc", "clash/Song.NWC"}, lib.Path());
+    EXPECT_NE(ts::ReadFile(lib.File("out/Song.xml")).find("<work-title>first</work-title>"),
+              std::string::npos);
+}
+
+// Many inputs at once: each input's lines stay together and in command-line order, and every
+// output and log has the bytes of a run with one job.
+TEST(Batch, ParallelRunMatchesOneJob) {
+    ts::TempDir dirOne, dirEight;
+    std::vector<std::string> vecInputs;
+    for (int i = 0; i < 40; ++i) {
+        char szName[16];
+        snprintf(szName, sizeof szName, "s%02d.nwc", i);
+        vecInputs.push_back(szName);
+        const sb::Bytes score = i % 7 == 3 ? BrokenScore()
+                                : i % 5 == 1
+                                    ? sb::Compress(SmallScore("compressed " + std::to_string(i)))
+                                    : SmallScore("score " + std::to_string(i));
+        ts::WriteFile(dirOne.File(szName), score);
+        ts::WriteFile(dirEight.File(szName), score);
+    }
+    vecInputs.push_back("missing.nwc");
+    auto run = [&](const std::string& strJobs, const ts::TempDir& dir) {
+        std::vector<std::string> vecArgs = {"--log", "-j", strJobs, "-o", "out"};
+        vecArgs.insert(vecArgs.end(), vecInputs.begin(), vecInputs.end());
+        return ts::RunProgram(vecArgs, dir.Path());
+    };
+    const ts::RunResult one = run("1", dirOne);
+    const ts::RunResult eight = run("8", dirEight);
+    // The library's open failure has a time stamp: compare the lines without it.
+    auto stripStamp = [](const std::string& str) {
+        std::string strOut;
+        for (const std::string& strLine : ts::Lines(str)) {
+            const size_t n = strLine.find(": Error: ");
+            strOut += (n == std::string::npos ? strLine : strLine.substr(n)) + "\n";
+        }
+        return strOut;
+    };
+    EXPECT_EQ(stripStamp(eight.strErr), stripStamp(one.strErr));
+    EXPECT_NE(one.strErr.find("Error: can't open file 'missing.nwc'"), std::string::npos);
+    EXPECT_EQ(ts::Lines(one.strErr).size(), 40u + 6u + 1u);
+    const auto mapOne = Tree(dirOne.File("out")), mapEight = Tree(dirEight.File("out"));
+    EXPECT_EQ(mapOne.size(), 2 * (40u - 6u));
+    EXPECT_TRUE(mapOne == mapEight);
+}
+
+// The progress bar is drawn only on a terminal and only for more than one input, and ends in
+// the summary line.
+TEST(Batch, ProgressOnATerminal) {
+    Library lib;
+    const ts::RunResult r =
+        ts::RunProgramOnTerminal({"-r", "-o", "out", "-j", "2", "lib"}, lib.Path());
+    EXPECT_EQ(r.nStatus, 0);
+    const std::string strEnd = "\r5 saved, 1 failed\r\n";
+    ASSERT_GE(r.strErr.size(), strEnd.size());
+    EXPECT_EQ(r.strErr.substr(r.strErr.size() - strEnd.size()), strEnd) << r.strErr;
+    EXPECT_NE(r.strErr.find("/6, "), std::string::npos) << r.strErr;
+    EXPECT_NE(r.strErr.find("files/s"), std::string::npos) << r.strErr;
+    // The lines of the inputs are all there, each on a line of its own.
+    for (const std::string& strLine : ts::Lines(kLibLines))
+        EXPECT_NE(r.strErr.find(strLine + "\r\n"), std::string::npos) << strLine;
+
+    const ts::RunResult one = ts::RunProgramOnTerminal({"-o", "out", "lib/a.nwc"}, lib.Path());
+    EXPECT_EQ(one.strErr, "lib/a.nwc : conversion saved to out/a.xml.\r\n");
+}
+
+TEST(Batch, ProgressLine) {
+    struct Row {
+        size_t nDone, nFailed, nTotal;
+        double dSeconds;
+        size_t nColumns;
+        std::string strLine;
+    };
+    const Row rows[] = {
+        {0, 0, 10, 0.0, 80,
+         "[..............................] 0/10, 0 failed, 0.0 files/s, --:-- left"},
+        {5, 1, 10, 2.0, 80,
+         "[###############...............] 5/10, 1 failed, 2.5 files/s, 0:02 left"},
+        {1, 0, 7201, 1.0, 100,
+         "[..............................] 1/7201, 0 failed, 1.0 files/s, 2:00:00 left"},
+        // A narrow terminal gets the figures alone, cut to fit its last column but one.
+        {10, 0, 10, 4.0, 60, "10/10, 0 failed, 2.5 files/s, 0:00 left"},
+        {3, 0, 9, 1.0, 30, "3/9, 0 failed, 3.0 files/s, 0"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Progress::Line(row.nDone, row.nFailed, row.nTotal, row.dSeconds, row.nColumns),
+                  row.strLine);
+}
+
+} // namespace
