@@ -3,7 +3,7 @@
 # (examples/MorningSong.nwc and its compressed twin) in the folder demo/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --build-only
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C build staveport
 mkdir -p demo

@@ -18,7 +18,7 @@ if command -v groff >/dev/null; then
   warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
   [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
   text=$(groff -man -Tascii "$page" 2>/dev/null | sed 's/.\x08//g')
-  for word in --help --log --charset "EXIT STATUS" "conversion failed" "conversion saved to"; do
+  for word in --help --log --charset --output-dir --recursive --jobs --strict "EXIT STATUS" "conversion failed" "conversion saved to"; do
     printf '%s' "$text" | grep -q -- "$word" || { echo "man page lacks $word"; exit 1; }
   done
 fi

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Builds the Debian package and checks what it holds and what it depends on.
+# Usage: package_check.sh CPACK BUILD_DIR SANITIZED(ON|OFF)
+set -eu
+cpack=$1
+build=$2
+sanitized=$3
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+"$cpack" -G DEB -B "$out" --config "$build/CPackConfig.cmake" >"$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log"; exit 1; }
+deb=$(ls "$out"/*.deb)
+files=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/staveport ./usr/share/man/man1/staveport.1; do
+  printf '%s\n' "$files" | grep -q " $f\$" || { echo "package lacks $f"; exit 1; }
+done
+# The names of the packages depended on, without their versions (which follow the build
+# machine's libraries): the C and C++ runtimes and the wxWidgets base library, nothing of the GUI
+# toolkit and no development package. The program reaches zlib through the base library only, so
+# zlib1g comes in as a dependency of libwxbase3.2-1. A sanitizer build also needs the sanitizers'
+# runtimes.
+depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | grep -v '^$' | sort)
+if [ "$sanitized" = ON ]; then
+  depends=$(printf '%s\n' "$depends" | grep -v '^lib\(a\|ub\)san[0-9]*$')
+fi
+expected=$(printf '%s\n' libc6 libgcc-s1 libstdc++6 libwxbase3.2-1)
+if [ "$depends" != "$expected" ]; then
+  echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+  echo "expected the packages: $(echo $expected)"
+  exit 1
+fi
+dpkg-query -W -f='${Depends}' libwxbase3.2-1 | grep -q 'zlib1g' ||
+  { echo "libwxbase3.2-1 does not bring zlib1g"; exit 1; }
+echo "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
