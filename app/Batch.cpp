@@ -60,14 +60,14 @@ bool MakeFoldersOf(const BatchItem& item) {
 }
 
 // One item; true when its output was saved.
-bool RunItem(const BatchItem& item, bool bWriteLog) {
+bool RunItem(const BatchItem& item, const BatchSettings& settings) {
     if (!item.strRefusal.empty()) {
         ErrPrintf("%s", item.strRefusal.c_str());
         return false;
     }
-    if (!MakeFoldersOf(item)) return false;
+    if (settings.bMakeFolders && !MakeFoldersOf(item)) return false;
     CConversionCharset charset;
-    return ConvertFile(item.strInput, bWriteLog, item.strBase) == 0;
+    return ConvertFile(item.strInput, settings.bWriteLog, item.strBase) == 0;
 }
 
 struct Outcome {
@@ -127,7 +127,7 @@ private:
             std::string strLines;
             log.SetBuffer(&strLines);
             SetErrBuffer(&strLines);
-            const bool bSaved = RunItem(m_vecItems[i], m_settings.bWriteLog);
+            const bool bSaved = RunItem(m_vecItems[i], m_settings);
             SetErrBuffer(nullptr);
             log.SetBuffer(nullptr);
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -188,7 +188,7 @@ size_t RunBatch(const std::vector<BatchItem>& vecItems, const BatchSettings& set
     // One after another, every line written as it comes.
     size_t nFailed = 0;
     for (const BatchItem& item : vecItems) {
-        if (!RunItem(item, settings.bWriteLog)) ++nFailed;
+        if (!RunItem(item, settings)) ++nFailed;
     }
     return nFailed;
 }

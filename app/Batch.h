@@ -9,8 +9,9 @@ struct BatchItem;
 
 struct BatchSettings {
     bool bWriteLog = false;
-    size_t nJobs = 1;       // conversions at once, at least 1
-    bool bProgress = false; // draw the progress bar and the summary line
+    bool bMakeFolders = false; // make the folders of the outputs (an output folder was given)
+    size_t nJobs = 1;          // conversions at once, at least 1
+    bool bProgress = false;    // draw the progress bar and the summary line
 };
 
 // Returns the number of failed items.

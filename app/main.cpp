@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     const std::vector<BatchItem> vecItems = CollectInputs(opts, mapArgBytes);
     BatchSettings settings;
     settings.bWriteLog = opts.bWriteLog;
+    settings.bMakeFolders = opts.bOutputDir;
     settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
                                     : std::max(1u, std::thread::hardware_concurrency());
     settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);

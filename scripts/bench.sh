@@ -87,6 +87,24 @@ measure batch "$scratch"/batch/s*.nwc
 
 awk -f bench/report.awk "$scratch/results.txt" && status=0 || status=1
 
+# Parallel jobs: the batch folder converted with -r into an output folder, with one job and with
+# one per CPU (-j 0), alternately, best of 3 each; both runs must give the same files and lines.
+one="" all=""
+for i in 1 2 3; do
+  rm -rf "$scratch/jobs1" "$scratch/jobs0"
+  run_timed jobs1 "$exe" -r -o "$scratch/jobs1" "$scratch/batch"
+  one=$(min "$one" "$T")
+  run_timed jobs0 "$exe" -r -j 0 -o "$scratch/jobs0" "$scratch/batch"
+  all=$(min "$all" "$T")
+done
+diff -r "$scratch/jobs1" "$scratch/jobs0" >/dev/null ||
+  { echo "bench: the outputs of -j 0 differ from those of one job" >&2; exit 2; }
+diff <(sed "s|/jobs1/|/|" "$scratch/jobs1.err") <(sed "s|/jobs0/|/|" "$scratch/jobs0.err") >/dev/null ||
+  { echo "bench: the standard error of -j 0 differs from that of one job" >&2; exit 2; }
+awk -v a="$one" -v b="$all" -v n="$(nproc)" -v f="$(ls "$scratch/jobs1" | wc -l)" 'BEGIN {
+  printf "\nParallel jobs: %d scores, -r -o (best of 3 each)\n", f
+  printf "  one job %.3f s, -j 0 (%d CPUs) %.3f s: speed-up %.2f\n", a, n, b, a / b }'
+
 echo
 echo "In-process split of the large score (Google Benchmark):"
 "$build/bench/StaveportBench" --benchmark_min_time=0.5 --benchmark_counters_tabular=true \

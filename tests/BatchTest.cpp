@@ -146,6 +146,12 @@ const Case kCases[] = {
      "clash/Song.NWC : conversion saved to clash/Song.xml.\n",
      {"clash/Song.xml"},
      0},
+    // An output folder that can't be made fails each conversion.
+    {{"--strict", "-o", "lib/a.nwc/out", "lib/sub/c.nwc"},
+     "can't create folder 'lib/a.nwc/out' (error 20: Not a directory)\n"
+     "lib/sub/c.nwc : conversion failed.\n",
+     {},
+     1},
     // Two folder arguments whose trees meet in one output folder.
     {{"-r", "-o", "out", "lib/sub/deeper", "lib/sub/deeper/"},
      "lib/sub/deeper/d.Nwc : conversion saved to out/d.xml.\n"
@@ -181,6 +187,16 @@ TEST(Batch, CommandLinesOverALibrary) {
             EXPECT_TRUE(mapAdded == mapFirst) << strWhat << ": outputs differ from one job's";
         }
     }
+}
+
+// Folders are made for an output folder only, also when the input is missing.
+TEST(Batch, FoldersOfOutputs) {
+    Library lib;
+    ts::RunProgram({"-j", "2", "nodir/x.nwc", "lib/a.nwc"}, lib.Path());
+    EXPECT_FALSE(ts::FileExists(lib.File("nodir")));
+    ts::RunProgram({"-o", "out/new", "nodir/x.nwc"}, lib.Path());
+    EXPECT_FALSE(ts::FileExists(lib.File("nodir")));
+    EXPECT_TRUE(ts::FileExists(lib.File("out/new")));
 }
 
 TEST(Batch, RefusedOutputKeepsTheFirstInputs) {
