@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class wxTempFile;
+class ReplacingFile;
 
 class XMLWriter {
 public:
@@ -94,7 +94,7 @@ private:
     void PutEscaped(const char* sz);
     void FlushBuffer();
 
-    std::unique_ptr<wxTempFile> m_pFile;
+    std::unique_ptr<ReplacingFile> m_pFile;
     std::vector<Name> vecElements;
     bool bTagOpen = false;
     bool bHasText = false;

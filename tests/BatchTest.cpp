@@ -245,6 +245,17 @@ TEST(Batch, ParallelRunMatchesOneJob) {
     const auto mapOne = Tree(dirOne.File("out")), mapEight = Tree(dirEight.File("out"));
     EXPECT_EQ(mapOne.size(), 2 * (40u - 6u));
     EXPECT_TRUE(mapOne == mapEight);
+    // Files made at once get the permissions of files made one by one (no thread may change
+    // the process's file mode mask while another creates a file).
+    const mode_t nMask = umask(022);
+    umask(nMask);
+    for (const auto& file : mapEight) {
+        struct stat st;
+        ASSERT_EQ(stat(dirEight.File("out/" + file.first).c_str(), &st), 0);
+        const bool bLog =
+            file.first.size() > 4 && file.first.substr(file.first.size() - 4) == ".txt";
+        EXPECT_EQ(st.st_mode & 07777, (bLog ? 0644 : 0666) & ~nMask) << file.first;
+    }
 }
 
 // The progress bar is drawn only on a terminal and only for more than one input, and ends in
