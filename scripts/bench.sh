@@ -87,23 +87,37 @@ measure batch "$scratch"/batch/s*.nwc
 
 awk -f bench/report.awk "$scratch/results.txt" && status=0 || status=1
 
-# Parallel jobs: the batch folder converted with -r into an output folder, with one job and with
+# Parallel jobs: the batch scores converted with -r into an output folder, with one job and with
 # one per CPU (-j 0), alternately, best of 3 each; both runs must give the same files and lines.
-one="" all=""
-for i in 1 2 3; do
-  rm -rf "$scratch/jobs1" "$scratch/jobs0"
-  run_timed jobs1 "$exe" -r -o "$scratch/jobs1" "$scratch/batch"
-  one=$(min "$one" "$T")
-  run_timed jobs0 "$exe" -r -j 0 -o "$scratch/jobs0" "$scratch/batch"
-  all=$(min "$all" "$T")
+# Once as the one batch folder, once spread over 30 folders (hard links to the same scores).
+rm -rf "$scratch/tree"
+i=0
+for f in "$scratch"/batch/s*.nwc; do
+  d="$scratch/tree/f$((i % 10))/g$((i % 3))"
+  mkdir -p "$d"
+  ln "$f" "$d/"
+  i=$((i + 1))
 done
-diff -r "$scratch/jobs1" "$scratch/jobs0" >/dev/null ||
-  { echo "bench: the outputs of -j 0 differ from those of one job" >&2; exit 2; }
-diff <(sed "s|/jobs1/|/|" "$scratch/jobs1.err") <(sed "s|/jobs0/|/|" "$scratch/jobs0.err") >/dev/null ||
-  { echo "bench: the standard error of -j 0 differs from that of one job" >&2; exit 2; }
-awk -v a="$one" -v b="$all" -v n="$(nproc)" -v f="$(ls "$scratch/jobs1" | wc -l)" 'BEGIN {
-  printf "\nParallel jobs: %d scores, -r -o (best of 3 each)\n", f
-  printf "  one job %.3f s, -j 0 (%d CPUs) %.3f s: speed-up %.2f\n", a, n, b, a / b }'
+jobs_speedup() {
+  local name=$1 dir=$2 one="" all="" k
+  for k in 1 2 3; do
+    rm -rf "$scratch/$name.out1" "$scratch/$name.out0"
+    run_timed "$name.j1" "$exe" -r -o "$scratch/$name.out1" "$dir"
+    one=$(min "$one" "$T")
+    run_timed "$name.j0" "$exe" -r -j 0 -o "$scratch/$name.out0" "$dir"
+    all=$(min "$all" "$T")
+  done
+  diff -r "$scratch/$name.out1" "$scratch/$name.out0" >/dev/null ||
+    { echo "bench: $name: the outputs of -j 0 differ from those of one job" >&2; exit 2; }
+  diff <(sed "s|\.out1/|/|" "$scratch/$name.j1.err") <(sed "s|\.out0/|/|" "$scratch/$name.j0.err") \
+    >/dev/null || { echo "bench: $name: standard error of -j 0 differs from one job's" >&2; exit 2; }
+  awk -v k="$name" -v a="$one" -v b="$all" -v n="$(nproc)" 'BEGIN {
+    printf "  %-6s one job %.3f s, -j 0 (%d CPUs) %.3f s: speed-up %.2f\n", k, a, n, b, a / b }'
+}
+echo
+echo "Parallel jobs: 1,000 scores, -r -o (best of 3 each)"
+jobs_speedup flat "$scratch/batch"
+jobs_speedup tree "$scratch/tree"
 
 echo
 echo "In-process split of the large score (Google Benchmark):"
