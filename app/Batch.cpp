@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -51,8 +52,8 @@ bool MakeFoldersOf(const BatchItem& item) {
         const std::string strFolder = strBase.substr(0, nSlash);
         if (mkdir(strFolder.c_str(), 0777) == 0 || errno == EEXIST) continue;
         const int nErr = errno;
-        ErrPrintf("can't create folder '%s' (error %d: %s)\n", strFolder.c_str(), nErr,
-                  std::strerror(nErr));
+        ErrPrintf("can't create folder '%s' %s\n", strFolder.c_str(),
+                  SystemErrorText(nErr).c_str());
         ErrPrintf("%s : conversion failed.\n", Utf8(item.strInput).c_str());
         return false;
     }
@@ -127,7 +128,14 @@ private:
             std::string strLines;
             log.SetBuffer(&strLines);
             SetErrBuffer(&strLines);
-            const bool bSaved = RunItem(m_vecItems[i], m_settings);
+            bool bSaved = false;
+            try {
+                bSaved = RunItem(m_vecItems[i], m_settings);
+            } catch (const std::bad_alloc&) {
+                // Ends this input only; on a thread of its own it would end the program.
+                strLines += "not enough memory\n" + Utf8(m_vecItems[i].strInput) +
+                            " : conversion failed.\n";
+            }
             SetErrBuffer(nullptr);
             log.SetBuffer(nullptr);
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -31,10 +31,6 @@ wxString JoinPath(const wxString& strFolder, const wxString& strName) {
     return strFolder + "/" + strName;
 }
 
-std::string SystemError(int nErr) {
-    return "(error " + std::to_string(nErr) + ": " + std::strerror(nErr) + ")";
-}
-
 // Scores under a folder: regular files (or links to them) with the ".nwc" ending, by name in
 // byte order, a subfolder's scores at the subfolder's place. Links to folders are not followed,
 // so no tree is walked twice and no loop is possible.
@@ -46,8 +42,8 @@ public:
         const std::string strPath = strRel.empty() ? m_strRoot : JoinPath(m_strRoot, strRel);
         DIR* pDir = opendir(strPath.c_str());
         if (!pDir) {
-            m_out.emplace_back(wxString(),
-                               "can't open folder '" + strPath + "' " + SystemError(errno) + "\n");
+            m_out.emplace_back(wxString(), "can't open folder '" + strPath + "' " +
+                                               SystemErrorText(errno) + "\n");
             return;
         }
         std::vector<std::string> vecNames;
@@ -112,6 +108,14 @@ bool IsFolder(const std::string& strPath) {
 }
 
 } // namespace
+
+std::string SystemErrorText(int nErr) {
+    char szBuf[256];
+    // The GNU form: returns a text of the library's own or one written into szBuf; either way
+    // no buffer shared with other threads.
+    const char* szText = strerror_r(nErr, szBuf, sizeof szBuf);
+    return "(error " + std::to_string(nErr) + ": " + szText + ")";
+}
 
 wxString ArgToString(const char* szArg) {
     wxString str = wxString::FromUTF8(szArg);
