@@ -37,7 +37,6 @@ version=$(dpkg-query -W -f='${Version}' libwxbase3.2-1)
 if ! command -v wx-config >/dev/null && [ "$(cat .deps/wx/version 2>/dev/null)" != "$version" ]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
-  chmod 755 "$tmp" # apt's download user writes there
   download() { (cd "$tmp" && apt-get download "libwxgtk3.2-dev=$version") >/dev/null 2>&1; }
   if { download || { $SUDO apt-get update >/dev/null && download; }; } &&
     dpkg-deb --fsys-tarfile "$tmp"/libwxgtk3.2-dev_*.deb | tar -x -C "$tmp" --wildcards '*/wx/setup.h'; then
