@@ -17,7 +17,7 @@ command -v mscore3 >/dev/null || missing+=(musescore3)
 bash scripts/install-deps.sh "${missing[@]}"
 
 # The same folder and configuration as scripts/test.sh, so a CI run builds only once.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTAVEPORT_TESTS=ON >/dev/null
 ninja -C build staveport make_seeds StaffWriterSmokeTest EnsembleScoresTest ChordVoiceTest \
   FermataBreathTest
 

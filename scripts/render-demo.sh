@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 extra=()
 command -v mscore3 >/dev/null || extra+=(musescore3)
 bash scripts/install-deps.sh "${extra[@]}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTAVEPORT_TESTS=OFF >/dev/null
 ninja -C build staveport >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 if [ "${STAVEPORT_SANITIZE:-0}" = 1 ]; then
   build=build-sanitize
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAVEPORT_SANITIZE=ON >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTAVEPORT_SANITIZE=ON -DSTAVEPORT_TESTS=ON >/dev/null
 else
   build=build
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTAVEPORT_TESTS=ON >/dev/null
 fi
 ninja -C "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
