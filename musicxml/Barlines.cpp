@@ -4,6 +4,7 @@
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
 
+#include <array>
 #include <climits>
 
 namespace {
@@ -18,6 +19,20 @@ enum : int {
     kBarMasterRepeatOpen = 6,
     kBarMasterRepeatClose = 7,
 };
+
+// The closing barline by the staff's btEndingBar; code 2 and codes beyond the table add no style
+// of their own.
+struct EndingBarForm {
+    const char* szStyle;
+    bool bRepeat; // a backward repeat
+};
+constexpr std::array<EndingBarForm, 5> kEndingBars = {{
+    {"light-heavy", false},
+    {"light-heavy", true},
+    {nullptr, false},
+    {"light-light", false},
+    {"none", false},
+}};
 
 void WriteEnding(XMLWriter& w, const char* szType, const wxString& strNumbers) {
     w.StartElement("ending");
@@ -119,14 +134,9 @@ bool XMLSaver::FindEnding(const ObjList& objs, size_t nFrom, wxString& strNumber
 // measure/barline closing the staff, which also stops an ending left open and takes a fermata
 // still waiting.
 void XMLSaver::WriteEndingBar(XMLWriter& w, const CStaff& staff) {
-    const char* szStyle = nullptr;
-    switch (staff.btEndingBar) {
-    case 0:
-    case 1: szStyle = "light-heavy"; break;
-    case 3: szStyle = "light-light"; break;
-    case 4: szStyle = "none"; break;
-    default: break;
-    }
+    const EndingBarForm form =
+        staff.btEndingBar < kEndingBars.size() ? kEndingBars[staff.btEndingBar] : EndingBarForm{};
+    const char* szStyle = form.szStyle;
     if (!szStyle && strEnding.empty() && !marks.bFermata) return;
     w.StartElement("barline");
     w.Attribute("location", "right");
@@ -136,6 +146,6 @@ void XMLSaver::WriteEndingBar(XMLWriter& w, const CStaff& staff) {
         WriteEnding(w, "stop", strEnding);
         strEnding.clear();
     }
-    if (staff.btEndingBar == 1) WriteRepeat(w, "backward");
+    if (form.bRepeat) WriteRepeat(w, "backward");
     w.EndElement();
 }

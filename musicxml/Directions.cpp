@@ -42,19 +42,27 @@ void WriteItalicWords(XMLWriter& w, int8_t btPos, const wxString& strWords) {
     w.EndElement();
 }
 
-// Beat units of a tempo by btBase; 6 and above beat in quarters.
+// Beat units of a tempo by btBase; 6 and above beat in quarters. A unit is nQuarters / nPer
+// quarter notes; the tempo in quarters is rounded for the dotted units, cut for the others.
 struct BeatUnit {
     const char* szName;
     bool bDotted;
+    int nQuarters;
+    int nPer;
 };
 constexpr std::array<BeatUnit, 6> kBeatUnits = {{
-    {"eighth", false},
-    {"eighth", true},
-    {"quarter", false},
-    {"quarter", true},
-    {"half", false},
-    {"half", true},
+    {"eighth", false, 1, 2},
+    {"eighth", true, 3, 4},
+    {"quarter", false, 1, 1},
+    {"quarter", true, 3, 2},
+    {"half", false, 2, 1},
+    {"half", true, 3, 1},
 }};
+constexpr size_t kQuarterUnit = 2;
+
+const BeatUnit& BeatUnitOf(const CTempoObj& tempo) {
+    return kBeatUnits[tempo.btBase < kBeatUnits.size() ? tempo.btBase : kQuarterUnit];
+}
 
 // By nStyle: the mark drawn and the playback attribute that goes with it.
 struct FlowForm {
@@ -106,16 +114,9 @@ const wxString& PerformWords(int nStyle) {
 } // namespace
 
 int XMLSaver::GetQuarterTempo(const CTempoObj& tempo) {
-    const int nTempo = tempo.nTempo;
-    switch (tempo.btBase) {
-    case 0: return nTempo / 2;
-    case 1: return MulDivRound(nTempo, 3, 4);
-    case 2: return nTempo;
-    case 3: return MulDivRound(nTempo, 3, 2);
-    case 4: return nTempo * 2;
-    case 5: return nTempo * 3;
-    default: return nTempo;
-    }
+    const BeatUnit& unit = BeatUnitOf(tempo);
+    if (unit.bDotted) return MulDivRound(tempo.nTempo, unit.nQuarters, unit.nPer);
+    return tempo.nTempo * unit.nQuarters / unit.nPer;
 }
 
 // measure/direction: the tempo's text, its metronome mark, and the tempo it plays in quarters.
@@ -127,8 +128,7 @@ void XMLSaver::WriteTempo(XMLWriter& w, const CTempoObj& tempo) {
         w.TextElement("words", tempo.strText);
         w.EndElement();
     }
-    const BeatUnit& unit =
-        tempo.btBase < kBeatUnits.size() ? kBeatUnits[tempo.btBase] : kBeatUnits[2];
+    const BeatUnit& unit = BeatUnitOf(tempo);
     w.StartElement("direction-type");
     w.StartElement("metronome");
     w.TextElement("beat-unit", unit.szName);

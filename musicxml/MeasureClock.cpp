@@ -7,14 +7,13 @@
 #include <climits>
 #include <cstdint>
 
-namespace {
-
-// Times saturate instead of overflowing on absurd inputs.
 int ClampTime(int64_t n) {
     if (n > INT_MAX) return INT_MAX;
     if (n < INT_MIN) return INT_MIN;
     return static_cast<int>(n);
 }
+
+namespace {
 
 int AddTime(int nA, int nB) {
     return ClampTime(static_cast<int64_t>(nA) + nB);

@@ -3,7 +3,12 @@
 // Every backup and forward of a part is written by the clock: callers say where a voice has to
 // be, never by how much to move.
 
+#include <cstdint>
+
 class XMLWriter;
+
+// Times and counts of divisions saturate instead of overflowing on absurd inputs.
+int ClampTime(int64_t n);
 
 class MeasureClock {
 public:

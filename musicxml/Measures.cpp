@@ -14,6 +14,9 @@
 
 namespace {
 
+// The symbol attribute by the time signature's nStyle; 0 and other styles write the numbers.
+constexpr std::array<const char*, 3> kTimeSymbols = {nullptr, "common", "cut"};
+
 int CountBits(uint8_t bt) {
     int n = 0;
     for (; bt != 0; bt &= static_cast<uint8_t>(bt - 1)) ++n;
@@ -190,10 +193,7 @@ int XMLSaver::Lcm(int a, int b) {
         y = t;
     }
     const int64_t g = x;
-    const int64_t nLcm = static_cast<int64_t>(a) / g * b;
-    if (nLcm > INT_MAX) return INT_MAX;
-    if (nLcm < INT_MIN) return INT_MIN;
-    return static_cast<int>(nLcm);
+    return ClampTime(static_cast<int64_t>(a) / g * b);
 }
 
 namespace {
@@ -246,10 +246,9 @@ void XMLSaver::WriteKeySig(XMLWriter& w, const CKeySigObj& key) {
 void XMLSaver::WriteTimeSig(XMLWriter& w, const CTimeSigObj& time) {
     w.StartElement("attributes");
     w.StartElement("time");
-    if (time.nStyle == 1)
-        w.Attribute("symbol", "common");
-    else if (time.nStyle == 2)
-        w.Attribute("symbol", "cut");
+    if (time.nStyle >= 0 && time.nStyle < static_cast<int>(kTimeSymbols.size()) &&
+        kTimeSymbols[time.nStyle])
+        w.Attribute("symbol", kTimeSymbols[time.nStyle]);
     w.IntElement("beats", time.nBeats);
     const unsigned nBeatType = 1u << (time.nBeatExp & 0x1F);
     if (nBeatType <= static_cast<unsigned>(INT_MAX)) {

@@ -5,7 +5,6 @@
 #include "musicxml/XMLWriter.h"
 
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -56,12 +55,6 @@ bool StartsWithHyphen(const wxString& str) {
     return nBegin < nEnd && str.wc_str()[nBegin] == L'-';
 }
 
-int ClampToInt(int64_t n) {
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
-
 } // namespace
 
 // The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
@@ -80,7 +73,7 @@ int XMLSaver::GetDuration(const CNoteObj& note, int nDivisions) {
         nNum *= 2;
         nDen *= 3;
     }
-    return ClampToInt(nNum / nDen);
+    return ClampTime(nNum / nDen);
 }
 
 int XMLSaver::GetDuration(const CRestObj& rest, int nDivisions) {
@@ -93,7 +86,7 @@ int XMLSaver::GetDuration(const CRestObj& rest, int nDivisions) {
         nNum *= 3;
         nDen *= 2;
     }
-    return ClampToInt(nNum / nDen);
+    return ClampTime(nNum / nDen);
 }
 
 int XMLSaver::GetTimeAdvance(const CNoteObj& note, int nDivisions) {
