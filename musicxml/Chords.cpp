@@ -7,9 +7,6 @@
 
 namespace {
 
-// Rest chords and the second voice take no syllables.
-const SyllableLines kNoSyllables;
-
 inline bool IsRest(const CObj& obj) {
     return obj.nType == kObjRest || obj.nType == kObjRestCM;
 }
@@ -71,7 +68,7 @@ void XMLSaver::TrackMemberNotes(const ObjList& members) {
 
 // The notes of the chord that belong to the pass being written; only the first takes a syllable.
 void XMLSaver::WriteChord(XMLWriter& w, const CNoteCMObj& chord, int nDivisions,
-                          const SyllableLines& lines, int& nLyricIndex) {
+                          LyricCursor& lyrics) {
     const int nMix = GetVoiceMix(chord.vecMembers);
     bool bFirst = true;
     for (const auto& pMember : chord.vecMembers) {
@@ -84,13 +81,11 @@ void XMLSaver::WriteChord(XMLWriter& w, const CNoteCMObj& chord, int nDivisions,
         const auto& note = static_cast<const CNoteObj&>(*pMember);
         const bool bUpper = IsUpperVoice(note);
         if (nVoice == 0 || nMix != 3 || (bUpper && nVoice == 1) || (!bUpper && nVoice == 2)) {
-            if (bFirst) {
-                WriteNote(w, note, nDivisions, lines, nLyricIndex, false);
-                bFirst = false;
-            } else {
-                int nNoSyllable = -1;
-                WriteNote(w, note, nDivisions, lines, nNoSyllable, true);
-            }
+            if (bFirst)
+                WriteNote(w, note, nDivisions, lyrics, false);
+            else
+                WriteNote(w, note, nDivisions, true);
+            bFirst = false;
         } else {
             TrackNote(note);
         }
@@ -105,8 +100,7 @@ int XMLSaver::WriteMemberNotes(XMLWriter& w, const ObjList& members, int nDivisi
         if (pMember->nType != kObjNote) continue;
         const auto& note = static_cast<const CNoteObj&>(*pMember);
         if (bFirst) nLength = GetTimeAdvance(note, nDivisions);
-        int nNoSyllable = -1;
-        WriteNote(w, note, nDivisions, kNoSyllables, nNoSyllable, !bFirst);
+        WriteNote(w, note, nDivisions, !bFirst);
         bFirst = false;
     }
     return nLength;
@@ -121,9 +115,7 @@ void XMLSaver::WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nDivisi
     WriteRest(w, chord, nDivisions, false);
     for (const auto& pMember : chord.vecMembers) {
         if (pMember->nType == kObjNote) {
-            int nNoSyllable = -1;
-            WriteNote(w, static_cast<const CNoteObj&>(*pMember), nDivisions, kNoSyllables,
-                      nNoSyllable, true);
+            WriteNote(w, static_cast<const CNoteObj&>(*pMember), nDivisions, true);
         } else if (IsRest(*pMember)) {
             WriteRest(w, static_cast<const CRestObj&>(*pMember), nDivisions, false);
         }
@@ -216,8 +208,7 @@ void XMLSaver::WriteLowerNotes(XMLWriter& w, const ObjList& members, int nDivisi
             TrackNote(note);
             continue;
         }
-        int nNoSyllable = -1;
-        WriteNote(w, note, nDivisions, kNoSyllables, nNoSyllable, !bFirst);
+        WriteNote(w, note, nDivisions, !bFirst);
         if (bFirst) clock.Advance(GetTimeAdvance(note, nDivisions));
         bFirst = false;
     }
@@ -246,8 +237,8 @@ void XMLSaver::WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int
             }
             clock.CatchUpVoice2(w, nVoice);
             marks.bBreathMark = FindBreathMark(objs, j + 1);
-            int nNoSyllable = -1;
-            WriteNote(w, note, nDivisions, staff.vecSyllables, nNoSyllable, false);
+            // The syllables belong to voice 1.
+            WriteNote(w, note, nDivisions, false);
             clock.Advance(GetTimeAdvance(note, nDivisions));
             break;
         }

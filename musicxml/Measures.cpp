@@ -38,7 +38,7 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
     w.EndElement();
 
     strEnding.clear();
-    int nLyricIndex = 0;
+    LyricCursor lyrics(staff.vecSyllables);
     bool bMeasureHasNotes = false;
     int nLayerStart = -1;
     nVoice = 0;
@@ -79,7 +79,7 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
             FirstNoteStep(i);
             if (nVoice == 0 || (nVoice == 1 && IsUpperVoice(note))) {
                 marks.bBreathMark = FindBreathMark(objs, i + 1);
-                WriteNote(w, note, nDivisions, staff.vecSyllables, nLyricIndex, false);
+                WriteNote(w, note, nDivisions, lyrics, false);
             } else {
                 // A lower note of a two-voice measure: written by the second pass.
                 TrackNote(note);
@@ -93,8 +93,7 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
         case kObjNoteCM:
             FirstNoteStep(i);
             marks.bBreathMark = FindBreathMark(objs, i + 1);
-            WriteChord(w, static_cast<const CNoteCMObj&>(obj), nDivisions, staff.vecSyllables,
-                       nLyricIndex);
+            WriteChord(w, static_cast<const CNoteCMObj&>(obj), nDivisions, lyrics);
             // A chord without a note written leaves no breath mark waiting.
             marks.bBreathMark = false;
             break;

@@ -55,6 +55,108 @@ bool StartsWithHyphen(const wxString& str) {
     return nBegin < nEnd && str.wc_str()[nBegin] == L'-';
 }
 
+// note/type and note/dot, for notes and rests alike.
+template <class T> void WriteTypeAndDots(XMLWriter& w, const T& value) {
+    w.TextElement("type", XMLSaver::GetTypeName(DurationCode(value)));
+    if (HasDoubleDot(value)) {
+        w.EmptyElement("dot");
+        w.EmptyElement("dot");
+    } else if (HasDot(value)) {
+        w.EmptyElement("dot");
+    }
+}
+
+// note/tie: the sound of a tie; its drawing is notations/tied.
+void WriteTie(XMLWriter& w, const CNoteObj& note) {
+    if (!IsTieEnd(note) && !IsTieStart(note)) return;
+    w.StartElement("tie");
+    w.Attribute("type", IsTieEnd(note) ? "stop" : "start");
+    w.EndElement();
+}
+
+// note/accidental: only the accidental the note itself shows.
+void WriteAccidental(XMLWriter& w, const CNoteObj& note) {
+    const int nAccidental = AccidentalCode(note);
+    if (nAccidental < static_cast<int>(kAccidentalNames.size()))
+        w.TextElement("accidental", kAccidentalNames[nAccidental]);
+}
+
+// note/time-modification: triplets are the only tuplets.
+void WriteTimeModification(XMLWriter& w, const CNoteObj& note) {
+    if (TripletCode(note) == 0) return;
+    w.StartElement("time-modification");
+    w.IntElement("actual-notes", 3);
+    w.IntElement("normal-notes", 2);
+    w.EndElement();
+}
+
+// note/stem, when the note sets one.
+void WriteStem(XMLWriter& w, const CNoteObj& note) {
+    switch (StemCode(note)) {
+    case 1: w.TextElement("stem", "up"); break;
+    case 2: w.TextElement("stem", "down"); break;
+    }
+}
+
+// note/beam
+void WriteBeam(XMLWriter& w, const CNoteObj& note) {
+    const int nBeam = BeamCode(note);
+    if (nBeam == 0) return;
+    w.StartElement("beam");
+    w.IntAttribute("number", 1);
+    // Built once: the element writer takes character content as a string object.
+    static const wxString kBeamTexts[4] = {L"", L"begin", L"end", L"continue"};
+    w.Text(kBeamTexts[nBeam]);
+    w.EndElement();
+}
+
+// notations/tied
+void WriteTied(XMLWriter& w, const CNoteObj& note) {
+    const bool bTieStart = !IsTieEnd(note);
+    w.StartElement("tied");
+    w.Attribute("type", bTieStart ? "start" : "stop");
+    if (bTieStart && HasTieDirection(note))
+        w.Attribute("orientation", IsTieBelow(note) ? "under" : "over");
+    w.EndElement();
+}
+
+// notations/tuplet: the start (1) or the end (3) of a triplet.
+void WriteTuplet(XMLWriter& w, const CNoteObj& note, int nTuplet) {
+    w.StartElement("tuplet");
+    w.Attribute("type", nTuplet == 1 ? "start" : "stop");
+    w.Attribute("placement", IsStemUpForMarks(note) ? "above" : "below");
+    w.EndElement();
+}
+
+// notations/articulations, on the side away from the stem.
+void WriteArticulations(XMLWriter& w, const CNoteObj& note, bool bBreathMark) {
+    const char* szPlacement = IsStemUpForMarks(note) ? "below" : "above";
+    w.StartElement("articulations");
+    if (IsAccent(note)) {
+        w.StartElement("accent");
+        w.Attribute("placement", szPlacement);
+        w.EndElement();
+    }
+    if (IsStaccato(note)) {
+        w.StartElement("staccato");
+        w.Attribute("placement", szPlacement);
+        w.EndElement();
+    }
+    if (IsTenuto(note)) {
+        w.StartElement("tenuto");
+        w.Attribute("placement", szPlacement);
+        w.EndElement();
+    }
+    if (bBreathMark) w.EmptyElement("breath-mark");
+    w.EndElement();
+}
+
+// Notes inside a slur, tie ends and grace notes leave the syllable to the next note.
+bool TakesSyllable(const CNoteObj& note) {
+    const int nSlur = SlurCode(note);
+    return nSlur != 2 && nSlur != 3 && !IsTieEnd(note) && !IsGrace(note);
+}
+
 } // namespace
 
 // The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
@@ -144,18 +246,34 @@ const char* XMLSaver::GetTypeName(int nCode) {
                                                                      : "unknown";
 }
 
-// measure/note with a pitch. A later note of a chord (bInChord) leaves beam, slur and tuplet to
-// the chord's first note.
-void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions,
-                         const SyllableLines& lines, int& nLyricIndex, bool bInChord) {
-    const bool bGrace = IsGrace(note);
-    const bool bTieEnd = IsTieEnd(note);
-    const bool bTieStart = IsTieStart(note);
+void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, bool bInChord) {
+    LyricCursor noSyllables;
+    WriteNote(w, note, nDivisions, noSyllables, bInChord);
+}
 
+// measure/note with a pitch, its parts in the element's order. A later note of a chord (bInChord)
+// leaves beam, slur, tuplet and the waiting marks to the chord's first note.
+void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, LyricCursor& lyrics,
+                         bool bInChord) {
     w.StartElement("note");
-    if (bGrace) w.EmptyElement("grace");
+    if (IsGrace(note)) w.EmptyElement("grace");
     if (bInChord) w.EmptyElement("chord");
+    WritePitch(w, note);
+    if (!IsGrace(note)) w.IntElement("duration", GetDuration(note, nDivisions));
+    WriteTie(w, note);
+    if (nVoice != 0) w.IntElement("voice", nVoice);
+    WriteTypeAndDots(w, note);
+    WriteAccidental(w, note);
+    WriteTimeModification(w, note);
+    WriteStem(w, note);
+    if (!bInChord) WriteBeam(w, note);
+    WriteNotations(w, note, bInChord);
+    if (TakesSyllable(note)) WriteLyrics(w, lyrics);
+    w.EndElement();
+}
 
+// note/pitch, with the alteration in force.
+void XMLSaver::WritePitch(XMLWriter& w, const CNoteObj& note) {
     char cStep;
     int nAlter;
     int nOctave;
@@ -166,124 +284,50 @@ void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions,
     if (nAlter != 0) w.IntElement("alter", nAlter);
     w.IntElement("octave", nOctave);
     w.EndElement();
+}
 
-    if (!bGrace) w.IntElement("duration", GetDuration(note, nDivisions));
-    if (bTieEnd || bTieStart) {
-        w.StartElement("tie");
-        w.Attribute("type", bTieEnd ? "stop" : "start");
-        w.EndElement();
-    }
-    if (nVoice != 0) w.IntElement("voice", nVoice);
-    w.TextElement("type", GetTypeName(DurationCode(note)));
-    if (HasDoubleDot(note)) {
-        w.EmptyElement("dot");
-        w.EmptyElement("dot");
-    } else if (HasDot(note)) {
-        w.EmptyElement("dot");
-    }
-    const int nAccidental = AccidentalCode(note);
-    if (nAccidental < static_cast<int>(kAccidentalNames.size()))
-        w.TextElement("accidental", kAccidentalNames[nAccidental]);
-    const int nTriplet = TripletCode(note);
-    if (nTriplet != 0) {
-        w.StartElement("time-modification");
-        w.IntElement("actual-notes", 3);
-        w.IntElement("normal-notes", 2);
-        w.EndElement();
-    }
-
-    switch (StemCode(note)) {
-    case 1: w.TextElement("stem", "up"); break;
-    case 2: w.TextElement("stem", "down"); break;
-    }
-    const bool bStemUp = IsStemUpForMarks(note);
-
-    const int nBeam = BeamCode(note);
-    if (nBeam != 0 && !bInChord) {
-        w.StartElement("beam");
-        w.IntAttribute("number", 1);
-        // Built once: the element writer takes character content as a string object.
-        static const wxString kBeamTexts[4] = {L"", L"begin", L"end", L"continue"};
-        w.Text(kBeamTexts[nBeam]);
-        w.EndElement();
-    }
-
+// note/notations: tie, slur, tuplet, articulations with a waiting breath mark, and a waiting
+// fermata.
+void XMLSaver::WriteNotations(XMLWriter& w, const CNoteObj& note, bool bInChord) {
+    const bool bTied = IsTieEnd(note) || IsTieStart(note);
     const int nSlur = bInChord ? 0 : SlurCode(note);
-    const int nTuplet = bInChord ? 0 : nTriplet;
-    const bool bAccent = IsAccent(note);
-    const bool bStaccato = IsStaccato(note);
-    const bool bTenuto = IsTenuto(note);
-    // The marks that wait for a note go on the first note of a chord.
+    const int nTuplet = bInChord ? 0 : TripletCode(note);
     const bool bBreathMark = !bInChord && marks.bBreathMark;
     if (!bInChord) marks.bBreathMark = false;
     const bool bFermata = TakesFermata(bInChord);
-    const bool bArticulation = bAccent || bStaccato || bTenuto || bBreathMark;
-    if (bTieEnd || bTieStart || nSlur != 0 || nTuplet != 0 || bArticulation || bFermata) {
-        w.StartElement("notations");
-        if (bTieEnd || bTieStart) {
-            w.StartElement("tied");
-            w.Attribute("type", bTieEnd ? "stop" : "start");
-            if (bTieStart && HasTieDirection(note))
-                w.Attribute("orientation", IsTieBelow(note) ? "under" : "over");
-            w.EndElement();
-        }
-        if (nSlur != 0) {
-            w.StartElement("slur");
-            w.Attribute("type", kSlurTypes[nSlur]);
-            w.IntAttribute("number", nSlurNumber);
-            if (nSlur == 1 && HasSlurDirection(note))
-                w.Attribute("placement", IsSlurBelow(note) ? "below" : "above");
-            w.EndElement();
-            if (nSlur == 1) {
-                bSlurOpen = true;
-            } else if (nSlur == 2) {
-                bSlurOpen = false;
-                // Slur numbers run from 1 to 6.
-                nSlurNumber = nSlurNumber >= 6 ? 1 : nSlurNumber + 1;
-            }
-        }
-        if (nTuplet == 1 || nTuplet == 3) {
-            w.StartElement("tuplet");
-            w.Attribute("type", nTuplet == 1 ? "start" : "stop");
-            w.Attribute("placement", bStemUp ? "above" : "below");
-            w.EndElement();
-        }
-        if (bArticulation) {
-            const char* szPlacement = bStemUp ? "below" : "above";
-            w.StartElement("articulations");
-            if (bAccent) {
-                w.StartElement("accent");
-                w.Attribute("placement", szPlacement);
-                w.EndElement();
-            }
-            if (bStaccato) {
-                w.StartElement("staccato");
-                w.Attribute("placement", szPlacement);
-                w.EndElement();
-            }
-            if (bTenuto) {
-                w.StartElement("tenuto");
-                w.Attribute("placement", szPlacement);
-                w.EndElement();
-            }
-            if (bBreathMark) w.EmptyElement("breath-mark");
-            w.EndElement();
-        }
-        if (bFermata) WriteFermata(w);
-        w.EndElement();
-    }
-
-    // Notes inside a slur, tie ends and grace notes leave the syllable to the next note.
-    const int nSlurCode = SlurCode(note);
-    if (!lines.empty() && nSlurCode != 2 && nSlurCode != 3 && !bTieEnd && !bGrace)
-        WriteLyrics(w, lines, nLyricIndex);
+    const bool bArticulation = IsAccent(note) || IsStaccato(note) || IsTenuto(note) || bBreathMark;
+    if (!bTied && nSlur == 0 && nTuplet == 0 && !bArticulation && !bFermata) return;
+    w.StartElement("notations");
+    if (bTied) WriteTied(w, note);
+    if (nSlur != 0) WriteSlur(w, note, nSlur);
+    if (nTuplet == 1 || nTuplet == 3) WriteTuplet(w, note, nTuplet);
+    if (bArticulation) WriteArticulations(w, note, bBreathMark);
+    if (bFermata) WriteFermata(w);
     w.EndElement();
 }
 
-// note/lyric: syllable nLyricIndex of every line that has one.
-void XMLSaver::WriteLyrics(XMLWriter& w, const SyllableLines& lines, int& nLyricIndex) {
-    if (nLyricIndex < 0) return;
-    const auto i = static_cast<size_t>(nLyricIndex);
+// notations/slur with this staff's slur number.
+void XMLSaver::WriteSlur(XMLWriter& w, const CNoteObj& note, int nSlur) {
+    w.StartElement("slur");
+    w.Attribute("type", kSlurTypes[nSlur]);
+    w.IntAttribute("number", nSlurNumber);
+    if (nSlur == 1 && HasSlurDirection(note))
+        w.Attribute("placement", IsSlurBelow(note) ? "below" : "above");
+    w.EndElement();
+    if (nSlur == 1) {
+        bSlurOpen = true;
+    } else if (nSlur == 2) {
+        bSlurOpen = false;
+        // Slur numbers run from 1 to 6.
+        nSlurNumber = nSlurNumber >= 6 ? 1 : nSlurNumber + 1;
+    }
+}
+
+// note/lyric: the syllable at the cursor of every line that has one.
+void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
+    if (!lyrics.HasLines()) return;
+    const size_t i = lyrics.Index();
+    const SyllableLines& lines = lyrics.Lines();
     int nNumber = 1;
     for (const auto& line : lines) {
         if (line.size() > i) {
@@ -314,7 +358,7 @@ void XMLSaver::WriteLyrics(XMLWriter& w, const SyllableLines& lines, int& nLyric
         }
         ++nNumber;
     }
-    ++nLyricIndex;
+    lyrics.Next();
 }
 
 // measure/note with a rest.
@@ -336,13 +380,7 @@ void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, boo
     }
     w.IntElement("duration", GetDuration(rest, nDivisions));
     if (nVoice != 0) w.IntElement("voice", nVoice);
-    w.TextElement("type", GetTypeName(DurationCode(rest)));
-    if (HasDoubleDot(rest)) {
-        w.EmptyElement("dot");
-        w.EmptyElement("dot");
-    } else if (HasDot(rest)) {
-        w.EmptyElement("dot");
-    }
+    WriteTypeAndDots(w, rest);
     if (TakesFermata(bInChord)) {
         w.StartElement("notations");
         WriteFermata(w);

@@ -2,6 +2,7 @@
 // Writes a MusicXML partwise document for a score read into a CNWCFile.
 
 #include "model/Objects.h"
+#include "musicxml/LyricCursor.h"
 #include "musicxml/MeasureClock.h"
 
 #include <wx/string.h>
@@ -12,8 +13,6 @@
 class CNWCFile;
 class CStaff;
 class XMLWriter;
-
-using SyllableLines = std::vector<std::vector<wxString>>;
 
 class XMLSaver {
 public:
@@ -47,8 +46,10 @@ public:
     void GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave);
     void GetRestDisplay(const CRestObj& rest, char& cStep, int& nOctave, bool& bOffPlace) const;
     static const char* GetTypeName(int nCode);
-    void WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, const SyllableLines& lines,
-                   int& nLyricIndex, bool bInChord);
+    // A note that takes its syllable from the cursor, and one that takes none.
+    void WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, LyricCursor& lyrics,
+                   bool bInChord);
+    void WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, bool bInChord);
     void WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, bool bInChord);
 
     // Chords and voices.
@@ -56,8 +57,7 @@ public:
     static int GetVoiceMix(const ObjList& members);
     static int FindLayer(const CStaff& staff, size_t nIndex);
     void TrackNote(const CNoteObj& note);
-    void WriteChord(XMLWriter& w, const CNoteCMObj& chord, int nDivisions,
-                    const SyllableLines& lines, int& nLyricIndex);
+    void WriteChord(XMLWriter& w, const CNoteCMObj& chord, int nDivisions, LyricCursor& lyrics);
     void WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nDivisions);
     static int GetChordDuration(const ObjList& members, int nDivisions);
     // What an object adds to voice 1 (of a two-voice measure, or to the only voice).
@@ -104,7 +104,11 @@ public:
 private:
     // Every pitch position back to the alteration of the key.
     void ResetAlterations();
-    void WriteLyrics(XMLWriter& w, const SyllableLines& lines, int& nLyricIndex);
+    // The parts of a note that use the writer's state.
+    void WritePitch(XMLWriter& w, const CNoteObj& note);
+    void WriteNotations(XMLWriter& w, const CNoteObj& note, bool bInChord);
+    void WriteSlur(XMLWriter& w, const CNoteObj& note, int nSlur);
+    void WriteLyrics(XMLWriter& w, LyricCursor& lyrics);
     // How far a note moves its voice: grace notes take no time.
     static int GetTimeAdvance(const CNoteObj& note, int nDivisions);
     // Rest chords whose notes all lie in one voice stand for two voices: the rest and the notes.
