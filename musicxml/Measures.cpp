@@ -17,6 +17,10 @@ namespace {
 // The symbol attribute by the time signature's nStyle; 0 and other styles write the numbers.
 constexpr std::array<const char*, 3> kTimeSymbols = {nullptr, "common", "cut"};
 
+template <class T> const T& As(const CObj& obj) {
+    return static_cast<const T&>(obj);
+}
+
 int CountBits(uint8_t bt) {
     int n = 0;
     for (; bt != 0; bt &= static_cast<uint8_t>(bt - 1)) ++n;
@@ -25,22 +29,19 @@ int CountBits(uint8_t bt) {
 
 } // namespace
 
+XMLSaver::StaffPass::StaffPass(const CStaff& s, int nDiv, int nFirstMeasure)
+    : staff(s), nDivisions(nDiv), nMeasure(nFirstMeasure), lyrics(s.vecSyllables) {}
+
 // part/measure...: the whole staff, one measure per barline-delimited stretch with notes.
 void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) {
-    const ObjList& objs = staff.vecObjs;
-    const int nDivisions = ComputeDivisions(staff);
-    int nMeasure = nFirstMeasure;
-
+    StaffPass pass(staff, ComputeDivisions(staff), nFirstMeasure);
     w.StartElement("measure");
-    w.IntAttribute("number", nMeasure);
+    w.IntAttribute("number", pass.nMeasure);
     w.StartElement("attributes");
-    w.IntElement("divisions", nDivisions);
+    w.IntElement("divisions", pass.nDivisions);
     w.EndElement();
 
     strEnding.clear();
-    LyricCursor lyrics(staff.vecSyllables);
-    bool bMeasureHasNotes = false;
-    int nLayerStart = -1;
     nVoice = 0;
     nSlurNumber = 1;
     bSlurOpen = false;
@@ -48,81 +49,88 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
     clock.StartMeasure();
     marks = WaitingMarks();
 
-    // The voice decision is taken once per measure, at its first note, rest or chord.
-    auto FirstNoteStep = [&](size_t i) {
-        if (bMeasureHasNotes) return;
-        nLayerStart = FindLayer(staff, i);
-        nVoice = nLayerStart != -1 ? 1 : 0;
-        bMeasureHasNotes = true;
-    };
-
+    const ObjList& objs = staff.vecObjs;
     for (size_t i = 0; i < objs.size(); ++i) {
         const CObj& obj = *objs[i];
         switch (obj.nType) {
-        case kObjClef: WriteClef(w, static_cast<const CClefObj&>(obj)); break;
-        case kObjKeySig: WriteKeySig(w, static_cast<const CKeySigObj&>(obj)); break;
-        case kObjBarLine:
-            if (nLayerStart != -1) WriteLayer(w, staff, nDivisions, nLayerStart);
-            WriteBarline(w, static_cast<const CBarLineObj&>(obj), nMeasure, bMeasureHasNotes, objs,
-                         i + 1);
-            bMeasureHasNotes = false;
-            nLayerStart = -1;
-            clock.StartMeasure();
-            // A slur that crosses the barline must stop with the number it started with.
-            if (!bSlurOpen) nSlurNumber = 1;
-            break;
-        case kObjTimeSig: WriteTimeSig(w, static_cast<const CTimeSigObj&>(obj)); break;
-        case kObjTempo: WriteTempo(w, static_cast<const CTempoObj&>(obj)); break;
-        case kObjDynamic: WriteDynamic(w, static_cast<const CDynamicObj&>(obj)); break;
-        case kObjNote: {
-            const auto& note = static_cast<const CNoteObj&>(obj);
-            FirstNoteStep(i);
-            if (nVoice == 0 || (nVoice == 1 && IsUpperVoice(note))) {
-                marks.bBreathMark = FindBreathMark(objs, i + 1);
-                WriteNote(w, note, nDivisions, lyrics, false);
-            } else {
-                // A lower note of a two-voice measure: written by the second pass.
-                TrackNote(note);
-            }
-            break;
-        }
-        case kObjRest:
-            FirstNoteStep(i);
-            WriteRest(w, static_cast<const CRestObj&>(obj), nDivisions, false);
-            break;
-        case kObjNoteCM:
-            FirstNoteStep(i);
-            marks.bBreathMark = FindBreathMark(objs, i + 1);
-            WriteChord(w, static_cast<const CNoteCMObj&>(obj), nDivisions, lyrics);
-            // A chord without a note written leaves no breath mark waiting.
-            marks.bBreathMark = false;
-            break;
-        case kObjPedal: WritePedal(w, static_cast<const CPedalObj&>(obj)); break;
-        case kObjFlowDir: WriteFlowDir(w, static_cast<const CFlowDirObj&>(obj)); break;
-        case kObjTempVar: {
-            const auto& var = static_cast<const CTempVarObj&>(obj);
-            WaitForFermata(var);
-            WriteTempVar(w, var);
-            break;
-        }
-        case kObjDynVar: WriteDynVar(w, static_cast<const CDynVarObj&>(obj)); break;
-        case kObjPerform: WritePerform(w, static_cast<const CPerformObj&>(obj)); break;
-        case kObjText: WriteText(w, static_cast<const CTextObj&>(obj)); break;
-        case kObjRestCM:
-            FirstNoteStep(i);
-            WriteRestChord(w, static_cast<const CRestCMObj&>(obj), nDivisions);
-            break;
+        case kObjClef: WriteClef(w, As<CClefObj>(obj)); break;
+        case kObjKeySig: WriteKeySig(w, As<CKeySigObj>(obj)); break;
+        case kObjBarLine: WriteMeasureChange(w, pass, As<CBarLineObj>(obj), i); break;
+        case kObjTimeSig: WriteTimeSig(w, As<CTimeSigObj>(obj)); break;
+        case kObjTempo: WriteTempo(w, As<CTempoObj>(obj)); break;
+        case kObjDynamic: WriteDynamic(w, As<CDynamicObj>(obj)); break;
+        case kObjNote: WriteStaffNote(w, pass, As<CNoteObj>(obj), i); break;
+        case kObjRest: WriteStaffRest(w, pass, As<CRestObj>(obj), i); break;
+        case kObjNoteCM: WriteStaffChord(w, pass, As<CNoteCMObj>(obj), i); break;
+        case kObjPedal: WritePedal(w, As<CPedalObj>(obj)); break;
+        case kObjFlowDir: WriteFlowDir(w, As<CFlowDirObj>(obj)); break;
+        case kObjTempVar: WriteTempVar(w, As<CTempVarObj>(obj)); break;
+        case kObjDynVar: WriteDynVar(w, As<CDynVarObj>(obj)); break;
+        case kObjPerform: WritePerform(w, As<CPerformObj>(obj)); break;
+        case kObjText: WriteText(w, As<CTextObj>(obj)); break;
+        case kObjRestCM: WriteStaffRestChord(w, pass, As<CRestCMObj>(obj), i); break;
         default:
             // Endings are found by the barline look-ahead; instrument changes and controllers
             // are not converted.
             break;
         }
-        clock.AdvanceVoice1(GetVoice1Advance(obj, nDivisions, nLayerStart != -1));
+        clock.AdvanceVoice1(GetVoice1Advance(obj, pass.nDivisions, pass.nLayerStart != -1));
     }
 
-    if (nLayerStart != -1) WriteLayer(w, staff, nDivisions, nLayerStart);
+    if (pass.nLayerStart != -1) WriteLayer(w, staff, pass.nDivisions, pass.nLayerStart);
     WriteEndingBar(w, staff);
     w.EndElement();
+}
+
+// The voice decision is taken once per measure, at its first note, rest or chord.
+void XMLSaver::StartMeasureNotes(StaffPass& pass, size_t nIndex) {
+    if (pass.bMeasureHasNotes) return;
+    pass.nLayerStart = FindLayer(pass.staff, nIndex);
+    nVoice = pass.nLayerStart != -1 ? 1 : 0;
+    pass.bMeasureHasNotes = true;
+}
+
+// The second voice of the measure that ends, the barline, and the next measure.
+void XMLSaver::WriteMeasureChange(XMLWriter& w, StaffPass& pass, const CBarLineObj& bar,
+                                  size_t nIndex) {
+    if (pass.nLayerStart != -1) WriteLayer(w, pass.staff, pass.nDivisions, pass.nLayerStart);
+    WriteBarline(w, bar, pass.nMeasure, pass.bMeasureHasNotes, pass.staff.vecObjs, nIndex + 1);
+    pass.bMeasureHasNotes = false;
+    pass.nLayerStart = -1;
+    clock.StartMeasure();
+    // A slur that crosses the barline must stop with the number it started with.
+    if (!bSlurOpen) nSlurNumber = 1;
+}
+
+void XMLSaver::WriteStaffNote(XMLWriter& w, StaffPass& pass, const CNoteObj& note, size_t nIndex) {
+    StartMeasureNotes(pass, nIndex);
+    if (nVoice == 0 || (nVoice == 1 && IsUpperVoice(note))) {
+        marks.bBreathMark = FindBreathMark(pass.staff.vecObjs, nIndex + 1);
+        WriteNote(w, note, pass.nDivisions, pass.lyrics, false);
+    } else {
+        // A lower note of a two-voice measure: written by the second pass.
+        TrackNote(note);
+    }
+}
+
+void XMLSaver::WriteStaffRest(XMLWriter& w, StaffPass& pass, const CRestObj& rest, size_t nIndex) {
+    StartMeasureNotes(pass, nIndex);
+    WriteRest(w, rest, pass.nDivisions, false);
+}
+
+void XMLSaver::WriteStaffChord(XMLWriter& w, StaffPass& pass, const CNoteCMObj& chord,
+                               size_t nIndex) {
+    StartMeasureNotes(pass, nIndex);
+    marks.bBreathMark = FindBreathMark(pass.staff.vecObjs, nIndex + 1);
+    WriteChord(w, chord, pass.nDivisions, pass.lyrics);
+    // A chord without a note written leaves no breath mark waiting.
+    marks.bBreathMark = false;
+}
+
+void XMLSaver::WriteStaffRestChord(XMLWriter& w, StaffPass& pass, const CRestCMObj& chord,
+                                   size_t nIndex) {
+    StartMeasureNotes(pass, nIndex);
+    WriteRestChord(w, chord, pass.nDivisions);
 }
 
 int XMLSaver::ComputeDivisions(const CStaff& staff) {

@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -73,7 +74,7 @@ public:
     void WritePedal(XMLWriter& w, const CPedalObj& pedal);
     void WriteText(XMLWriter& w, const CTextObj& text);
     void WriteFlowDir(XMLWriter& w, const CFlowDirObj& flow);
-    // The tempo words (styles 2 to 8).
+    // The tempo words (styles 2 to 8); a fermata (style 1) waits for its note.
     void WriteTempVar(XMLWriter& w, const CTempVarObj& var);
     void WriteDynVar(XMLWriter& w, const CDynVarObj& var);
     void WritePerform(XMLWriter& w, const CPerformObj& perform);
@@ -102,6 +103,25 @@ public:
     WaitingMarks marks;
 
 private:
+    // What the measure loop keeps while it walks one staff.
+    struct StaffPass {
+        StaffPass(const CStaff& s, int nDiv, int nFirstMeasure);
+        const CStaff& staff;
+        const int nDivisions;
+        int nMeasure;
+        LyricCursor lyrics;
+        bool bMeasureHasNotes = false;
+        // The first note, rest or chord of a two-voice measure; -1 in a one-voice measure.
+        int nLayerStart = -1;
+    };
+    // The objects of the measure loop that need more than their own element writer.
+    void StartMeasureNotes(StaffPass& pass, size_t nIndex);
+    void WriteMeasureChange(XMLWriter& w, StaffPass& pass, const CBarLineObj& bar, size_t nIndex);
+    void WriteStaffNote(XMLWriter& w, StaffPass& pass, const CNoteObj& note, size_t nIndex);
+    void WriteStaffRest(XMLWriter& w, StaffPass& pass, const CRestObj& rest, size_t nIndex);
+    void WriteStaffChord(XMLWriter& w, StaffPass& pass, const CNoteCMObj& chord, size_t nIndex);
+    void WriteStaffRestChord(XMLWriter& w, StaffPass& pass, const CRestCMObj& chord, size_t nIndex);
+
     // Every pitch position back to the alteration of the key.
     void ResetAlterations();
     // The parts of a note that use the writer's state.
