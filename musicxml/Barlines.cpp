@@ -82,7 +82,7 @@ void XMLSaver::WriteBarline(XMLWriter& w, const CBarLineObj& bar, int& nMeasure,
     if (bMeasureHasNotes) {
         w.EndElement();
         if (nMeasure < INT_MAX) ++nMeasure;
-        ResetAlterations();
+        pitch.ResetAlterations();
         w.StartElement("measure");
         w.IntAttribute("number", nMeasure);
     }

@@ -218,7 +218,7 @@ void XMLSaver::WriteLowerNotes(XMLWriter& w, const ObjList& members, int nDivisi
 // held back by what voice 1 holds at the same time: its rests and the chords it has alone.
 void XMLSaver::WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int nStart) {
     clock.StartVoice2(w);
-    ResetAlterations();
+    pitch.ResetAlterations();
     nVoice = 2;
 
     const ObjList& objs = staff.vecObjs;

@@ -230,7 +230,7 @@ void XMLSaver::WriteClef(XMLWriter& w, const CClefObj& clef) {
     w.TextElement("sign", form.szSign);
     w.IntElement("line", form.nLine);
     if (form.nOctaveChange != 0) w.IntElement("clef-octave-change", form.nOctaveChange);
-    if (form.nShift >= 0) nClefShift = form.nShift;
+    if (form.nShift >= 0) pitch.nClefShift = form.nShift;
     w.EndElement();
     w.EndElement();
 }
@@ -242,8 +242,8 @@ void XMLSaver::WriteKeySig(XMLWriter& w, const CKeySigObj& key) {
     // With sharps present the flats are ignored.
     const uint8_t btSet = key.btSharp != 0 ? key.btSharp : key.btFlat;
     const int8_t btSign = key.btSharp != 0 ? 1 : -1;
-    for (int k = 0; k < 7; ++k) btKeyAlter[k] = (btSet >> k) & 1 ? btSign : 0;
-    ResetAlterations();
+    for (int k = 0; k < 7; ++k) pitch.btKeyAlter[k] = (btSet >> k) & 1 ? btSign : 0;
+    pitch.ResetAlterations();
     w.IntElement("fifths", key.btSharp != 0 ? CountBits(key.btSharp) : -CountBits(key.btFlat));
     w.EndElement();
     w.EndElement();

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -20,16 +19,6 @@ constexpr std::array<const char*, 5> kAccidentalNames = {"sharp", "flat", "natur
                                                          "flat-flat"};
 
 constexpr std::array<const char*, 4> kSlurTypes = {"", "start", "stop", "continue"};
-
-// Step letter of a pitch position, 0 = A to 6 = G; the letters cycle on below the table too.
-inline int LetterIndex(int s) {
-    return ((29 - s) % 7 + 7) % 7;
-}
-
-// Octave of a pitch position, truncated toward zero.
-inline int OctaveOf(int s) {
-    return (34 - s) / 7;
-}
 
 // The bit alone, also on a note that ends a tie: such a note passes the alteration on.
 inline bool HasTieStartBit(const CNoteObj& note) {
@@ -195,22 +184,8 @@ int XMLSaver::GetTimeAdvance(const CNoteObj& note, int nDivisions) {
     return IsGrace(note) ? 0 : GetDuration(note, nDivisions);
 }
 
-void XMLSaver::ResetAlterations() {
-    // Checked here rather than where the key is set, so that no change of btKeyAlter is missed.
-    if (std::memcmp(btPatternKey, btKeyAlter, sizeof btKeyAlter) != 0) {
-        int k = LetterIndex(kMinPitchPos);
-        for (int i = 0; i < kPitchPositions; ++i) {
-            btKeyPattern[i] = btKeyAlter[k];
-            // One position down is one letter down.
-            k = k == 0 ? 6 : k - 1;
-        }
-        std::memcpy(btPatternKey, btKeyAlter, sizeof btKeyAlter);
-    }
-    std::memcpy(btAlter, btKeyPattern, sizeof btAlter);
-}
-
 void XMLSaver::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave) {
-    const int s = note.btPos + nClefShift;
+    const int s = note.btPos + pitch.nClefShift;
     const int k = LetterIndex(s);
     cStep = static_cast<char>('A' + k);
     nOctave = OctaveOf(s);
@@ -220,12 +195,12 @@ void XMLSaver::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOc
     const int nCode = AccidentalCode(note);
     if (nCode < static_cast<int>(kAccidentalAlter.size())) {
         nAlter = kAccidentalAlter[nCode];
-        if (bTracked) btAlter[nIndex] = static_cast<int8_t>(nAlter);
+        if (bTracked) pitch.btAlter[nIndex] = static_cast<int8_t>(nAlter);
     } else if (bTracked && IsTieEnd(note) && abTieAlterSet[nIndex]) {
         // A tied note keeps its partner's alteration, also across a barline.
         nAlter = abtTieAlter[nIndex];
     } else {
-        nAlter = bTracked ? btAlter[nIndex] : btKeyAlter[k];
+        nAlter = bTracked ? pitch.btAlter[nIndex] : pitch.btKeyAlter[k];
     }
     if (bTracked && HasTieStartBit(note)) {
         abtTieAlter[nIndex] = static_cast<int8_t>(nAlter);
@@ -235,7 +210,7 @@ void XMLSaver::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOc
 
 void XMLSaver::GetRestDisplay(const CRestObj& rest, char& cStep, int& nOctave,
                               bool& bOffPlace) const {
-    const int s = rest.nOffset + nClefShift;
+    const int s = rest.nOffset + pitch.nClefShift;
     cStep = static_cast<char>('A' + LetterIndex(s));
     nOctave = OctaveOf(s);
     bOffPlace = rest.nOffset != 0;

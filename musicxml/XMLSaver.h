@@ -4,6 +4,7 @@
 #include "model/Objects.h"
 #include "musicxml/LyricCursor.h"
 #include "musicxml/MeasureClock.h"
+#include "musicxml/PitchState.h"
 
 #include <wx/string.h>
 
@@ -84,18 +85,9 @@ public:
     // A breath mark among objs[nFrom..] before the next note, rest, chord or barline.
     static bool FindBreathMark(const ObjList& objs, size_t nFrom);
 
-    // Pitch positions a note can take: btPos (-128..127) plus a clef shift of 0 to 12.
-    static constexpr int kMinPitchPos = -128;
-    static constexpr int kPitchPositions = 256 + 12;
-
-    // Writer state that carries from object to object (and, for clef and key, across staves).
+    // Writer state that carries from object to object; the pitch state also across staves.
     int nXmlVersion = 256;
-    int16_t nClefShift = 0;
-    // Alteration in force for each pitch position s = btPos + nClefShift (index
-    // s - kMinPitchPos): an accidental holds for its letter in its own octave only.
-    int8_t btAlter[kPitchPositions] = {};
-    // Alteration of the key signature for each step letter, 0 = A to 6 = G.
-    int8_t btKeyAlter[7] = {};
+    PitchState pitch;
     int nSlurNumber = 1;
     int nVoice = 0;
     wxString strEnding;
@@ -122,8 +114,6 @@ private:
     void WriteStaffChord(XMLWriter& w, StaffPass& pass, const CNoteCMObj& chord, size_t nIndex);
     void WriteStaffRestChord(XMLWriter& w, StaffPass& pass, const CRestCMObj& chord, size_t nIndex);
 
-    // Every pitch position back to the alteration of the key.
-    void ResetAlterations();
     // The parts of a note that use the writer's state.
     void WritePitch(XMLWriter& w, const CNoteObj& note);
     void WriteNotations(XMLWriter& w, const CNoteObj& note, bool bInChord);
@@ -144,10 +134,6 @@ private:
     // notations/fermata or barline/fermata; the fermata waits no more.
     void WriteFermata(XMLWriter& w);
 
-    // btAlter as ResetAlterations leaves it, built for the key in btPatternKey: keys change
-    // rarely, resets happen at every barline.
-    int8_t btKeyPattern[kPitchPositions] = {};
-    int8_t btPatternKey[7] = {};
     // Alteration of the latest note with the tie-start bit at each pitch position of the staff.
     int8_t abtTieAlter[kPitchPositions] = {};
     bool abTieAlterSet[kPitchPositions] = {};

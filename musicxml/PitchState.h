@@ -1,0 +1,39 @@
+#pragma once
+// What the writer carries from one staff into the next: the clef's offset of the pitch positions
+// and the alterations of the key and of the accidentals in force, until the staff's own clef and
+// key objects change them.
+
+#include <cstdint>
+
+// Pitch positions a note can take: btPos (-128..127) plus a clef shift of 0 to 12.
+constexpr int kMinPitchPos = -128;
+constexpr int kPitchPositions = 256 + 12;
+
+// Step letter of a pitch position, 0 = A to 6 = G; the letters cycle on below the table too.
+inline int LetterIndex(int s) {
+    return ((29 - s) % 7 + 7) % 7;
+}
+
+// Octave of a pitch position, truncated toward zero.
+inline int OctaveOf(int s) {
+    return (34 - s) / 7;
+}
+
+class PitchState {
+public:
+    // Every pitch position back to the alteration of the key.
+    void ResetAlterations();
+
+    int16_t nClefShift = 0;
+    // Alteration in force for each pitch position s = btPos + nClefShift (index
+    // s - kMinPitchPos): an accidental holds for its letter in its own octave only.
+    int8_t btAlter[kPitchPositions] = {};
+    // Alteration of the key signature for each step letter, 0 = A to 6 = G.
+    int8_t btKeyAlter[7] = {};
+
+private:
+    // btAlter as ResetAlterations leaves it, built for the key in btPatternKey: keys change
+    // rarely, resets happen at every barline.
+    int8_t btKeyPattern[kPitchPositions] = {};
+    int8_t btPatternKey[7] = {};
+};
