@@ -58,6 +58,10 @@ template <class T> inline bool IsTieEnd(const T& n) {
 template <class T> inline bool IsTieStart(const T& n) {
     return !(n.btAttr4 & 0x08) && (n.btAttr4 & 0x10);
 }
+// The tie-start bit alone, also on a note that ends a tie: such a note passes its alteration on.
+template <class T> inline bool HasTieStartBit(const T& n) {
+    return n.btAttr4 & 0x10;
+}
 template <class T> inline bool IsAccent(const T& n) {
     return n.btAttr4 & 0x20;
 }

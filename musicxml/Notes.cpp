@@ -20,11 +20,6 @@ constexpr std::array<const char*, 5> kAccidentalNames = {"sharp", "flat", "natur
 
 constexpr std::array<const char*, 4> kSlurTypes = {"", "start", "stop", "continue"};
 
-// The bit alone, also on a note that ends a tie: such a note passes the alteration on.
-inline bool HasTieStartBit(const CNoteObj& note) {
-    return note.btAttr4 & 0x10;
-}
-
 inline bool IsAsciiSpace(wchar_t c) {
     return c == L' ' || (c >= L'\t' && c <= L'\r');
 }
