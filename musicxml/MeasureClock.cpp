@@ -7,12 +7,6 @@
 #include <climits>
 #include <cstdint>
 
-int ClampTime(int64_t n) {
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
-
 namespace {
 
 int AddTime(int nA, int nB) {

@@ -3,12 +3,17 @@
 // Every backup and forward of a part is written by the clock: callers say where a voice has to
 // be, never by how much to move.
 
+#include <climits>
 #include <cstdint>
 
 class XMLWriter;
 
 // Times and counts of divisions saturate instead of overflowing on absurd inputs.
-int ClampTime(int64_t n);
+inline int ClampTime(int64_t n) {
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
 
 class MeasureClock {
 public:

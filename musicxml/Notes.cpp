@@ -238,7 +238,7 @@ void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, Lyr
     WriteStem(w, note);
     if (!bInChord) WriteBeam(w, note);
     WriteNotations(w, note, bInChord);
-    if (TakesSyllable(note)) WriteLyrics(w, lyrics);
+    if (lyrics.HasLines() && TakesSyllable(note)) WriteLyrics(w, lyrics);
     w.EndElement();
 }
 
