@@ -23,25 +23,20 @@ template <class T> inline int TripletCode(const T& n) {
 template <class T> inline int StemCode(const T& n) {
     return (n.btAttr2 >> 4) & 0x03;
 }
-// A note without a stem direction of its own (stem code 0 or 3) is read two opposite ways, each
-// kept as the converted scores have always shown it:
-// for the placement of its tuplet and articulations it counts as stem up on or above the
-// middle line;
+// Stem code 1 sets the stem up, 2 down; 0 and 3 leave it to the position.
+template <class T> inline bool HasStemSet(const T& n) {
+    return StemCode(n) == 1 || StemCode(n) == 2;
+}
+// A note without a stem of its own is read two opposite ways, each kept as the converted scores
+// have always shown it: for the placement of its tuplet and articulations it counts as stem up
+// on or above the middle line;
 template <class T> inline bool IsStemUpForMarks(const T& n) {
-    switch (StemCode(n)) {
-    case 1: return true;
-    case 2: return false;
-    default: return n.btPos <= 0;
-    }
+    return HasStemSet(n) ? StemCode(n) == 1 : n.btPos <= 0;
 }
 // for its voice in a chord it counts as stem up below the middle line, where a drawn stem would
 // point up.
 template <class T> inline bool IsStemUpForVoice(const T& n) {
-    switch (StemCode(n)) {
-    case 1: return true;
-    case 2: return false;
-    default: return n.btPos > 0;
-    }
+    return HasStemSet(n) ? StemCode(n) == 1 : n.btPos > 0;
 }
 
 template <class T> inline bool IsSlurBelow(const T& n) {

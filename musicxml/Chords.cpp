@@ -25,8 +25,7 @@ int XMLSaver::GetVoiceMix(const ObjList& members) {
     for (const auto& pMember : members) {
         if (pMember->nType != kObjNote) continue;
         const auto& note = static_cast<const CNoteObj&>(*pMember);
-        const int nStem = StemCode(note);
-        if (nStem == 1 || nStem == 2) nGiven |= nStem;
+        if (HasStemSet(note)) nGiven |= StemCode(note);
         nByPosition |= IsUpperVoice(note) ? 1 : 2;
     }
     if (nGiven != 0) return nGiven;
