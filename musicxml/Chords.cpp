@@ -217,6 +217,7 @@ void XMLSaver::WriteLowerNotes(XMLWriter& w, const ObjList& members, int nDivisi
 // held back by what voice 1 holds at the same time: its rests and the chords it has alone.
 void XMLSaver::WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int nStart) {
     clock.StartVoice2(w);
+    pitch = layerPitch;
     pitch.ResetAlterations();
     nVoice = 2;
 
@@ -228,6 +229,9 @@ void XMLSaver::WriteLayer(XMLWriter& w, const CStaff& staff, int nDivisions, int
         const int nAdvance = GetVoice1Advance(obj, nDivisions, true);
         const ObjList* pMembers = nullptr;
         switch (obj.nType) {
+        // Voice 2 sounds under the clef and key where it stands, as voice 1 did.
+        case kObjClef: SetClefShift(static_cast<const CClefObj&>(obj)); break;
+        case kObjKeySig: SetKeyAlterations(static_cast<const CKeySigObj&>(obj)); break;
         case kObjNote: {
             const auto& note = static_cast<const CNoteObj&>(obj);
             if (IsUpperVoice(note)) {

@@ -88,6 +88,7 @@ void XMLSaver::StartMeasureNotes(StaffPass& pass, size_t nIndex) {
     pass.nLayerStart = FindLayer(pass.staff, nIndex);
     nVoice = pass.nLayerStart != -1 ? 1 : 0;
     pass.bMeasureHasNotes = true;
+    if (pass.nLayerStart != -1) layerPitch = pitch;
 }
 
 // The second voice of the measure that ends, the barline, and the next measure.
@@ -219,31 +220,44 @@ constexpr std::array<ClefForm, 5> kClefForms = {{
     {"G", 2, -1, 7},
     {"G", 2, 0, -1},
 }};
+
+const ClefForm& ClefFormOf(const CClefObj& clef) {
+    return kClefForms[clef.nClef >= 0 && clef.nClef < 4 ? static_cast<size_t>(clef.nClef) : 4];
+}
 } // namespace
+
+void XMLSaver::SetClefShift(const CClefObj& clef) {
+    const int16_t nShift = ClefFormOf(clef).nShift;
+    if (nShift >= 0) pitch.nClefShift = nShift;
+}
 
 // measure/attributes/clef
 void XMLSaver::WriteClef(XMLWriter& w, const CClefObj& clef) {
-    const size_t nRow = clef.nClef >= 0 && clef.nClef < 4 ? static_cast<size_t>(clef.nClef) : 4;
-    const ClefForm& form = kClefForms[nRow];
+    const ClefForm& form = ClefFormOf(clef);
     w.StartElement("attributes");
     w.StartElement("clef");
     w.TextElement("sign", form.szSign);
     w.IntElement("line", form.nLine);
     if (form.nOctaveChange != 0) w.IntElement("clef-octave-change", form.nOctaveChange);
-    if (form.nShift >= 0) pitch.nClefShift = form.nShift;
+    SetClefShift(clef);
     w.EndElement();
     w.EndElement();
+}
+
+// Accidentals met earlier in the measure are forgotten.
+void XMLSaver::SetKeyAlterations(const CKeySigObj& key) {
+    // With sharps present the flats are ignored.
+    const uint8_t btSet = key.btSharp != 0 ? key.btSharp : key.btFlat;
+    const int8_t btSign = key.btSharp != 0 ? 1 : -1;
+    for (int k = 0; k < 7; ++k) pitch.btKeyAlter[k] = (btSet >> k) & 1 ? btSign : 0;
+    pitch.ResetAlterations();
 }
 
 // measure/attributes/key
 void XMLSaver::WriteKeySig(XMLWriter& w, const CKeySigObj& key) {
     w.StartElement("attributes");
     w.StartElement("key");
-    // With sharps present the flats are ignored.
-    const uint8_t btSet = key.btSharp != 0 ? key.btSharp : key.btFlat;
-    const int8_t btSign = key.btSharp != 0 ? 1 : -1;
-    for (int k = 0; k < 7; ++k) pitch.btKeyAlter[k] = (btSet >> k) & 1 ? btSign : 0;
-    pitch.ResetAlterations();
+    SetKeyAlterations(key);
     w.IntElement("fifths", key.btSharp != 0 ? CountBits(key.btSharp) : -CountBits(key.btFlat));
     w.EndElement();
     w.EndElement();

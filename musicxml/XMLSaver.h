@@ -134,6 +134,14 @@ private:
     // notations/fermata or barline/fermata; the fermata waits no more.
     void WriteFermata(XMLWriter& w);
 
+    // The clef offset of a clef object; unknown clefs keep the one in force.
+    void SetClefShift(const CClefObj& clef);
+    // The key's alterations, in force from here on in the measure.
+    void SetKeyAlterations(const CKeySigObj& key);
+    // The pitch state at the first note of a two-voice measure: its second pass starts from it and
+    // follows the clef and key changes it passes.
+    PitchState layerPitch;
+
     // Alteration of the latest note with the tie-start bit at each pitch position of the staff.
     int8_t abtTieAlter[kPitchPositions] = {};
     bool abTieAlterSet[kPitchPositions] = {};

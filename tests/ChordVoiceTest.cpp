@@ -310,6 +310,30 @@ TEST(ChordVoiceTest, AccidentalsInTwoVoices) {
                                    kEnd})));
 }
 
+// Voice 2 is read under the clef and key where each of its notes stands, not under those the
+// measure ends with.
+TEST(ChordVoiceTest, ClefAndKeyChangesInTwoVoices) {
+    xt::OneStaff o;
+    o.staff.Clef(0).Key(0, 0x20);
+    o.staff.Chord(Q(0), {Up(-3), Down(3)}); // E5, F4 sharp by the key
+    o.staff.Clef(1).Key(0, 0);
+    o.staff.Chord(Q(0), {Up(-3), Down(-2)}); // G3, F3
+    o.staff.Bar(0);
+    const ts::Conversion c = xt::ConvertValid(o.score);
+    const Lines kTreble = {"<attributes>",   "<clef>",  "<sign>G</sign>",
+                           "<line>2</line>", "</clef>", "</attributes>"};
+    const Lines kBass = {"<attributes>",   "<clef>",  "<sign>F</sign>",
+                         "<line>4</line>", "</clef>", "</attributes>"};
+    const auto Key = [](int nFifths) {
+        return Lines{"<attributes>", "<key>", "<fifths>" + std::to_string(nFifths) + "</fifths>",
+                     "</key>", "</attributes>"};
+    };
+    EXPECT_TRUE(xt::SameLines(
+        Measure1(c.strXml),
+        Cat({kM1, kTreble, Key(1), EUp("E", 5, 1), kBass, Key(0), EUp("G", 3, 1), Backup(8),
+             P("F", 4, 1).Voice(2).Stem("down"), EDown("F", 3, 2), kEnd})));
+}
+
 // Rests inside chords are written in voice 1; in voice 2 an unsplit chord holds the voice back by
 // its length, whatever its first member.
 TEST(ChordVoiceTest, RestMembersInTwoVoices) {
@@ -398,8 +422,8 @@ TEST(ChordVoiceTest, SecondVoiceStandsInTime) {
     });
 }
 
-// Directions and attributes belong to the first pass; the second pass writes none of them and
-// computes its pitches with the clef in force after the first.
+// Directions and attributes belong to the first pass; the second pass writes none of them, and a
+// clef after its notes leaves their pitches alone.
 TEST(ChordVoiceTest, SecondPassWritesOnlyNotes) {
     xt::OneStaff o;
     o.staff.Chord(Q(0), {Up(-3), Down(1)}).Text(-8, "dolce").Clef(1).Bar(0);
@@ -412,7 +436,7 @@ TEST(ChordVoiceTest, SecondPassWritesOnlyNotes) {
                                     "</direction>", "<attributes>", "<clef>", "<sign>F</sign>",
                                     "<line>4</line>", "</clef>", "</attributes>"},
                                    Backup(4),
-                                   EDown("C", 3, 2),
+                                   EDown("A", 4, 2),
                                    kEnd})));
 }
 
