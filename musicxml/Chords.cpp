@@ -114,7 +114,13 @@ void XMLSaver::WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nDivisi
     WriteRest(w, chord, nDivisions, false);
     for (const auto& pMember : chord.vecMembers) {
         if (pMember->nType == kObjNote) {
-            WriteNote(w, static_cast<const CNoteObj&>(*pMember), nDivisions, true);
+            const auto& note = static_cast<const CNoteObj&>(*pMember);
+            // The lower notes of a split rest chord are voice 2's alone.
+            if (nMix == 3 && !IsUpperVoice(note)) {
+                TrackNote(note);
+                continue;
+            }
+            WriteNote(w, note, nDivisions, true);
         } else if (IsRest(*pMember)) {
             WriteRest(w, static_cast<const CRestObj&>(*pMember), nDivisions, false);
         }

@@ -687,13 +687,11 @@ TEST(ChordVoiceTest, SplitRestChord) {
     xt::OneStaff o;
     o.staff.Rest(Note::Quarter()).RestChord(Note::Quarter(), {Up(-3), Down(1), Down(3)}).Bar(0);
     const ts::Conversion c = xt::ConvertValid(o.score);
-    const Lines m = Measure1(c.strXml);
-    const std::vector<Lines> notes = xt::NoteBlocks(m);
-    ASSERT_GE(notes.size(), 2u) << xt::Join(m);
-    EXPECT_TRUE(xt::SameLines(notes[0], Exp::Rest().Voice(1)));
-    EXPECT_TRUE(xt::HasRun(notes[1], {"<rest/>", "<duration>4</duration>", "<voice>1</voice>"}));
-    EXPECT_TRUE(xt::HasRun(
-        m, Cat({Backup(8), Forward(4), EDown("A", 4, 2), EDown("F", 4, 2).Chord(), kEnd})));
+    // The lower notes are written once, in voice 2.
+    EXPECT_TRUE(xt::SameLines(
+        Measure1(c.strXml),
+        Cat({kM1, Exp::Rest().Voice(1), Exp::Rest().Voice(1), EUp("E", 5, 1).Chord(), Backup(8),
+             Forward(4), EDown("A", 4, 2), EDown("F", 4, 2).Chord(), kEnd})));
 }
 
 // A rest chord without notes is the rest followed by its member rests.
