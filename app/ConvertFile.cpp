@@ -4,18 +4,56 @@
 #include "musicxml/XMLSaver.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-
-#include <wx/filefn.h>
-#include <wx/log.h>
-#include <wx/utils.h>
+#include "reader/OutputFile.h"
 
 #include <cerrno>
 #include <memory>
+#include <new>
 
 namespace {
 constexpr int kLogOpenFailed = 31;
 constexpr int kSaveFailed = 1;
 constexpr int kMusicXmlVersion = 0x0100;
+
+// Both outputs are written under temporary names and put in place together at the end, so that
+// a failure anywhere leaves older files of those names exactly as they were.
+int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
+            const std::string& strShownInput) {
+    CInputStream in;
+    if (!in.Open(strInput)) {
+        ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
+        return in.LastError() ? in.LastError() : ENOENT;
+    }
+
+    CLogFile log;
+    if (!(bWriteLog ? log.Open(strBase + "txt") : log.OpenNull())) {
+        ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
+        return kLogOpenFailed;
+    }
+
+    auto pFile = std::make_unique<CNWCFile>();
+    int nStatus = pFile->Load(in, log);
+    const bool bLogWritten = log.Finish();
+    in.Close();
+    if (nStatus == 0 && !bLogWritten) nStatus = kLogOpenFailed;
+    if (nStatus != 0) {
+        ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
+        return nStatus;
+    }
+
+    const wxString strOutput = strBase + "xml";
+    COutputFile out;
+    XMLSaver saver;
+    if (!out.Create(strOutput) || !saver.Save(strInput, out, *pFile, kMusicXmlVersion) ||
+        !out.Finish() || !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out)) {
+        ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
+        return kSaveFailed;
+    }
+    ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
+              EscapedName(strOutput).c_str());
+    return 0;
+}
+
 } // namespace
 
 wxString BaseOfInput(const wxString& strInput) {
@@ -27,34 +65,15 @@ int ConvertFile(const wxString& strInput, bool bWriteLog) {
 }
 
 int ConvertFile(const wxString& strInput, bool bWriteLog, const wxString& strBase) {
-    CInputStream in;
-    if (!in.Open(strInput)) return wxSysErrorCode() ? static_cast<int>(wxSysErrorCode()) : ENOENT;
-
-    const wxString strLog = strBase + "txt";
-    const std::string strInputUtf8 = Utf8(strInput);
-
-    CLogFile log;
-    if (!(bWriteLog ? log.Open(strLog) : log.OpenNull())) {
-        ErrPrintf("%s : conversion failed.\n", strInputUtf8.c_str());
-        return kLogOpenFailed;
+    std::string strShownInput;
+    try {
+        strShownInput = EscapedName(strInput);
+        return Convert(strInput, bWriteLog, strBase, strShownInput);
+    } catch (const std::bad_alloc&) {
+        // Everything of this conversion has been released on the way here (its temporary files
+        // removed), so the next input starts afresh.
+        ErrPrintf("out of memory\n");
+        ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
+        return ENOMEM;
     }
-
-    auto pFile = std::make_unique<CNWCFile>();
-    const int nStatus = pFile->Load(in, log);
-    log.Close();
-    in.Close();
-    if (nStatus != 0) {
-        ErrPrintf("%s : conversion failed.\n", strInputUtf8.c_str());
-        if (bWriteLog) wxRemoveFile(strLog);
-        return nStatus;
-    }
-
-    const wxString strOutput = strBase + "xml";
-    XMLSaver saver;
-    if (!saver.Save(strInput, strOutput, *pFile, kMusicXmlVersion)) {
-        ErrPrintf("%s : conversion failed.\n", strInputUtf8.c_str());
-        return kSaveFailed;
-    }
-    ErrPrintf("%s : conversion saved to %s.\n", strInputUtf8.c_str(), Utf8(strOutput).c_str());
-    return 0;
 }

@@ -78,4 +78,6 @@ public:
 
     // Nesting depth of compressed containers around the file being read.
     int nContainerDepth = 0;
+    // Memory the model holds, counted while it is read.
+    int64_t nModelBytes = 0;
 };

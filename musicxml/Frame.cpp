@@ -3,6 +3,7 @@
 #include "model/NWCFile.h"
 #include "model/Staff.h"
 #include "musicxml/XMLWriter.h"
+#include "reader/OutputFile.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
@@ -69,8 +70,15 @@ XMLSaver::~XMLSaver() = default;
 
 bool XMLSaver::Save(const wxString& strInput, const wxString& strOutput, const CNWCFile& file,
                     int nVersion) {
+    COutputFile out;
+    return out.Create(strOutput) && Save(strInput, out, file, nVersion) && out.Finish() &&
+           out.Commit();
+}
+
+bool XMLSaver::Save(const wxString& strInput, COutputFile& out, const CNWCFile& file,
+                    int nVersion) {
     nXmlVersion = nVersion;
-    XMLWriter w(strOutput);
+    XMLWriter w(out);
     if (!w.IsOpen()) return false;
 
     char szPublic[64];

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CNWCFile;
+class COutputFile;
 class CStaff;
 class XMLWriter;
 
@@ -24,6 +25,8 @@ public:
     // Writes the output file; false when it cannot be created or written completely.
     bool Save(const wxString& strInput, const wxString& strOutput, const CNWCFile& file,
               int nVersion);
+    // Writes the document into an open output file; the caller finishes it and puts it in place.
+    bool Save(const wxString& strInput, COutputFile& out, const CNWCFile& file, int nVersion);
     static const char* GetInstrumentName(int nProgram);
 
     // Measure loop and attributes.

@@ -1,10 +1,6 @@
 #include "musicxml/XMLWriter.h"
 
-#include "musicxml/ReplacingFile.h"
-
-#include <wx/file.h>
-#include <wx/filefn.h>
-#include <wx/log.h>
+#include "reader/OutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -146,34 +142,33 @@ template <size_t kRun> inline bool EscapeRun(char*& d, const unsigned char*& p) 
 } // namespace
 
 XMLWriter::XMLWriter(const wxString& strPath) {
-    // A failure here is reported by the caller as a failed conversion; the library's own
-    // messages would only add noise on standard error.
-    wxLogNull noLog;
-    if (strPath.empty() || wxDirExists(strPath)) return;
-    auto pFile = std::make_unique<ReplacingFile>();
-    if (!pFile->Open(strPath)) return;
-    m_pFile = std::move(pFile);
+    auto pFile = std::make_unique<COutputFile>();
+    if (!pFile->Create(strPath)) return;
+    m_pOwnFile = std::move(pFile);
+    Begin(m_pOwnFile.get());
+}
+
+XMLWriter::XMLWriter(COutputFile& out) {
+    if (out.IsOpen()) Begin(&out);
+}
+
+void XMLWriter::Begin(COutputFile* pFile) {
+    m_pFile = pFile;
     m_pBuf.reset(new char[kBufferSize]);
     m_pPos = m_pBuf.get();
     m_pEnd = m_pPos + kBufferSize;
     Put(kDeclaration, sizeof kDeclaration - 1);
 }
 
-XMLWriter::~XMLWriter() {
-    if (m_pFile) {
-        wxLogNull noLog;
-        m_pFile->Discard();
-    }
-}
+XMLWriter::~XMLWriter() = default;
 
 bool XMLWriter::Close() {
     if (!m_pFile) return false;
     FlushBuffer();
-    wxLogNull noLog;
-    bool bOk = !m_bFailed && m_pFile->Commit();
-    // A failed commit leaves the temporary file behind; Discard removes it.
-    if (!bOk) m_pFile->Discard();
-    m_pFile.reset();
+    bool bOk = !m_bFailed && !m_pFile->Failed();
+    if (m_pOwnFile) bOk = bOk && m_pOwnFile->Finish() && m_pOwnFile->Commit();
+    m_pOwnFile.reset();
+    m_pFile = nullptr;
     m_pBuf.reset();
     m_pPos = m_pEnd = nullptr;
     vecElements.clear();
@@ -356,7 +351,6 @@ void XMLWriter::Put(const char* p, size_t n) {
     if (n > static_cast<size_t>(m_pEnd - m_pPos)) {
         FlushBuffer();
         if (n > kBufferSize) {
-            wxLogNull noLog;
             if (!m_bFailed && !m_pFile->Write(p, n)) m_bFailed = true;
             return;
         }
@@ -414,9 +408,6 @@ void XMLWriter::FlushBuffer() {
     if (!m_pFile) return;
     const size_t nUsed = static_cast<size_t>(m_pPos - m_pBuf.get());
     if (nUsed == 0) return;
-    if (!m_bFailed) {
-        wxLogNull noLog;
-        if (!m_pFile->Write(m_pBuf.get(), nUsed)) m_bFailed = true;
-    }
+    if (!m_bFailed && !m_pFile->Write(m_pBuf.get(), nUsed)) m_bFailed = true;
     m_pPos = m_pBuf.get();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Streaming XML element writer: no indentation, one start tag, one-line element or end tag per
-// line, UTF-8 without byte-order mark. Bytes go through one large buffer into a temporary file
-// beside the output, which Close() renames into place only when every write succeeded.
+// line, UTF-8 without byte-order mark. Bytes go through one large buffer into an output file
+// that is put in place only when every write succeeded.
 
 #include <wx/string.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class ReplacingFile;
+class COutputFile;
 
 class XMLWriter {
 public:
@@ -37,13 +37,16 @@ public:
 
     // Opens the output and writes the XML declaration; IsOpen() tells whether that worked.
     explicit XMLWriter(const wxString& strPath);
-    // Discards the output unless Close() committed it.
+    // Writes into an output file created by the caller, who finishes it and puts it in place.
+    explicit XMLWriter(COutputFile& out);
+    // Discards an output of its own unless Close() committed it.
     ~XMLWriter();
     XMLWriter(const XMLWriter&) = delete;
     XMLWriter& operator=(const XMLWriter&) = delete;
 
     bool IsOpen() const { return m_pFile != nullptr; }
-    // Flushes and moves the finished file into place; false (and no file) when any write failed.
+    // Flushes; an output of its own is then moved into place. False (and no file of its own)
+    // when any write failed.
     bool Close();
 
     void WriteDoctype(const char* szRoot, const char* szPublic, const char* szSystem);
@@ -94,7 +97,10 @@ private:
     void PutEscaped(const char* sz);
     void FlushBuffer();
 
-    std::unique_ptr<ReplacingFile> m_pFile;
+    void Begin(COutputFile* pFile);
+
+    std::unique_ptr<COutputFile> m_pOwnFile;
+    COutputFile* m_pFile = nullptr;
     std::vector<Name> vecElements;
     bool bTagOpen = false;
     bool bHasText = false;

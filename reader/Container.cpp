@@ -4,18 +4,21 @@
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
+#include "reader/OutputFile.h"
 
 #include <wx/file.h>
-#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/wfstream.h>
 #include <wx/zstream.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -23,26 +26,6 @@ constexpr int64_t kContainerHeaderSize = 6;
 constexpr size_t kInflateChunk = 64 * 1024;
 
 int64_t nMaxInflatedSize = kMaxInflatedSize;
-
-int LastErrorCode(int nFallback) {
-    const int nErr = static_cast<int>(wxSysErrorCode());
-    return nErr ? nErr : nFallback;
-}
-
-// Removes the temporary file when the container reader returns, whichever way it returns.
-class TempFileRemover {
-public:
-    TempFileRemover() = default;
-    ~TempFileRemover() {
-        if (!m_strPath.empty()) wxRemoveFile(m_strPath);
-    }
-    TempFileRemover(const TempFileRemover&) = delete;
-    TempFileRemover& operator=(const TempFileRemover&) = delete;
-    void Set(const wxString& strPath) { m_strPath = strPath; }
-
-private:
-    wxString m_strPath;
-};
 
 } // namespace
 
@@ -59,12 +42,9 @@ int64_t SetMaxInflatedSize(int64_t nBytes) {
 int InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
     wxMemoryInputStream memIn(pData, nSize);
     wxZlibInputStream zlibIn(memIn, wxZLIB_ZLIB);
-    wxFileOutputStream out(file);
     std::unique_ptr<char[]> pChunk(new char[kInflateChunk]);
     const int64_t nLimit = MaxInflatedSize();
     int64_t nTotal = 0;
-    // A damaged or truncated stream ends the copy early (the library logs why); what came out
-    // until then is read like any other file.
     for (;;) {
         zlibIn.Read(pChunk.get(), kInflateChunk);
         const size_t nGot = zlibIn.LastRead();
@@ -74,8 +54,17 @@ int InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
             ErrPrintf("inflated data too large\n");
             return kStatusNotScore;
         }
-        out.Write(pChunk.get(), nGot);
-        if (out.LastWrite() != nGot) break; // the file class has reported the write failure
+        if (!WriteAll(file.fd(), pChunk.get(), nGot)) {
+            const int nErr = errno;
+            ErrPrintf("can't write the inflated score (%s)\n", ErrorText(nErr).c_str());
+            return nErr;
+        }
+    }
+    // A stream that is damaged, fails its check or is cut short gives nothing at all (the
+    // library has said why), like data that is no zlib stream: the empty copy then fails the
+    // header check. Bytes after the end of a complete stream are not looked at.
+    if (zlibIn.GetLastError() != wxSTREAM_EOF) {
+        if (ftruncate(file.fd(), 0) != 0) return errno;
     }
     return 0;
 }
@@ -92,26 +81,25 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
         return kStatusNotScore;
     }
 
-    // Declared first so that it runs last, after every descriptor of the file is closed.
-    TempFileRemover remover;
-    wxFile tmpFile;
-    // Created exclusively with owner-only permissions, and opened at once: nothing else can
-    // have the name in between.
-    const wxString strTemp = wxFileName::CreateTempFileName(
-        wxFileName(wxFileName::GetTempDir(), "SVP").GetFullPath(), &tmpFile);
-    if (strTemp.empty()) {
-        const int nErr = LastErrorCode(EIO);
+    // Private, and unnamed right after it is made: it is used only through its descriptor, so
+    // even a killed run leaves nothing behind.
+    std::string strTemp;
+    const int fd = CreateUniqueFile(static_cast<const char*>(wxFileName::GetTempDir().fn_str()),
+                                    "SVP", 0600, strTemp);
+    if (fd < 0) {
+        const int nErr = errno;
+        ErrPrintf("can't create the inflated score in '%s' (%s)\n",
+                  EscapedName(wxFileName::GetTempDir()).c_str(), ErrorText(nErr).c_str());
         in.Close();
         return nErr;
     }
-    remover.Set(strTemp);
+    unlink(strTemp.c_str());
+    wxFile tmpFile(fd);
 
-    const size_t nSize = static_cast<size_t>(nLength - kContainerHeaderSize);
-    std::unique_ptr<uint8_t[]> pBuf(new (std::nothrow) uint8_t[nSize]());
-    if (!pBuf) {
-        in.Close();
-        return ENOMEM;
-    }
+    // Whatever lies beyond is never needed by a stream within the inflation bound.
+    const size_t nSize =
+        static_cast<size_t>(std::min(nLength - kContainerHeaderSize, kMaxCompressedSize));
+    std::unique_ptr<uint8_t[]> pBuf(new uint8_t[nSize]());
     in.Seek(kContainerHeaderSize);
     in.Read(pBuf.get(), nSize); // a short read leaves the rest of the buffer zero
     in.Close();
@@ -120,8 +108,6 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     pBuf.reset();
     if (nStatus != 0) return nStatus;
 
-    // Read back through the descriptor that wrote it, never by name: the name may have been
-    // replaced in the meantime.
     CInputStream tmpIn;
     tmpIn.Attach(tmpFile.Detach());
     ++nContainerDepth;

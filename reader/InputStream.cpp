@@ -1,6 +1,15 @@
 #include "reader/InputStream.h"
 
+#include "reader/LogFile.h"
+
+#include <wx/log.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +28,26 @@ bool CInputStream::Open(const wxString& strPath) {
     m_nPos = m_nEnd = 0;
     m_nBufStart = 0;
     m_bError = false;
-    return m_file.Open(strPath, wxFile::read);
+    m_nError = 0;
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    const int fd = open(strPath.fn_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        m_nError = errno;
+        wxLogSysError(m_nError, "can't open file '%s'", wxString::FromUTF8(EscapedName(strPath)));
+        return false;
+    }
+    struct stat st;
+    const bool bStat = fstat(fd, &st) == 0;
+    if (!bStat || !S_ISREG(st.st_mode)) {
+        m_nError = !bStat ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        ErrPrintf("not a regular file\n");
+        return false;
+    }
+    const int nFlags = fcntl(fd, F_GETFL);
+    if (nFlags != -1) fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
+    m_file.Attach(fd);
+    return true;
 }
 
 void CInputStream::Attach(int fd) {

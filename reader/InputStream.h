@@ -17,8 +17,11 @@ public:
     CInputStream(const CInputStream&) = delete;
     CInputStream& operator=(const CInputStream&) = delete;
 
-    // Opens a file for binary reading; the file class reports a failure through the library log.
+    // Opens a regular file for binary reading. A file that can't be opened is reported through
+    // the library log, anything else (a FIFO, a device, a folder) on standard error, without
+    // waiting for it; LastError() then tells why.
     bool Open(const wxString& strPath);
+    int LastError() const { return m_nError; }
     // Takes over an already open descriptor (positioned anywhere; reading starts at its offset 0).
     void Attach(int fd);
     void Close();
@@ -58,4 +61,5 @@ private:
     size_t m_nEnd = 0;       // bytes valid in the buffer
     int64_t m_nBufStart = 0; // file offset of m_pBuf[0]
     bool m_bError = false;
+    int m_nError = 0; // why Open failed
 };

@@ -14,36 +14,45 @@ CLogFile::CLogFile() {
 }
 
 CLogFile::~CLogFile() {
-    Close();
+    // A log that was not put in place is removed.
+    m_file.Discard();
 }
 
 bool CLogFile::Open(const wxString& strPath) {
-    Close();
-    if (!m_file.Create(strPath, true, wxS_IRUSR | wxS_IWUSR | wxS_IRGRP | wxS_IROTH)) return false;
-    m_bOpen = true;
-    m_bDiscard = false;
+    m_file.Discard();
+    m_buf.clear();
+    m_bOpen = m_bDiscard = m_bFile = false;
+    if (!m_file.Create(strPath)) return false;
+    m_bOpen = m_bFile = true;
     m_buf.assign(kBom, 3);
     return true;
 }
 
 bool CLogFile::OpenNull() {
-    Close();
-    if (!m_file.Open("/dev/null", wxFile::write)) return false;
-    m_bOpen = true;
-    m_bDiscard = true;
+    m_file.Discard();
+    m_buf.clear();
+    m_bFile = false;
+    m_bOpen = m_bDiscard = true;
     return true;
 }
 
-void CLogFile::Close() {
-    if (!m_bOpen) return;
+bool CLogFile::Finish() {
+    if (!m_bOpen) return false;
     Flush();
-    m_file.Close();
     m_bOpen = false;
     m_bDiscard = true;
+    return !m_bFile || m_file.Finish();
+}
+
+bool CLogFile::Close() {
+    return Finish() && (!m_bFile || m_file.Commit());
 }
 
 void CLogFile::Flush() {
-    if (!m_buf.empty() && m_file.IsOpened()) m_file.Write(m_buf.data(), m_buf.size());
+    if (!m_buf.empty() && m_bFile && !m_file.Write(m_buf.data(), m_buf.size())) {
+        // Reported once by the file; the rest of the lines need not be formatted.
+        m_bDiscard = true;
+    }
     m_buf.clear();
 }
 
@@ -76,6 +85,25 @@ void CLogFile::Printf(const char* szFormat, ...) {
 std::string Utf8(const wxString& str) {
     const wxScopedCharBuffer buf = str.utf8_str();
     return std::string(buf.data(), buf.length());
+}
+
+std::string EscapedName(const wxString& str) {
+    wxString strOut;
+    for (const wxUniChar ch : str) {
+        const wxUint32 c = ch.GetValue();
+        // C0 and C1 controls and DEL: terminals act on them.
+        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+            strOut += ch;
+            continue;
+        }
+        switch (c) {
+        case '\n': strOut += "\\n"; break;
+        case '\t': strOut += "\\t"; break;
+        case '\r': strOut += "\\r"; break;
+        default: strOut += wxString::Format("\\x%02x", static_cast<unsigned>(c));
+        }
+    }
+    return Utf8(strOut);
 }
 
 void ErrPrintf(const char* szFormat, ...) {

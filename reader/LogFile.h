@@ -1,9 +1,11 @@
 #pragma once
 // The conversion log: UTF-8 text that begins with a byte-order mark, written through one buffer.
 // Lines are formatted as 8-bit text; string arguments are passed as UTF-8 (see Utf8()).
-// A log opened on the null device discards every write without formatting it.
+// A log opened on the null device discards every write without formatting it. A log file is
+// written under a temporary name and appears under its own name only once it is put in place.
 
-#include <wx/file.h>
+#include "reader/OutputFile.h"
+
 #include <wx/string.h>
 
 #include <cstddef>
@@ -17,13 +19,19 @@ public:
     CLogFile(const CLogFile&) = delete;
     CLogFile& operator=(const CLogFile&) = delete;
 
-    // Creates (or replaces) the file and writes the byte-order mark. The file class reports a
-    // failure through the library log.
+    // Creates the file's temporary copy and writes the byte-order mark; a failure is reported on
+    // standard error.
     bool Open(const wxString& strPath);
     // Opens the null device: nothing written reaches a file.
     bool OpenNull();
-    void Close();
+    // Writes what is buffered and closes the file, still under its temporary name; false when
+    // any write failed (reported once).
+    bool Finish();
+    // Finishes the file and puts it in place over any file of its name; false on failure.
+    bool Close();
     bool IsOpened() const { return m_bOpen; }
+    // The file, for putting it in place together with another output.
+    COutputFile& Output() { return m_file; }
     // True when writes are thrown away; callers may skip building lines.
     bool IsDiscarding() const { return m_bDiscard; }
 
@@ -33,14 +41,19 @@ public:
     void Flush();
 
 private:
-    wxFile m_file;
+    COutputFile m_file;
     std::string m_buf;
     bool m_bOpen = false;
     bool m_bDiscard = true;
+    bool m_bFile = false; // a real file, not the null device
 };
 
 // The UTF-8 bytes of a text, for "%s" arguments of log lines and messages.
 std::string Utf8(const wxString& str);
+
+// A file name for a message: UTF-8 with control characters escaped ("\n", "\t", "\x1b"), so
+// that no name can break a message into lines of its own.
+std::string EscapedName(const wxString& str);
 
 // A message on standard error, formatted as 8-bit text (string arguments as UTF-8).
 void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));

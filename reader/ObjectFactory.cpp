@@ -7,6 +7,7 @@
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
+#include "reader/ModelBudget.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ std::unique_ptr<CObj> ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff
                   Offset(nPos));
         return nullptr;
     }
+    if (pStaff && !ChargeObject(*pStaff, in.Tell() - nPos, nPos)) return nullptr;
 
     // A discarding log would throw the line away anyway.
     if (!log.IsDiscarding()) {

@@ -5,6 +5,7 @@
 #include "model/Staff.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
+#include "reader/ModelBudget.h"
 #include "reader/ObjectFactory.h"
 #include "reader/StringReader.h"
 
@@ -147,6 +148,7 @@ bool ReadHeaderRecord(CInputStream& in, CStaff& s) {
 
 bool CStaff::Load(CInputStream& in, CLogFile& log) {
     const int16_t nVersion = GetVersion();
+    const int64_t nAt = in.Tell();
     strName = ReadString(in);
     log.Printf("name=%s\n", Utf8(strName).c_str());
     if (nVersion >= kVersion200) {
@@ -157,6 +159,7 @@ bool CStaff::Load(CInputStream& in, CLogFile& log) {
     }
     strGroup = ReadString(in);
     log.Printf("group=%s\n", Utf8(strGroup).c_str());
+    if (!ChargeStaff(*this, in.Tell() - nAt, nAt)) return false;
 
     ClearHeader(*this);
     if (!ReadHeaderRecord(in, *this)) return false;
@@ -189,8 +192,10 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
             // A line ends at the end of its block even without its empty string, so that one
             // block cannot hold more syllables than it has bytes.
             while (in.Tell() < nTextAt + nLyricBlockSize) {
+                const int64_t nSyllableAt = in.Tell();
                 const wxString strSyllable = ReadString(in);
                 if (strSyllable.empty()) break;
+                if (!ChargeSyllable(*this, in.Tell() - nSyllableAt, nSyllableAt)) return false;
                 vecLyrics[i] += strSyllable;
                 vecSyllables[i].push_back(strSyllable);
             }

@@ -123,12 +123,12 @@ TEST(CommandLine, MissingInputDoesNotStopTheOthers) {
     ts::WriteFile(dir.File("b.nwc"), SmallScore());
     ts::RunResult r = ts::RunProgram({"missing.nwc", "b.nwc"}, dir.Path());
     EXPECT_EQ(r.nStatus, 0);
-    EXPECT_TRUE(Contains(r.strErr, "can't open file 'missing.nwc'")) << r.strErr;
-    EXPECT_FALSE(Contains(r.strErr, "missing.nwc : conversion"));
+    EXPECT_TRUE(Contains(r.strErr, "can't open file 'missing.nwc' (error 2: ")) << r.strErr;
+    EXPECT_TRUE(Contains(r.strErr, ")\nmissing.nwc : conversion failed.\nb.nwc : ")) << r.strErr;
     EXPECT_TRUE(Contains(r.strErr, "b.nwc : conversion saved to b.xml.\n"));
 }
 
-TEST(CommandLine, FailedConversionsKeepTheExitStatusAndLeaveNoLog) {
+TEST(CommandLine, FailedConversionsKeepTheExitStatusAndTheOlderLog) {
     ts::TempDir dir;
     ts::WriteFile(dir.File("bad1.nwc"), BrokenScore());
     ts::WriteFile(dir.File("bad2.nwc"), BrokenScore());
@@ -137,7 +137,9 @@ TEST(CommandLine, FailedConversionsKeepTheExitStatusAndLeaveNoLog) {
     EXPECT_EQ(r.nStatus, 0);
     EXPECT_EQ(r.strErr, "invalid szNWCHeader\nbad1.nwc : conversion failed.\n"
                         "invalid szNWCHeader\nbad2.nwc : conversion failed.\n");
-    EXPECT_EQ(ts::ListDir(dir.Path()), (std::vector<std::string>{"bad1.nwc", "bad2.nwc"}));
+    EXPECT_EQ(ts::ListDir(dir.Path()),
+              (std::vector<std::string>{"bad1.nwc", "bad1.txt", "bad2.nwc"}));
+    EXPECT_EQ(ts::ReadFile(dir.File("bad1.txt")), "an older log");
 }
 
 TEST(CommandLine, LogOnlyWhenAsked) {

@@ -161,25 +161,43 @@ TEST_F(Container, RefusedContents) {
     }
 }
 
-TEST_F(Container, DamagedStreamsAreReadAsFarAsTheyGo) {
+// A stream that does not end properly yields nothing, however much of the score came out before
+// the fault: the library says what is wrong, the empty copy fails the header check.
+TEST_F(Container, DamagedStreamsYieldNothing) {
     const Bytes plain = SampleScore(sb::V200);
     const Bytes z = sb::Zlib(plain);
-    // Without its checksum the stream still yields every byte of the score.
     Bytes noChecksum(z.begin(), z.end() - 4);
-    const Loaded whole = Load(sb::Container(noChecksum));
-    EXPECT_EQ(whole.nStatus, 0);
-    EXPECT_EQ(whole.pDoc->vecStaves.size(), 2u);
-
-    // Cut in the middle, or with its checksum wrong: the library complains, the reader reads
-    // what came out and fails on its own terms.
     Bytes half(z.begin(), z.begin() + static_cast<long>(z.size() / 2));
     Bytes badData = z;
     badData[badData.size() / 2] ^= 0xFF;
-    for (const Bytes* pZ : {&half, &badData}) {
-        const Loaded r = Load(sb::Container(*pZ));
-        EXPECT_NE(r.nStatus, 0);
-        EXPECT_FALSE(r.strErr.empty());
+    Bytes badChecksum = z;
+    badChecksum.back() ^= 0x01;
+    const struct {
+        const char* what;
+        const Bytes& bytes;
+    } cases[] = {
+        {"without its checksum", noChecksum},
+        {"cut in the middle", half},
+        {"a damaged byte of deflate data", badData},
+        {"a wrong checksum", badChecksum},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded r = Load(sb::Container(c.bytes));
+        EXPECT_EQ(r.nStatus, 13);
+        EXPECT_TRUE(EndsWith(r.strErr, "invalid szNWCHeader\n")) << r.strErr;
+        EXPECT_GT(r.strErr.size(), strlen("invalid szNWCHeader\n")) << r.strErr;
+        EXPECT_EQ(r.strLog, "");
+        EXPECT_TRUE(r.pDoc->vecStaves.empty());
     }
+
+    // After a complete stream, whatever follows is not looked at.
+    Bytes trailing = z;
+    trailing.insert(trailing.end(), {0xde, 0xad, 0xbe, 0xef});
+    const Loaded r = Load(sb::Container(trailing));
+    EXPECT_EQ(r.nStatus, 0);
+    EXPECT_EQ(r.strErr, "");
+    EXPECT_EQ(r.pDoc->vecStaves.size(), 2u);
 }
 
 TEST_F(Container, InflatedSizeHasABound) {

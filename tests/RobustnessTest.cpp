@@ -111,7 +111,10 @@ protected:
         const char* szOld = std::getenv("TMPDIR");
         s_bHadTmp = szOld != nullptr;
         if (szOld) s_strOldTmp = szOld;
-        s_pTmp = new ts::TempDir;
+        // In memory where the machine has such a folder: the sweeps convert thousands of
+        // scores, and on a disk every saved output waits for its flush.
+        s_pTmp =
+            access("/dev/shm", W_OK | X_OK) == 0 ? new ts::TempDir("/dev/shm") : new ts::TempDir;
         setenv("TMPDIR", s_pTmp->Path().c_str(), 1);
     }
     static void TearDownTestSuite() {
@@ -481,7 +484,7 @@ long HighWaterKb(pid_t pid) {
 
 Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string& strCwd,
                      rlim_t nFileLimit = RLIM_INFINITY, bool bOpenUmask = false,
-                     const std::function<void()>& fnWhileRunning = {}) {
+                     const std::function<void()>& fnWhileRunning = {}, pid_t* pPid = nullptr) {
     ts::TempDir errDir;
     const std::string strErrFile = errDir.File("stderr");
     const auto tStart = Clock::now();
@@ -510,6 +513,7 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
         setenv("ASAN_OPTIONS", strAsan.c_str(), 1);
         ts::ExecProgram(vecArgs);
     }
+    if (pPid) *pPid = pid;
     Measured m;
     int nWait = 0;
     rusage usage{};
@@ -723,29 +727,45 @@ TEST_F(Robustness, FailedWriteLeavesNoPartialOutputAndGoesOn) {
     }
 }
 
-// The inflated copy is private even when the umask would let others read new files: watched
-// while a long inflation runs.
-TEST_F(Robustness, TemporaryFileIsPrivate) {
+// The inflated copy is private even when the umask would let others read new files, and has no
+// name while it is used: watched through the descriptors of the program during a long inflation.
+TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
     const Bytes song = seeds::Song(sb::V200).Build();
     ts::TempDir dir;
     ts::WriteFile(dir.File("long.nwc"), sb::Container(ZlibWithZeros(song, kMaxInflatedSize / 2)));
-    std::vector<std::string> vecSeen;
+    std::vector<std::string> vecSeen, vecNamed;
     std::vector<mode_t> vecModes;
-    const std::string strTmp = s_pTmp->Path();
-    RunMeasured({"long.nwc"}, dir.Path(), RLIM_INFINITY, true, [&] {
-        for (const std::string& strName : TemporaryFiles()) {
-            struct stat st;
-            if (stat((strTmp + "/" + strName).c_str(), &st) != 0) continue;
-            if (std::find(vecSeen.begin(), vecSeen.end(), strName) != vecSeen.end()) continue;
-            vecSeen.push_back(strName);
-            vecModes.push_back(st.st_mode & 0777);
-        }
-    });
-    ASSERT_FALSE(vecSeen.empty()) << "no temporary file seen while the container was inflated";
-    std::printf("[ private  ] %zu temporary file(s) seen, the first with mode 0%o\n",
-                vecSeen.size(), static_cast<unsigned>(vecModes[0]));
-    for (size_t i = 0; i < vecSeen.size(); ++i)
+    pid_t pidChild = 0;
+    RunMeasured(
+        {"long.nwc"}, dir.Path(), RLIM_INFINITY, true,
+        [&] {
+            vecNamed = TemporaryFiles();
+            if (!vecNamed.empty()) return;
+            const std::string strFds = "/proc/" + std::to_string(pidChild) + "/fd";
+            for (const std::string& strFd : ts::ListDir(strFds)) {
+                char szTarget[4096];
+                const ssize_t n =
+                    readlink((strFds + "/" + strFd).c_str(), szTarget, sizeof szTarget - 1);
+                if (n <= 0) continue;
+                const std::string strTarget(szTarget, static_cast<size_t>(n));
+                struct stat st;
+                if (strTarget.find("/SVP") == std::string::npos ||
+                    stat((strFds + "/" + strFd).c_str(), &st) != 0)
+                    continue;
+                if (std::find(vecSeen.begin(), vecSeen.end(), strTarget) != vecSeen.end()) continue;
+                vecSeen.push_back(strTarget);
+                vecModes.push_back(st.st_mode & 0777);
+            }
+        },
+        &pidChild);
+    EXPECT_EQ(vecNamed, std::vector<std::string>()) << "the inflated copy had a name";
+    ASSERT_FALSE(vecSeen.empty()) << "no inflated copy seen while the container was inflated";
+    std::printf("[ private  ] %zu temporary file(s) seen, the first %s with mode 0%o\n",
+                vecSeen.size(), vecSeen[0].c_str(), static_cast<unsigned>(vecModes[0]));
+    for (size_t i = 0; i < vecSeen.size(); ++i) {
         EXPECT_EQ(vecModes[i] & 0077, 0u) << vecSeen[i] << " has mode 0" << std::oct << vecModes[i];
+        EXPECT_NE(vecSeen[i].find(" (deleted)"), std::string::npos) << vecSeen[i];
+    }
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
 }
 

@@ -63,9 +63,11 @@ std::string ReadFd(int fd) {
 
 namespace ts {
 
-TempDir::TempDir() {
-    const char* szTmp = std::getenv("TMPDIR");
-    std::string strTemplate = std::string(szTmp && *szTmp ? szTmp : "/tmp") + "/svptest.XXXXXX";
+TempDir::TempDir()
+    : TempDir(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") {}
+
+TempDir::TempDir(const std::string& strParent) {
+    std::string strTemplate = strParent + "/svptest.XXXXXX";
     if (!mkdtemp(&strTemplate[0])) throw std::runtime_error("mkdtemp failed");
     m_strPath = strTemplate;
 }

@@ -17,6 +17,8 @@ namespace ts {
 class TempDir {
 public:
     TempDir();
+    // Under the given folder instead.
+    explicit TempDir(const std::string& strParent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,38 @@
+#include "reader/ModelBudget.h"
+
+#include "model/NWCFile.h"
+#include "model/Staff.h"
+#include "reader/Limits.h"
+#include "reader/LogFile.h"
+
+namespace {
+
+// A block on the heap with the allocator's overhead and its place in a growing list: more than
+// the largest object class takes.
+constexpr int64_t kObjectCost = 128;
+constexpr int64_t kStaffCost = 512;
+constexpr int64_t kCharCost = sizeof(wchar_t);
+
+bool Charge(CStaff& staff, int64_t nBytes, int64_t nAt) {
+    if (!staff.pFile) return true;
+    int64_t& nHeld = staff.pFile->nModelBytes;
+    nHeld += nBytes;
+    if (nHeld <= kMaxModelBytes) return true;
+    ErrPrintf("score too large, at file offset=%08x\n", static_cast<unsigned>(nAt));
+    return false;
+}
+
+} // namespace
+
+bool ChargeStaff(CStaff& staff, int64_t nTextBytes, int64_t nAt) {
+    return Charge(staff, kStaffCost + nTextBytes * kCharCost, nAt);
+}
+
+bool ChargeObject(CStaff& staff, int64_t nRecordBytes, int64_t nAt) {
+    return Charge(staff, kObjectCost + nRecordBytes * kCharCost, nAt);
+}
+
+bool ChargeSyllable(CStaff& staff, int64_t nTextBytes, int64_t nAt) {
+    // The line's text grows by doubling: up to twice its length again.
+    return Charge(staff, kObjectCost + nTextBytes * 3 * kCharCost, nAt);
+}

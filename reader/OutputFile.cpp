@@ -1,0 +1,212 @@
+#include "reader/OutputFile.h"
+
+#include "reader/LogFile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kNameTries = 100;
+constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomChars = 8;
+// Temporary outputs are hidden files of a fixed length, whatever the length of the final name.
+constexpr char kTempPrefix[] = ".svp";
+
+// Eight random name characters; the kernel's generator, else a mix of clock, process and count.
+std::string RandomChars() {
+    uint8_t abt[kRandomChars];
+    if (getrandom(abt, sizeof abt, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof abt)) {
+        static std::atomic<uint64_t> nCount{0};
+        uint64_t n =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (static_cast<uint64_t>(getpid()) << 40) ^ (++nCount * 0x9E3779B97F4A7C15u);
+        for (uint8_t& bt : abt) {
+            n ^= n >> 31;
+            n *= 0xBF58476D1CE4E5B9u;
+            bt = static_cast<uint8_t>(n >> 56);
+        }
+    }
+    std::string str;
+    for (uint8_t bt : abt) str += kNameChars[bt % (sizeof kNameChars - 1)];
+    return str;
+}
+
+std::string FolderOf(const std::string& strPath) {
+    const size_t nSlash = strPath.rfind('/');
+    if (nSlash == std::string::npos) return std::string();
+    return nSlash == 0 ? std::string("/") : strPath.substr(0, nSlash);
+}
+
+// The umask without changing it: other threads may be creating files meanwhile.
+unsigned ReadUmask() {
+    if (FILE* pStatus = std::fopen("/proc/self/status", "r")) {
+        char szLine[256];
+        unsigned nMask = 0;
+        bool bFound = false;
+        while (!bFound && std::fgets(szLine, sizeof szLine, pStatus))
+            bFound = std::sscanf(szLine, "Umask: %o", &nMask) == 1;
+        std::fclose(pStatus);
+        if (bFound) return nMask;
+    }
+    const mode_t nMask = umask(022);
+    umask(nMask);
+    return nMask;
+}
+
+} // namespace
+
+unsigned NewFileMode() {
+    return 0666 & ~ReadUmask();
+}
+
+int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned nMode,
+                     std::string& strPath) {
+    const std::string strStart =
+        strDir.empty() ? std::string(szPrefix) : (strDir == "/" ? "/" : strDir + "/") + szPrefix;
+    for (int i = 0; i < kNameTries; ++i) {
+        strPath = strStart + RandomChars();
+        const int fd =
+            open(strPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            // Through the descriptor: the name may already stand for another file.
+            if (nMode != 0600) fchmod(fd, static_cast<mode_t>(nMode));
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    strPath.clear();
+    return -1;
+}
+
+bool WriteAll(int fd, const void* p, size_t n) {
+    const char* pAt = static_cast<const char*>(p);
+    while (n > 0) {
+        const ssize_t nDone = write(fd, pAt, n);
+        if (nDone < 0 && errno == EINTR) continue;
+        if (nDone <= 0) {
+            if (nDone == 0) errno = ENOSPC;
+            return false;
+        }
+        pAt += nDone;
+        n -= static_cast<size_t>(nDone);
+    }
+    return true;
+}
+
+std::string ErrorText(int nErr) {
+    char szText[256];
+    return "error " + std::to_string(nErr) + ": " + strerror_r(nErr, szText, sizeof szText);
+}
+
+COutputFile::~COutputFile() {
+    Discard();
+}
+
+void COutputFile::Fail(const char* szWhat, int nErr) {
+    if (m_bFailed) return;
+    m_bFailed = true;
+    ErrPrintf("can't %s file '%s' (%s)\n", szWhat, EscapedName(m_strName).c_str(),
+              ErrorText(nErr).c_str());
+}
+
+bool COutputFile::Create(const wxString& strPath) {
+    Discard();
+    m_bFailed = false;
+    m_strName = strPath;
+    m_strFinal = static_cast<const char*>(strPath.fn_str());
+    struct stat st;
+    if (m_strFinal.empty() || (lstat(m_strFinal.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        Fail("create", m_strFinal.empty() ? ENOENT : EISDIR);
+        return false;
+    }
+    m_fd = CreateUniqueFile(FolderOf(m_strFinal), kTempPrefix, NewFileMode(), m_strTemp);
+    if (m_fd < 0) {
+        Fail("create", errno);
+        return false;
+    }
+    return true;
+}
+
+bool COutputFile::Write(const void* p, size_t n) {
+    if (m_bFailed || m_fd < 0) return false;
+    if (WriteAll(m_fd, p, n)) return true;
+    Fail("write", errno);
+    return false;
+}
+
+bool COutputFile::Finish() {
+    if (m_fd < 0) return false;
+    // Without the flush a crash soon after the rename could leave an empty file in place.
+    if (!m_bFailed && fdatasync(m_fd) != 0 && errno != EINVAL) Fail("write", errno);
+    if (close(m_fd) != 0 && !m_bFailed && errno != EINTR) Fail("write", errno);
+    m_fd = -1;
+    return !m_bFailed;
+}
+
+bool COutputFile::Commit() {
+    if (m_bFailed || m_fd >= 0 || m_strTemp.empty()) return false;
+    if (rename(m_strTemp.c_str(), m_strFinal.c_str()) != 0) {
+        Fail("replace", errno);
+        return false;
+    }
+    m_strTemp.clear();
+    return true;
+}
+
+void COutputFile::Discard() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+    if (!m_strTemp.empty()) unlink(m_strTemp.c_str());
+    m_strTemp.clear();
+}
+
+bool CommitOutputs(COutputFile* pFirst, COutputFile& second) {
+    if (!pFirst) return second.Commit();
+    if (pFirst->m_bFailed || pFirst->m_fd >= 0 || pFirst->m_strTemp.empty()) return false;
+    if (second.m_bFailed || second.m_fd >= 0 || second.m_strTemp.empty()) return false;
+    const char* szTemp = pFirst->m_strTemp.c_str();
+    const char* szFinal = pFirst->m_strFinal.c_str();
+
+    // An older file is swapped with the new one rather than replaced, so that it can be given
+    // back; where the file system can't swap, it is replaced as usual.
+    struct stat st;
+    bool bSwapped = false, bUndoable = true;
+    if (lstat(szFinal, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            pFirst->Fail("replace", EISDIR);
+            return false;
+        }
+        bSwapped = renameat2(AT_FDCWD, szTemp, AT_FDCWD, szFinal, RENAME_EXCHANGE) == 0;
+        bUndoable = bSwapped;
+    }
+    if (!bSwapped && rename(szTemp, szFinal) != 0) {
+        pFirst->Fail("replace", errno);
+        return false;
+    }
+    if (!second.Commit()) {
+        // The new first file goes back to its temporary name, which the destructor removes.
+        if (bSwapped)
+            renameat2(AT_FDCWD, szTemp, AT_FDCWD, szFinal, RENAME_EXCHANGE);
+        else if (bUndoable)
+            rename(szFinal, szTemp); // there was no older file
+        else
+            pFirst->m_strTemp.clear();
+        pFirst->m_bFailed = true;
+        return false;
+    }
+    // After a swap the temporary name holds the older file.
+    if (bSwapped) unlink(szTemp);
+    pFirst->m_strTemp.clear();
+    return true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A file written under a short temporary name in the folder of its final name and moved over
+// that name only when it is complete, so that a failed or killed run never leaves a cut file
+// under the final name and an older file of that name stays as it was. Failures are reported
+// once each on standard error, with the final name.
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <string>
+
+class COutputFile {
+public:
+    COutputFile() = default;
+    // Removes the temporary file unless it was put in place.
+    ~COutputFile();
+    COutputFile(const COutputFile&) = delete;
+    COutputFile& operator=(const COutputFile&) = delete;
+
+    // Creates the temporary file exclusively (never through a link), with the mode of an
+    // ordinary new file. Fails at once when the final name is a folder.
+    bool Create(const wxString& strPath);
+    bool IsOpen() const { return m_fd >= 0; }
+    // Writes all n bytes. After the first failure nothing more is written.
+    bool Write(const void* p, size_t n);
+    bool Failed() const { return m_bFailed; }
+    // Puts the written bytes on the disk and closes the file; false after any failure.
+    bool Finish();
+    // Moves the finished file over its final name with one rename.
+    bool Commit();
+    // Removes the temporary file (when it is still there).
+    void Discard();
+
+    // The file under the final name: the link itself when that name is a link.
+    const std::string& FinalPath() const { return m_strFinal; }
+
+private:
+    friend bool CommitOutputs(COutputFile* pFirst, COutputFile& second);
+    void Fail(const char* szWhat, int nErr);
+
+    int m_fd = -1;
+    bool m_bFailed = false;
+    wxString m_strName;     // the final name, for messages
+    std::string m_strFinal; // the final name, as the file system spells it
+    std::string m_strTemp;  // empty once there is no temporary file
+};
+
+// Puts two finished files in place together: both, or (as far as the file system allows)
+// neither. pFirst may be null. An older file under the first name is given back when the
+// second can't be moved.
+bool CommitOutputs(COutputFile* pFirst, COutputFile& second);
+
+// Creates a file exclusively under strDir + "/" + strPrefix + eight random letters and digits
+// (strDir empty: the working folder), never through a link, with permissions nMode through the
+// descriptor. Returns the descriptor (and the name in strPath), or -1 with errno set.
+int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned nMode,
+                     std::string& strPath);
+
+// Permissions of an ordinary new file: 0666 under the process's umask.
+unsigned NewFileMode();
+
+// Writes all n bytes to the descriptor, going on after interruptions; false with errno set.
+bool WriteAll(int fd, const void* p, size_t n);
+
+// "error <code>: <the system's text>", for messages about a failed system call.
+std::string ErrorText(int nErr);
