@@ -48,6 +48,12 @@ std::string FolderOf(const std::string& strPath) {
     return nSlash == 0 ? std::string("/") : strPath.substr(0, nSlash);
 }
 
+// strName in the folder strDir (empty: the working folder).
+std::string InFolder(const std::string& strDir, const char* szName) {
+    if (strDir.empty()) return szName;
+    return (strDir == "/" ? strDir : strDir + "/") + szName;
+}
+
 // The umask without changing it: other threads may be creating files meanwhile.
 unsigned ReadUmask() {
     if (FILE* pStatus = std::fopen("/proc/self/status", "r")) {
@@ -72,8 +78,7 @@ unsigned NewFileMode() {
 
 int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned nMode,
                      std::string& strPath) {
-    const std::string strStart =
-        strDir.empty() ? std::string(szPrefix) : (strDir == "/" ? "/" : strDir + "/") + szPrefix;
+    const std::string strStart = InFolder(strDir, szPrefix);
     for (int i = 0; i < kNameTries; ++i) {
         strPath = strStart + RandomChars();
         const int fd =
@@ -130,7 +135,17 @@ bool COutputFile::Create(const wxString& strPath) {
         Fail("create", m_strFinal.empty() ? ENOENT : EISDIR);
         return false;
     }
-    m_fd = CreateUniqueFile(FolderOf(m_strFinal), kTempPrefix, NewFileMode(), m_strTemp);
+    const std::string strDir = FolderOf(m_strFinal);
+    // A file without a name until it is complete: a killed run leaves nothing. It is named
+    // through /proc, so without /proc (or where the file system can't) it gets its name now.
+    if (access("/proc/self/fd", X_OK) == 0) {
+        m_fd = open(strDir.empty() ? "." : strDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            fchmod(m_fd, static_cast<mode_t>(NewFileMode()));
+            return true;
+        }
+    }
+    m_fd = CreateUniqueFile(strDir, kTempPrefix, NewFileMode(), m_strTemp);
     if (m_fd < 0) {
         Fail("create", errno);
         return false;
@@ -146,16 +161,46 @@ bool COutputFile::Write(const void* p, size_t n) {
 }
 
 bool COutputFile::Finish() {
-    if (m_fd < 0) return false;
+    if (m_fd < 0 || m_bFinished) return !m_bFailed && m_fd >= 0;
     // Without the flush a crash soon after the rename could leave an empty file in place.
     if (!m_bFailed && fdatasync(m_fd) != 0 && errno != EINVAL) Fail("write", errno);
-    if (close(m_fd) != 0 && !m_bFailed && errno != EINTR) Fail("write", errno);
-    m_fd = -1;
+    m_bFinished = true;
     return !m_bFailed;
 }
 
+bool COutputFile::Name() {
+    if (m_bFailed || !m_bFinished) return false;
+    if (m_fd < 0) return !m_strTemp.empty(); // named already
+    if (m_strTemp.empty()) {
+        const std::string strFd = "/proc/self/fd/" + std::to_string(m_fd);
+        const std::string strPrefix = InFolder(FolderOf(m_strFinal), kTempPrefix);
+        int nErr = EEXIST;
+        for (int i = 0; i < kNameTries && nErr == EEXIST; ++i) {
+            const std::string strTemp = strPrefix + RandomChars();
+            if (linkat(AT_FDCWD, strFd.c_str(), AT_FDCWD, strTemp.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                m_strTemp = strTemp;
+                nErr = 0;
+            } else {
+                nErr = errno;
+            }
+        }
+        if (nErr != 0) {
+            Fail("create", nErr);
+            return false;
+        }
+    }
+    const int nClosed = close(m_fd);
+    m_fd = -1;
+    if (nClosed != 0 && errno != EINTR) {
+        Fail("write", errno);
+        return false;
+    }
+    return true;
+}
+
 bool COutputFile::Commit() {
-    if (m_bFailed || m_fd >= 0 || m_strTemp.empty()) return false;
+    if (!Name()) return false;
     if (rename(m_strTemp.c_str(), m_strFinal.c_str()) != 0) {
         Fail("replace", errno);
         return false;
@@ -167,14 +212,14 @@ bool COutputFile::Commit() {
 void COutputFile::Discard() {
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
+    m_bFinished = false;
     if (!m_strTemp.empty()) unlink(m_strTemp.c_str());
     m_strTemp.clear();
 }
 
 bool CommitOutputs(COutputFile* pFirst, COutputFile& second) {
     if (!pFirst) return second.Commit();
-    if (pFirst->m_bFailed || pFirst->m_fd >= 0 || pFirst->m_strTemp.empty()) return false;
-    if (second.m_bFailed || second.m_fd >= 0 || second.m_strTemp.empty()) return false;
+    if (!pFirst->Name() || !second.Name()) return false;
     const char* szTemp = pFirst->m_strTemp.c_str();
     const char* szFinal = pFirst->m_strFinal.c_str();
 

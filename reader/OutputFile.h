@@ -1,8 +1,8 @@
 #pragma once
-// A file written under a short temporary name in the folder of its final name and moved over
-// that name only when it is complete, so that a failed or killed run never leaves a cut file
-// under the final name and an older file of that name stays as it was. Failures are reported
-// once each on standard error, with the final name.
+// A file written in the folder of its final name, without a name or under a short temporary one,
+// and moved over its final name only when it is complete, so that a failed or killed run never
+// leaves a cut file under the final name and an older file of that name stays as it was. Failures
+// are reported once each on standard error, with the final name.
 
 #include <wx/string.h>
 
@@ -24,7 +24,7 @@ public:
     // Writes all n bytes. After the first failure nothing more is written.
     bool Write(const void* p, size_t n);
     bool Failed() const { return m_bFailed; }
-    // Puts the written bytes on the disk and closes the file; false after any failure.
+    // Puts the written bytes on the disk; false after any failure. Nothing more is written.
     bool Finish();
     // Moves the finished file over its final name with one rename.
     bool Commit();
@@ -37,9 +37,12 @@ public:
 private:
     friend bool CommitOutputs(COutputFile* pFirst, COutputFile& second);
     void Fail(const char* szWhat, int nErr);
+    // Gives a finished file its temporary name (if it has none yet) and closes it.
+    bool Name();
 
     int m_fd = -1;
     bool m_bFailed = false;
+    bool m_bFinished = false;
     wxString m_strName;     // the final name, for messages
     std::string m_strFinal; // the final name, as the file system spells it
     std::string m_strTemp;  // empty once there is no temporary file
