@@ -65,8 +65,43 @@ inline sb::Score Song(uint16_t nVersion, int nLyricLines = 1) {
     return score;
 }
 
+// A score of nStaves identical staves, each holding the most objects a staff can count, all of
+// them empty texts: a few bytes each in the file, much more in memory. Given as the bytes before
+// the first staff and the bytes of one staff, so that a large flood can be compressed without
+// being held whole.
+struct Flood {
+    sb::Bytes prefix;
+    sb::Bytes staff;
+    int nStaves = 0;
+    sb::Bytes Plain() const {
+        sb::Bytes bytes = prefix;
+        for (int i = 0; i < nStaves; ++i) bytes.insert(bytes.end(), staff.begin(), staff.end());
+        return bytes;
+    }
+};
+
+inline Flood TextFlood(int nStaves) {
+    sb::Score score(sb::V200);
+    score.StaffCount(static_cast<int16_t>(nStaves));
+    sb::Staff& staff = score.AddStaff("S");
+    for (int i = 0; i < 32767; ++i) staff.Text(0, "");
+    sb::Layout layout;
+    const sb::Bytes bytes = score.Build(&layout);
+    const size_t nStart = layout.staves[0].start;
+    return {sb::Bytes(bytes.begin(), bytes.begin() + static_cast<long>(nStart)),
+            sb::Bytes(bytes.begin() + static_cast<long>(nStart), bytes.end()), nStaves};
+}
+
+// The song compressed, with one byte of its deflate data damaged: the stream fails its check.
+inline sb::Bytes DamagedCompressedSong() {
+    sb::Bytes zlib = sb::Zlib(Song(sb::V200).Build());
+    zlib[zlib.size() / 2] ^= 0x20;
+    return sb::Container(zlib);
+}
+
 // A dozen seeds: the song in every version, plain and compressed, a nested container, many lyric
-// lines, the 1.70 font-table variant and an empty score.
+// lines, the 1.70 font-table variant, an empty score, a damaged compressed song and a flood of
+// texts.
 inline std::vector<Sample> All() {
     std::vector<Sample> vec;
     for (uint16_t nVersion : sb::kVersions)
@@ -77,6 +112,9 @@ inline std::vector<Sample> All() {
     vec.push_back({"song-2.1-lyrics8", Song(sb::V201, 8).Build()});
     vec.push_back({"song-1.70-fonts12", Song(sb::V170).Fonts12().Build()});
     vec.push_back({"empty-1.55", sb::Score(sb::V155).Build()});
+    vec.push_back({"song-2.0-compressed-damaged", DamagedCompressedSong()});
+    // Some 8 MiB of texts: past the memory budget, and quick enough for the fuzzer to run.
+    vec.push_back({"text-flood-compressed", sb::Compress(TextFlood(32).Plain())});
     return vec;
 }
 

@@ -15,9 +15,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -405,6 +407,45 @@ TEST_F(Robustness, DamagedScoresFailCleanlyOrGiveWellFormedDocuments) {
     EXPECT_LT(dSeconds, 30.0);
 }
 
+// Starting points that do not convert as they are: a compressed score with one damaged byte of
+// deflate data, and a flood of texts past the memory budget. Their damaged copies, too, must fail
+// cleanly or give well-formed documents. The flood is large, so only some of its prefixes and
+// mutations are tried.
+TEST_F(Robustness, DamagedContainersAndFloodsFailCleanly) {
+    const auto tStart = Clock::now();
+    QuickConverter convert;
+    Judge judge(TemporaryFiles, std::ref(convert), 12);
+    const seeds::Flood flood = seeds::TextFlood(32);
+    const struct {
+        std::string strName;
+        Bytes file;
+        size_t nStep;   // between the lengths it is cut to
+        int nMutations; // of the file itself
+    } scores[] = {
+        {"damaged compressed song", seeds::DamagedCompressedSong(), 1, 300},
+        {"text flood", sb::Compress(flood.Plain()), 997, 12},
+    };
+    int nCases = 0;
+    std::mt19937 rng(20251218);
+    for (const auto& score : scores) {
+        EXPECT_NE(judge.Check(score.strName + " as built", score.file), 0) << score.strName;
+        for (size_t n = 0; n < score.file.size(); n += score.nStep, ++nCases)
+            judge.Check(score.strName + " cut to " + std::to_string(n) + " bytes",
+                        Bytes(score.file.begin(), score.file.begin() + static_cast<long>(n)));
+        for (int i = 0; i < score.nMutations; ++i, ++nCases) {
+            std::string strWhat;
+            const Bytes damaged = Mutate(score.file, rng, strWhat);
+            judge.Check(score.strName + " mutation " + std::to_string(i) + ": " + strWhat, damaged);
+        }
+    }
+    const double dSeconds = SecondsSince(tStart);
+    EXPECT_EQ(judge.nProblems(), 0) << judge.Report();
+    std::printf("[  sweep   ] %d damaged containers and floods: %d failed cleanly, %d converted, "
+                "%.2f s\n",
+                nCases, judge.nFailed(), judge.nSaved(), dSeconds);
+    EXPECT_LT(dSeconds, 30.0);
+}
+
 // Every input that ever crashed the fuzzer, plain and behind the container header as the fuzzer
 // ran it.
 TEST_F(Robustness, FuzzerRegressionsConvertCleanly) {
@@ -465,9 +506,9 @@ TEST_F(Robustness, ContainerPathsLeaveNoTemporaryFile) {
     EXPECT_EQ(judge.nProblems(), 0) << judge.Report();
 }
 
-// Runs the program in a child of its own: time, peak memory, an optional file-size limit (with
-// the signal for it ignored, so that writes fail with an error instead), an optional umask of 0,
-// and a hook called repeatedly while the child runs.
+// Runs the program in a child of its own: time, peak memory, optional limits of file size (with
+// the signal for it ignored, so that writes fail with an error instead) and address space, an
+// optional umask of 0, and a hook called repeatedly while the child runs.
 struct Measured {
     int nStatus = -1;
     std::string strErr;
@@ -482,9 +523,17 @@ long HighWaterKb(pid_t pid) {
     return nAt == std::string::npos ? 0 : std::atol(strStatus.c_str() + nAt + 6);
 }
 
+struct RunOptions {
+    rlim_t nFileLimit = RLIM_INFINITY;
+    rlim_t nAddressLimit = RLIM_INFINITY;
+    bool bOpenUmask = false;
+    std::function<void(pid_t)> fnWhileRunning; // given the child's process id
+};
+
 Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string& strCwd,
-                     rlim_t nFileLimit = RLIM_INFINITY, bool bOpenUmask = false,
-                     const std::function<void()>& fnWhileRunning = {}, pid_t* pPid = nullptr) {
+                     const RunOptions& opt = {}) {
+    const rlim_t nFileLimit = opt.nFileLimit;
+    const auto& fnWhileRunning = opt.fnWhileRunning;
     ts::TempDir errDir;
     const std::string strErrFile = errDir.File("stderr");
     const auto tStart = Clock::now();
@@ -502,7 +551,11 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
             const rlimit lim = {nFileLimit, nFileLimit};
             setrlimit(RLIMIT_FSIZE, &lim);
         }
-        if (bOpenUmask) umask(0);
+        if (opt.nAddressLimit != RLIM_INFINITY) {
+            const rlimit lim = {opt.nAddressLimit, opt.nAddressLimit};
+            setrlimit(RLIMIT_AS, &lim);
+        }
+        if (opt.bOpenUmask) umask(0);
         // Traced so that the parent can read the peak at the exit stop: the rusage of a forked
         // child also counts the image of this test at the time of the exec.
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
@@ -513,7 +566,6 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
         setenv("ASAN_OPTIONS", strAsan.c_str(), 1);
         ts::ExecProgram(vecArgs);
     }
-    if (pPid) *pPid = pid;
     Measured m;
     int nWait = 0;
     rusage usage{};
@@ -522,7 +574,7 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
         const pid_t nDone = wait4(pid, &nWait, fnWhileRunning ? WNOHANG : 0, &usage);
         if (nDone < 0) throw std::runtime_error("wait4 failed");
         if (nDone == 0) {
-            fnWhileRunning();
+            fnWhileRunning(pid);
             continue;
         }
         if (!WIFSTOPPED(nWait)) break;
@@ -708,7 +760,9 @@ TEST_F(Robustness, FailedWriteLeavesNoPartialOutputAndGoesOn) {
         ts::WriteFile(dir.File("small.nwc"), small);
         const std::string strOld = "<old output/>\n";
         if (c.bOldOutput) ts::WriteFile(dir.File("big.xml"), strOld);
-        const Measured m = RunMeasured({"big.nwc", "small.nwc"}, dir.Path(), nLimit);
+        RunOptions opt;
+        opt.nFileLimit = nLimit;
+        const Measured m = RunMeasured({"big.nwc", "small.nwc"}, dir.Path(), opt);
         EXPECT_EQ(m.nStatus, 0) << c.szWhat;
         EXPECT_NE(m.strErr.find("big.nwc : conversion failed.\n"), std::string::npos)
             << c.szWhat << "\n"
@@ -735,29 +789,28 @@ TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
     ts::WriteFile(dir.File("long.nwc"), sb::Container(ZlibWithZeros(song, kMaxInflatedSize / 2)));
     std::vector<std::string> vecSeen, vecNamed;
     std::vector<mode_t> vecModes;
-    pid_t pidChild = 0;
-    RunMeasured(
-        {"long.nwc"}, dir.Path(), RLIM_INFINITY, true,
-        [&] {
-            vecNamed = TemporaryFiles();
-            if (!vecNamed.empty()) return;
-            const std::string strFds = "/proc/" + std::to_string(pidChild) + "/fd";
-            for (const std::string& strFd : ts::ListDir(strFds)) {
-                char szTarget[4096];
-                const ssize_t n =
-                    readlink((strFds + "/" + strFd).c_str(), szTarget, sizeof szTarget - 1);
-                if (n <= 0) continue;
-                const std::string strTarget(szTarget, static_cast<size_t>(n));
-                struct stat st;
-                if (strTarget.find("/SVP") == std::string::npos ||
-                    stat((strFds + "/" + strFd).c_str(), &st) != 0)
-                    continue;
-                if (std::find(vecSeen.begin(), vecSeen.end(), strTarget) != vecSeen.end()) continue;
-                vecSeen.push_back(strTarget);
-                vecModes.push_back(st.st_mode & 0777);
-            }
-        },
-        &pidChild);
+    RunOptions opt;
+    opt.bOpenUmask = true;
+    opt.fnWhileRunning = [&](pid_t pid) {
+        vecNamed = TemporaryFiles();
+        if (!vecNamed.empty()) return;
+        const std::string strFds = "/proc/" + std::to_string(pid) + "/fd";
+        for (const std::string& strFd : ts::ListDir(strFds)) {
+            char szTarget[4096];
+            const ssize_t n =
+                readlink((strFds + "/" + strFd).c_str(), szTarget, sizeof szTarget - 1);
+            if (n <= 0) continue;
+            const std::string strTarget(szTarget, static_cast<size_t>(n));
+            struct stat st;
+            if (strTarget.find("/SVP") == std::string::npos ||
+                stat((strFds + "/" + strFd).c_str(), &st) != 0)
+                continue;
+            if (std::find(vecSeen.begin(), vecSeen.end(), strTarget) != vecSeen.end()) continue;
+            vecSeen.push_back(strTarget);
+            vecModes.push_back(st.st_mode & 0777);
+        }
+    };
+    RunMeasured({"long.nwc"}, dir.Path(), opt);
     EXPECT_EQ(vecNamed, std::vector<std::string>()) << "the inflated copy had a name";
     ASSERT_FALSE(vecSeen.empty()) << "no inflated copy seen while the container was inflated";
     std::printf("[ private  ] %zu temporary file(s) seen, the first %s with mode 0%o\n",
@@ -767,6 +820,422 @@ TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
         EXPECT_NE(vecSeen[i].find(" (deleted)"), std::string::npos) << vecSeen[i];
     }
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+}
+
+bool IsLink(const std::string& strPath) {
+    struct stat st;
+    return lstat(strPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+ino_t Inode(const std::string& strPath) {
+    struct stat st;
+    return lstat(strPath.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A score that fills its log and not its MusicXML: controllers are logged, never written.
+Bytes LogHeavyScore(int nControllers) {
+    sb::Score score(sb::V200);
+    sb::Staff& staff = score.AddStaff("Controllers");
+    staff.Clef(0).Note(sb::Note::Quarter());
+    for (int i = 0; i < nControllers; ++i) staff.MPC(0, 0);
+    return score.Build();
+}
+
+// A symbolic link or a hard link at an output name is replaced by the new file and never
+// written through; after a failed conversion it is left as it was.
+TEST_F(Robustness, LinksAtOutputNamesAreReplacedNeverWrittenThrough) {
+    const Bytes good = seeds::Song(sb::V200).Build();
+    const Bytes broken = {'n', 'o', 't', ' ', 'a', ' ', 's', 'c', 'o', 'r', 'e'};
+    const struct {
+        const char* szWhat;
+        bool bSymlinkXml; // else the log is the symbolic link and the MusicXML the hard link
+        bool bGood;
+    } cases[] = {
+        {"symbolic link at the MusicXML, hard link at the log, converted", true, true},
+        {"hard link at the MusicXML, symbolic link at the log, converted", false, true},
+        {"symbolic link at the MusicXML, hard link at the log, failed", true, false},
+        {"hard link at the MusicXML, symbolic link at the log, failed", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        ts::TempDir outside, dir;
+        const std::string strXmlTarget = outside.File("victim.xml");
+        const std::string strLogTarget = outside.File("victim.txt");
+        ts::WriteFile(strXmlTarget, std::string("not to be touched\n"));
+        ts::WriteFile(strLogTarget, std::string("not to be touched either\n"));
+        ts::WriteFile(dir.File("song.nwc"), c.bGood ? good : broken);
+        const std::string strSymlinked = dir.File(c.bSymlinkXml ? "song.xml" : "song.txt");
+        const std::string strHardLinked = dir.File(c.bSymlinkXml ? "song.txt" : "song.xml");
+        const std::string strSymTarget = c.bSymlinkXml ? strXmlTarget : strLogTarget;
+        const std::string strHardTarget = c.bSymlinkXml ? strLogTarget : strXmlTarget;
+        ASSERT_EQ(symlink(strSymTarget.c_str(), strSymlinked.c_str()), 0);
+        ASSERT_EQ(link(strHardTarget.c_str(), strHardLinked.c_str()), 0);
+
+        const ts::RunResult r = ts::RunProgram({"-l", "song.nwc"}, dir.Path());
+        EXPECT_EQ(r.nStatus, 0);
+        EXPECT_EQ(ts::ReadFile(strXmlTarget), "not to be touched\n");
+        EXPECT_EQ(ts::ReadFile(strLogTarget), "not to be touched either\n");
+        EXPECT_EQ(ts::ListDir(dir.Path()),
+                  (std::vector<std::string>{"song.nwc", "song.txt", "song.xml"}));
+        if (c.bGood) {
+            EXPECT_EQ(r.strErr, "song.nwc : conversion saved to song.xml.\n");
+            EXPECT_FALSE(IsLink(strSymlinked));
+            EXPECT_NE(Inode(strHardLinked), Inode(strHardTarget));
+            EXPECT_EQ(xc::WellFormed(ts::ReadFile(dir.File("song.xml"))), "");
+            EXPECT_EQ(ts::ReadFile(dir.File("song.txt")).substr(0, 3), "\xEF\xBB\xBF");
+        } else {
+            EXPECT_EQ(r.strErr, "invalid szNWCHeader\nsong.nwc : conversion failed.\n");
+            EXPECT_TRUE(IsLink(strSymlinked));
+            EXPECT_EQ(Inode(strHardLinked), Inode(strHardTarget));
+        }
+    }
+}
+
+// A write that fails, of either output, fails the conversion with one message; older outputs of
+// those names stay as they were, no temporary file is left, and the next input converts.
+TEST_F(Robustness, FailedWritesKeepOlderOutputsAndGoOn) {
+    const Bytes logHeavy = LogHeavyScore(3000);
+    const Bytes xmlHeavy = LongScore(3000);
+    const Bytes small = seeds::Song(sb::V200).Build();
+    const ts::Conversion logHeavyAlone = ts::Convert(logHeavy, true);
+    const ts::Conversion xmlHeavyAlone = ts::Convert(xmlHeavy, true);
+    const ts::Conversion smallAlone = ts::Convert(small, true);
+    // Each limit lets the small score's outputs and one output of the big score through.
+    const size_t nLogLimit = std::max(smallAlone.strXml.size(), logHeavyAlone.strXml.size()) + 4096;
+    const size_t nXmlLimit = std::max(smallAlone.strXml.size(), xmlHeavyAlone.strLog.size()) + 4096;
+    ASSERT_GT(logHeavyAlone.strLog.size(), nLogLimit + 4096);
+    ASSERT_GT(xmlHeavyAlone.strXml.size(), nXmlLimit + 4096);
+
+    const struct {
+        const char* szWhat;
+        Bytes bytes;
+        rlim_t nLimit;
+        std::string strMessage;
+    } cases[] = {
+        {"log past the file-size limit", logHeavy, nLogLimit,
+         "can't write file 'big.txt' (error 27: File too large)\n"},
+        {"MusicXML past the file-size limit", xmlHeavy, nXmlLimit,
+         "can't write file 'big.xml' (error 27: File too large)\n"},
+        {"MusicXML name taken by a folder", small, RLIM_INFINITY,
+         "can't create file 'big.xml' (error 21: Is a directory)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        ts::TempDir dir;
+        ts::WriteFile(dir.File("big.nwc"), c.bytes);
+        ts::WriteFile(dir.File("small.nwc"), small);
+        ts::WriteFile(dir.File("big.txt"), std::string("older log\n"));
+        const bool bFolder = c.nLimit == RLIM_INFINITY;
+        if (bFolder)
+            ASSERT_EQ(mkdir(dir.File("big.xml").c_str(), 0755), 0);
+        else
+            ts::WriteFile(dir.File("big.xml"), std::string("<older/>\n"));
+        RunOptions opt;
+        opt.nFileLimit = c.nLimit;
+        const Measured m = RunMeasured({"-l", "big.nwc", "small.nwc"}, dir.Path(), opt);
+        EXPECT_EQ(m.nStatus, 0);
+        EXPECT_EQ(m.strErr, c.strMessage + "big.nwc : conversion failed.\n"
+                                           "small.nwc : conversion saved to small.xml.\n");
+        EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
+        if (!bFolder) {
+            EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), "<older/>\n");
+        }
+        EXPECT_EQ(ts::ListDir(dir.Path()),
+                  (std::vector<std::string>{"big.nwc", "big.txt", "big.xml", "small.nwc",
+                                            "small.txt", "small.xml"}));
+        EXPECT_EQ(ts::ReadFile(dir.File("small.xml")), smallAlone.strXml);
+    }
+}
+
+// A file system that fills up: as under the file-size limit. It needs a small file system of its
+// own, which only root can mount.
+TEST_F(Robustness, FullFileSystemKeepsOlderOutputs) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ts::TempDir dir;
+    if (mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
+        GTEST_SKIP() << "can't mount a small file system: " << std::strerror(errno);
+    struct Unmount {
+        std::string strPath;
+        ~Unmount() { umount2(strPath.c_str(), MNT_DETACH); }
+    } unmount{dir.Path()};
+
+    const Bytes big = sb::Compress(LongScore(6000));
+    ts::WriteFile(dir.File("big.nwc"), big);
+    ts::WriteFile(dir.File("small.nwc"), seeds::Song(sb::V200).Build());
+    ts::WriteFile(dir.File("big.txt"), std::string("older log\n"));
+    ts::WriteFile(dir.File("big.xml"), std::string("<older/>\n"));
+    struct statvfs before;
+    ASSERT_EQ(statvfs(dir.Path().c_str(), &before), 0);
+    const Measured m = RunMeasured({"-l", "big.nwc", "small.nwc"}, dir.Path());
+    EXPECT_EQ(m.nStatus, 0);
+    EXPECT_NE(m.strErr.find("(error 28: No space left on device)\nbig.nwc : conversion failed.\n"),
+              std::string::npos)
+        << m.strErr;
+    EXPECT_EQ(std::count(m.strErr.begin(), m.strErr.end(), '\n'), 3) << m.strErr;
+    EXPECT_TRUE(EndsWith(m.strErr, "small.nwc : conversion saved to small.xml.\n")) << m.strErr;
+    EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
+    EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), "<older/>\n");
+    EXPECT_EQ(ts::ListDir(dir.Path()),
+              (std::vector<std::string>{"big.nwc", "big.txt", "big.xml", "small.nwc", "small.txt",
+                                        "small.xml"}));
+    // Only the small outputs took space: the big ones' temporary files are gone.
+    for (const char* szName : {"small.xml", "small.txt"}) unlink(dir.File(szName).c_str());
+    struct statvfs after;
+    ASSERT_EQ(statvfs(dir.Path().c_str(), &after), 0);
+    EXPECT_EQ(after.f_bfree, before.f_bfree);
+}
+
+// Runs of the program that start at once on one input all save it, and the output never goes
+// missing meanwhile: each run replaces it in one step.
+TEST_F(Robustness, ConcurrentRunsOnOneInput) {
+    constexpr int kRuns = 8;
+    ts::TempDir dir;
+    ts::WriteFile(dir.File("song.nwc"), LongScore(4000));
+    const ts::RunResult first = ts::RunProgram({"-l", "song.nwc"}, dir.Path());
+    ASSERT_EQ(first.strErr, "song.nwc : conversion saved to song.xml.\n");
+    const std::string strXml = ts::ReadFile(dir.File("song.xml"));
+    const std::string strLog = ts::ReadFile(dir.File("song.txt"));
+
+    ts::TempDir errDir;
+    std::vector<pid_t> vecPids;
+    std::fflush(nullptr);
+    for (int i = 0; i < kRuns; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd =
+                open(errDir.File(std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+            if (chdir(dir.Path().c_str()) != 0) _exit(126);
+            ts::ExecProgram({"-l", "song.nwc"});
+        }
+        vecPids.push_back(pid);
+    }
+    int nChecks = 0, nMissing = 0, nLeft = kRuns;
+    std::vector<int> vecStatus(kRuns, -1);
+    while (nLeft > 0) {
+        for (const char* szName : {"song.xml", "song.txt"}) {
+            ++nChecks;
+            if (access(dir.File(szName).c_str(), F_OK) != 0) ++nMissing;
+        }
+        for (int i = 0; i < kRuns; ++i) {
+            int nWait = 0;
+            if (vecStatus[i] < 0 && waitpid(vecPids[i], &nWait, WNOHANG) == vecPids[i]) {
+                vecStatus[i] = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : 128 + WTERMSIG(nWait);
+                --nLeft;
+            }
+        }
+    }
+    std::printf("[ parallel ] %d runs, outputs looked up %d times, missing %d times\n", kRuns,
+                nChecks, nMissing);
+    EXPECT_EQ(nMissing, 0);
+    for (int i = 0; i < kRuns; ++i) {
+        EXPECT_EQ(vecStatus[i], 0) << i;
+        EXPECT_EQ(ts::ReadFile(errDir.File(std::to_string(i))),
+                  "song.nwc : conversion saved to song.xml.\n")
+            << i;
+    }
+    EXPECT_EQ(ts::ReadFile(dir.File("song.xml")), strXml);
+    EXPECT_EQ(ts::ReadFile(dir.File("song.txt")), strLog);
+    EXPECT_EQ(ts::ListDir(dir.Path()),
+              (std::vector<std::string>{"song.nwc", "song.txt", "song.xml"}));
+}
+
+// A run killed at any moment leaves each output either as it was or complete, and no temporary
+// file anywhere.
+TEST_F(Robustness, KilledRunLeavesOlderOrCompleteOutputs) {
+    const Bytes big = sb::Compress(LongScore(20000));
+    ts::TempDir refDir;
+    ts::WriteFile(refDir.File("song.nwc"), big);
+    const ts::RunResult ref = ts::RunProgram({"-l", "song.nwc"}, refDir.Path());
+    ASSERT_EQ(ref.strErr, "song.nwc : conversion saved to song.xml.\n");
+    const std::string strNewXml = ts::ReadFile(refDir.File("song.xml"));
+    const std::string strNewLog = ts::ReadFile(refDir.File("song.txt"));
+
+    int nOld = 0, nNew = 0;
+    for (const double dAfter : {0.0, 0.002, 0.01, 0.03, 0.06, 0.1, 0.2}) {
+        SCOPED_TRACE(dAfter);
+        ts::TempDir dir;
+        ts::WriteFile(dir.File("song.nwc"), big);
+        ts::WriteFile(dir.File("song.xml"), std::string("<older/>\n"));
+        ts::WriteFile(dir.File("song.txt"), std::string("older log\n"));
+        const auto tStart = Clock::now();
+        bool bKilled = false;
+        RunOptions opt;
+        opt.fnWhileRunning = [&](pid_t pid) {
+            if (!bKilled && SecondsSince(tStart) >= dAfter) bKilled = kill(pid, SIGKILL) == 0;
+        };
+        RunMeasured({"-l", "song.nwc"}, dir.Path(), opt);
+        const std::string strXml = ts::ReadFile(dir.File("song.xml"));
+        const std::string strLog = ts::ReadFile(dir.File("song.txt"));
+        EXPECT_TRUE(strXml == "<older/>\n" || strXml == strNewXml) << strXml.substr(0, 200);
+        EXPECT_TRUE(strLog == "older log\n" || strLog == strNewLog) << strLog.substr(0, 200);
+        (strXml == strNewXml ? nNew : nOld)++;
+        EXPECT_EQ(ts::ListDir(dir.Path()),
+                  (std::vector<std::string>{"song.nwc", "song.txt", "song.xml"}));
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+    }
+    std::printf("[  killed  ] %d runs killed before their output was in place, %d after\n", nOld,
+                nNew);
+    EXPECT_GT(nOld, 0);
+}
+
+// Inputs that can't be converted each get their messages and the failure line at once, names
+// with control characters can't forge a line, the longest names work, and the next input is
+// always converted.
+TEST_F(Robustness, HostileInputsAndNames) {
+    const Bytes good = seeds::Song(sb::V200).Build();
+    const std::string strLongName = std::string(251, 'n') + ".nwc";
+    const std::string strLongBase = strLongName.substr(0, 252);
+    const std::string strForged = "two\nlines : conversion saved to x.xml.\n.nwc";
+    const std::string strShownForged = "two\\nlines : conversion saved to x.xml.\\n.nwc";
+    enum Kind { kFifo, kFolder, kDevice, kMissing, kFile };
+    const struct {
+        const char* szWhat;
+        std::string strName;
+        Kind kind;
+        Bytes bytes;
+        std::string strErr;   // what standard error ends with
+        bool bLibraryMessage; // the library's message comes before it
+        std::vector<std::string> vecOutputs;
+    } cases[] = {
+        {"FIFO",
+         "pipe.nwc",
+         kFifo,
+         {},
+         "not a regular file\npipe.nwc : conversion failed.\n",
+         false,
+         {}},
+        {"folder",
+         "folder.nwc",
+         kFolder,
+         {},
+         "not a regular file\nfolder.nwc : conversion failed.\n",
+         false,
+         {}},
+        {"device",
+         "zero.nwc",
+         kDevice,
+         {},
+         "not a regular file\nzero.nwc : conversion failed.\n",
+         false,
+         {}},
+        {"missing input",
+         "missing.nwc",
+         kMissing,
+         {},
+         "can't open file 'missing.nwc' (error 2: No such file or directory)\n"
+         "missing.nwc : conversion failed.\n",
+         true,
+         {}},
+        {"damaged compressed score",
+         "damaged.nwc",
+         kFile,
+         seeds::DamagedCompressedSong(),
+         "invalid szNWCHeader\ndamaged.nwc : conversion failed.\n",
+         true,
+         {}},
+        {"newline in the name",
+         strForged,
+         kFile,
+         good,
+         strShownForged + " : conversion saved to " +
+             strShownForged.substr(0, strShownForged.size() - 3) + "xml.\n",
+         false,
+         {strForged.substr(0, strForged.size() - 3) + "txt",
+          strForged.substr(0, strForged.size() - 3) + "xml"}},
+        {"tab and escape in the name",
+         "tab\there\x1b[2J.nwc",
+         kFile,
+         good,
+         "tab\\there\\x1b[2J.nwc : conversion saved to tab\\there\\x1b[2J.xml.\n",
+         false,
+         {"tab\there\x1b[2J.txt", "tab\there\x1b[2J.xml"}},
+        {"name of 255 bytes",
+         strLongName,
+         kFile,
+         good,
+         strLongName + " : conversion saved to " + strLongBase + "xml.\n",
+         false,
+         {strLongBase + "txt", strLongBase + "xml"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        ts::TempDir dir;
+        const std::string strPath = dir.File(c.strName);
+        switch (c.kind) {
+        case kFifo: ASSERT_EQ(mkfifo(strPath.c_str(), 0644), 0); break;
+        case kFolder: ASSERT_EQ(mkdir(strPath.c_str(), 0755), 0); break;
+        case kDevice: ASSERT_EQ(symlink("/dev/zero", strPath.c_str()), 0); break;
+        case kMissing: break;
+        case kFile: ts::WriteFile(strPath, c.bytes); break;
+        }
+        ts::WriteFile(dir.File("good.nwc"), good);
+        RunOptions opt;
+        opt.fnWhileRunning = [tStart = Clock::now()](pid_t pid) {
+            if (SecondsSince(tStart) > 10) kill(pid, SIGKILL);
+        };
+        const Measured m = RunMeasured({"-l", c.strName, "good.nwc"}, dir.Path(), opt);
+        EXPECT_EQ(m.nStatus, 0);
+        EXPECT_LT(m.dSeconds, 5.0);
+        const std::string strEnd = c.strErr + "good.nwc : conversion saved to good.xml.\n";
+        if (c.bLibraryMessage) {
+            EXPECT_TRUE(EndsWith(m.strErr, strEnd)) << m.strErr;
+            EXPECT_GT(m.strErr.size(), strEnd.size()) << m.strErr;
+        } else {
+            EXPECT_EQ(m.strErr, strEnd);
+        }
+        std::vector<std::string> vecExpected = c.vecOutputs;
+        for (const char* szName : {"good.nwc", "good.txt", "good.xml"})
+            vecExpected.push_back(szName);
+        if (c.kind != kMissing) vecExpected.push_back(c.strName);
+        std::sort(vecExpected.begin(), vecExpected.end());
+        EXPECT_EQ(ts::ListDir(dir.Path()), vecExpected);
+        for (const std::string& strName : c.vecOutputs) {
+            if (EndsWith(strName, "xml")) {
+                EXPECT_EQ(ts::ReadFile(dir.File(strName)), ts::ReadFile(dir.File("good.xml")));
+            }
+        }
+    }
+}
+
+// A compressed score of 100 KB that inflates to 64 MiB of tiny texts stops at the memory budget,
+// well inside a 1 GiB address space. Under tighter limits it runs out of memory instead: that,
+// too, is one failed conversion, and the next input converts.
+TEST_F(Robustness, MemoryBoundedUnderAddressSpaceLimits) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+    const seeds::Flood flood = seeds::TextFlood(256);
+    const Bytes flooding = sb::Container(ZlibOfRun(flood.prefix, flood.staff, flood.nStaves));
+    ts::TempDir dir;
+    ts::WriteFile(dir.File("flood.nwc"), flooding);
+    ts::WriteFile(dir.File("good.nwc"), seeds::Song(sb::V200).Build());
+    int nOutOfMemory = 0;
+    for (const rlim_t nMiB : {1024, 128, 96, 80}) {
+        SCOPED_TRACE(nMiB);
+        RunOptions opt;
+        opt.nAddressLimit = nMiB << 20;
+        const Measured m = RunMeasured({"-l", "flood.nwc", "good.nwc"}, dir.Path(), opt);
+        std::printf("[  memory  ] flood of %zu bytes under %lu MiB: %.0f ms, peak %ld KiB, %s",
+                    flooding.size(), static_cast<unsigned long>(nMiB), m.dSeconds * 1000, m.nPeakKb,
+                    m.strErr.substr(0, m.strErr.find('\n') + 1).c_str());
+        const bool bBudget = m.strErr.compare(0, 38, "score too large, at file offset=005be9") == 0;
+        const bool bOutOfMemory = m.strErr.compare(0, 14, "out of memory\n") == 0;
+        nOutOfMemory += bOutOfMemory;
+        if (nMiB == 1024) {
+            EXPECT_TRUE(bBudget) << m.strErr;
+        }
+        if (m.strErr.find("good.nwc") == std::string::npos) break; // too tight to run at all
+        EXPECT_EQ(m.nStatus, 0);
+        EXPECT_TRUE(bBudget || bOutOfMemory) << m.strErr;
+        EXPECT_NE(m.strErr.find("\nflood.nwc : conversion failed.\n"), std::string::npos);
+        EXPECT_TRUE(EndsWith(m.strErr, "good.nwc : conversion saved to good.xml.\n")) << m.strErr;
+        EXPECT_EQ(ts::ListDir(dir.Path()),
+                  (std::vector<std::string>{"flood.nwc", "good.nwc", "good.txt", "good.xml"}));
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+    }
+    EXPECT_GT(nOutOfMemory, 0) << "no limit was tight enough to run out of memory";
 }
 
 } // namespace
