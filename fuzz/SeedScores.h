@@ -92,6 +92,17 @@ inline Flood TextFlood(int nStaves) {
             sb::Bytes(bytes.begin() + static_cast<long>(nStart), bytes.end()), nStaves};
 }
 
+// nTexts text marks of 65,000 letters each, each before a note: the most text a score can hold
+// per byte of the file.
+inline sb::Bytes LongTexts(int nTexts) {
+    sb::Score score(sb::V200);
+    sb::Staff& staff = score.AddStaff("S");
+    for (int i = 0; i < nTexts; ++i)
+        staff.Text(0, std::string(65000, static_cast<char>('a' + i % 26)))
+            .Note(sb::Note::Quarter());
+    return score.Build();
+}
+
 // The song compressed, with one byte of its deflate data damaged: the stream fails its check.
 inline sb::Bytes DamagedCompressedSong() {
     sb::Bytes zlib = sb::Zlib(Song(sb::V200).Build());
@@ -113,8 +124,8 @@ inline std::vector<Sample> All() {
     vec.push_back({"song-1.70-fonts12", Song(sb::V170).Fonts12().Build()});
     vec.push_back({"empty-1.55", sb::Score(sb::V155).Build()});
     vec.push_back({"song-2.0-compressed-damaged", DamagedCompressedSong()});
-    // Some 8 MiB of texts: past the memory budget, and quick enough for the fuzzer to run.
-    vec.push_back({"text-flood-compressed", sb::Compress(TextFlood(32).Plain())});
+    // 16 MiB of tiny texts: past the memory budget, and quick enough for the fuzzer to run.
+    vec.push_back({"text-flood-compressed", sb::Compress(TextFlood(64).Plain())});
     return vec;
 }
 

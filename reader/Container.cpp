@@ -84,12 +84,12 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     // Private, and unnamed right after it is made: it is used only through its descriptor, so
     // even a killed run leaves nothing behind.
     std::string strTemp;
-    const int fd = CreateUniqueFile(static_cast<const char*>(wxFileName::GetTempDir().fn_str()),
-                                    "SVP", 0600, strTemp);
+    const std::string strTempDir = static_cast<const char*>(wxFileName::GetTempDir().fn_str());
+    const int fd = CreateUniqueFile(strTempDir, "SVP", 0600, strTemp);
     if (fd < 0) {
         const int nErr = errno;
-        ErrPrintf("can't create the inflated score in '%s' (%s)\n",
-                  EscapedName(wxFileName::GetTempDir()).c_str(), ErrorText(nErr).c_str());
+        ErrPrintf("can't create the inflated score in '%s' (%s)\n", EscapedName(strTempDir).c_str(),
+                  ErrorText(nErr).c_str());
         in.Close();
         return nErr;
     }

@@ -14,9 +14,9 @@ constexpr int kMaxContainerDepth = 4;
 constexpr int64_t kMaxInflatedSize = int64_t(64) << 20;
 // Bytes kept of one string: the rest, up to its terminator, is read and dropped.
 constexpr size_t kMaxStringBytes = 64 * 1024;
-// What the model of one score may hold (counted as it is read, see ModelBudget.h): some fifty
-// times a real score of a hundred thousand objects, and far from a 1 GiB address space.
-constexpr int64_t kMaxModelBytes = int64_t(128) << 20;
+// What the model of one score may hold (counted as it is read, see ModelBudget.h): a score of a
+// million objects, ten times the largest real ones, and far from a 1 GiB address space.
+constexpr int64_t kMaxModelBytes = int64_t(256) << 20;
 // Compressed bytes read of one container: more than a stream that inflates to kMaxInflatedSize
 // can need, even stored without compression.
 constexpr int64_t kMaxCompressedSize = kMaxInflatedSize + (kMaxInflatedSize >> 8);

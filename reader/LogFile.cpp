@@ -88,22 +88,38 @@ std::string Utf8(const wxString& str) {
 }
 
 std::string EscapedName(const wxString& str) {
-    wxString strOut;
-    for (const wxUniChar ch : str) {
-        const wxUint32 c = ch.GetValue();
+    return EscapedName(Utf8(str));
+}
+
+std::string EscapedName(const std::string& strUtf8) {
+    std::string strOut;
+    strOut.reserve(strUtf8.size());
+    for (size_t i = 0; i < strUtf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(strUtf8[i]);
         // C0 and C1 controls and DEL: terminals act on them.
-        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
-            strOut += ch;
-            continue;
+        unsigned nControl = c < 0x20 || c == 0x7F ? c : 0x100;
+        if (c == 0xC2 && i + 1 < strUtf8.size()) {
+            const auto c2 = static_cast<unsigned char>(strUtf8[i + 1]);
+            if (c2 >= 0x80 && c2 < 0xA0) {
+                nControl = c2;
+                ++i;
+            }
         }
-        switch (c) {
-        case '\n': strOut += "\\n"; break;
-        case '\t': strOut += "\\t"; break;
-        case '\r': strOut += "\\r"; break;
-        default: strOut += wxString::Format("\\x%02x", static_cast<unsigned>(c));
+        if (nControl == 0x100) {
+            strOut += static_cast<char>(c);
+        } else if (nControl == '\n') {
+            strOut += "\\n";
+        } else if (nControl == '\t') {
+            strOut += "\\t";
+        } else if (nControl == '\r') {
+            strOut += "\\r";
+        } else {
+            char sz[8];
+            std::snprintf(sz, sizeof sz, "\\x%02x", nControl);
+            strOut += sz;
         }
     }
-    return Utf8(strOut);
+    return strOut;
 }
 
 void ErrPrintf(const char* szFormat, ...) {

@@ -54,6 +54,7 @@ std::string Utf8(const wxString& str);
 // A file name for a message: UTF-8 with control characters escaped ("\n", "\t", "\x1b"), so
 // that no name can break a message into lines of its own.
 std::string EscapedName(const wxString& str);
+std::string EscapedName(const std::string& strUtf8);
 
 // A message on standard error, formatted as 8-bit text (string arguments as UTF-8).
 void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -162,8 +162,9 @@ bool COutputFile::Write(const void* p, size_t n) {
 
 bool COutputFile::Finish() {
     if (m_fd < 0 || m_bFinished) return !m_bFailed && m_fd >= 0;
-    // Without the flush a crash soon after the rename could leave an empty file in place.
-    if (!m_bFailed && fdatasync(m_fd) != 0 && errno != EINVAL) Fail("write", errno);
+    // Not flushed to the disk first: that would make a batch of small scores five times slower,
+    // and guards only against a crash of the whole machine, after which the score can be
+    // converted again.
     m_bFinished = true;
     return !m_bFailed;
 }

@@ -24,7 +24,7 @@ public:
     // Writes all n bytes. After the first failure nothing more is written.
     bool Write(const void* p, size_t n);
     bool Failed() const { return m_bFailed; }
-    // Puts the written bytes on the disk; false after any failure. Nothing more is written.
+    // Ends the writing; false after any failure. Nothing more is written.
     bool Finish();
     // Moves the finished file over its final name with one rename.
     bool Commit();

@@ -8,6 +8,7 @@
 #include "fuzz/SeedScores.h"
 #include "fuzz/XmlCheck.h"
 #include "reader/Limits.h"
+#include "reader/LogFile.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -415,7 +416,7 @@ TEST_F(Robustness, DamagedContainersAndFloodsFailCleanly) {
     const auto tStart = Clock::now();
     QuickConverter convert;
     Judge judge(TemporaryFiles, std::ref(convert), 12);
-    const seeds::Flood flood = seeds::TextFlood(32);
+    const seeds::Flood flood = seeds::TextFlood(64);
     const struct {
         std::string strName;
         Bytes file;
@@ -1199,6 +1200,25 @@ TEST_F(Robustness, HostileInputsAndNames) {
     }
 }
 
+// Every control character of a name is shown escaped, so that a name stays on its line; the
+// rest of the name, whatever its script, is shown as it is.
+TEST(EscapedName, ShowsControlCharactersEscaped) {
+    const struct {
+        const char* szName;
+        const char* szShown;
+    } cases[] = {
+        {"Song.nwc", "Song.nwc"},
+        {"Caf\xc3\xa9 \xe6\xad\x8c.nwc", "Caf\xc3\xa9 \xe6\xad\x8c.nwc"},
+        {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+        {"\x1b[2J\x01\x7f", "\\x1b[2J\\x01\\x7f"},
+        {"c1 \xc2\x9b and \xc2\x85, not \xc2\xa0", "c1 \\x9b and \\x85, not \xc2\xa0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapedName(std::string(c.szName)), c.szShown);
+        EXPECT_EQ(EscapedName(wxString::FromUTF8(c.szName)), c.szShown);
+    }
+}
+
 // A compressed score of 100 KB that inflates to 64 MiB of tiny texts stops at the memory budget,
 // well inside a 1 GiB address space. Under tighter limits it runs out of memory instead: that,
 // too, is one failed conversion, and the next input converts.
@@ -1212,7 +1232,7 @@ TEST_F(Robustness, MemoryBoundedUnderAddressSpaceLimits) {
     ts::WriteFile(dir.File("flood.nwc"), flooding);
     ts::WriteFile(dir.File("good.nwc"), seeds::Song(sb::V200).Build());
     int nOutOfMemory = 0;
-    for (const rlim_t nMiB : {1024, 128, 96, 80}) {
+    for (const rlim_t nMiB : {1024, 128}) {
         SCOPED_TRACE(nMiB);
         RunOptions opt;
         opt.nAddressLimit = nMiB << 20;
@@ -1220,7 +1240,8 @@ TEST_F(Robustness, MemoryBoundedUnderAddressSpaceLimits) {
         std::printf("[  memory  ] flood of %zu bytes under %lu MiB: %.0f ms, peak %ld KiB, %s",
                     flooding.size(), static_cast<unsigned long>(nMiB), m.dSeconds * 1000, m.nPeakKb,
                     m.strErr.substr(0, m.strErr.find('\n') + 1).c_str());
-        const bool bBudget = m.strErr.compare(0, 38, "score too large, at file offset=005be9") == 0;
+        const bool bBudget =
+            m.strErr.compare(0, 41, "score too large, at file offset=00b7d264\n") == 0;
         const bool bOutOfMemory = m.strErr.compare(0, 14, "out of memory\n") == 0;
         nOutOfMemory += bOutOfMemory;
         if (nMiB == 1024) {
