@@ -13,11 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-if [ ! -x /usr/bin/time ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends time
-fi
+bash scripts/install-time.sh
 
 build=${STAVEPORT_BENCH_BUILD:-build-bench}
 # -g leaves the code as it is and lets a profiler name the lines.
