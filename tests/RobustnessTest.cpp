@@ -1053,7 +1053,14 @@ TEST_F(Robustness, KilledRunLeavesOlderOrCompleteOutputs) {
     const std::string strNewXml = ts::ReadFile(refDir.File("song.xml"));
     const std::string strNewLog = ts::ReadFile(refDir.File("song.txt"));
 
-    int nOld = 0, nNew = 0;
+    const int fdProbe = open(refDir.Path().c_str(), O_TMPFILE | O_RDWR, 0600);
+    const bool bUnnamed = fdProbe >= 0;
+    if (bUnnamed) close(fdProbe);
+    auto IsTemporary = [](const std::string& strName) {
+        return strName.compare(0, 4, ".svp") == 0;
+    };
+
+    int nOld = 0, nNew = 0, nLeft = 0;
     for (const double dAfter : {0.0, 0.002, 0.01, 0.03, 0.06, 0.1, 0.2}) {
         SCOPED_TRACE(dAfter);
         ts::TempDir dir;
@@ -1072,12 +1079,22 @@ TEST_F(Robustness, KilledRunLeavesOlderOrCompleteOutputs) {
         EXPECT_TRUE(strXml == "<older/>\n" || strXml == strNewXml) << strXml.substr(0, 200);
         EXPECT_TRUE(strLog == "older log\n" || strLog == strNewLog) << strLog.substr(0, 200);
         (strXml == strNewXml ? nNew : nOld)++;
-        EXPECT_EQ(ts::ListDir(dir.Path()),
-                  (std::vector<std::string>{"song.nwc", "song.txt", "song.xml"}));
+        // Where the file system can't make files without a name, the outputs get their
+        // temporary names when they are created, and a kill leaves them behind.
+        std::vector<std::string> vecNames = ts::ListDir(dir.Path());
+        if (!bUnnamed) {
+            nLeft += static_cast<int>(std::count_if(vecNames.begin(), vecNames.end(), IsTemporary));
+            vecNames.erase(std::remove_if(vecNames.begin(), vecNames.end(), IsTemporary),
+                           vecNames.end());
+        }
+        EXPECT_EQ(vecNames, (std::vector<std::string>{"song.nwc", "song.txt", "song.xml"}));
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
     }
     std::printf("[  killed  ] %d runs killed before their output was in place, %d after\n", nOld,
                 nNew);
+    if (!bUnnamed)
+        std::printf("[  killed  ] no files without a name here: %d temporary outputs left\n",
+                    nLeft);
     EXPECT_GT(nOld, 0);
 }
 
