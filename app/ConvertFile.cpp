@@ -2,6 +2,7 @@
 
 #include "model/NWCFile.h"
 #include "musicxml/XMLSaver.h"
+#include "musicxml/XMLWriter.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
 #include "reader/OutputFile.h"
@@ -11,6 +12,17 @@
 #include <new>
 
 namespace {
+
+// The MusicXML goes into an output file that is put in place together with the log.
+class OutputFileSink : public XMLSink {
+public:
+    explicit OutputFileSink(COutputFile& out) : m_out(out) {}
+    bool Write(const char* p, size_t n) override { return m_out.Write(p, n); }
+
+private:
+    COutputFile& m_out;
+};
+
 constexpr int kLogOpenFailed = 31;
 constexpr int kSaveFailed = 1;
 constexpr int kMusicXmlVersion = 0x0100;
@@ -43,8 +55,9 @@ int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
 
     const wxString strOutput = strBase + "xml";
     COutputFile out;
+    OutputFileSink sink(out);
     XMLSaver saver;
-    if (!out.Create(strOutput) || !saver.Save(strInput, out, *pFile, kMusicXmlVersion) ||
+    if (!out.Create(strOutput) || !saver.Save(strInput, sink, *pFile, kMusicXmlVersion) ||
         !out.Finish() || !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out)) {
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
         return kSaveFailed;

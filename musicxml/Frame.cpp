@@ -3,7 +3,6 @@
 #include "model/NWCFile.h"
 #include "model/Staff.h"
 #include "musicxml/XMLWriter.h"
-#include "reader/OutputFile.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
@@ -70,15 +69,18 @@ XMLSaver::~XMLSaver() = default;
 
 bool XMLSaver::Save(const wxString& strInput, const wxString& strOutput, const CNWCFile& file,
                     int nVersion) {
-    COutputFile out;
-    return out.Create(strOutput) && Save(strInput, out, file, nVersion) && out.Finish() &&
-           out.Commit();
+    XMLWriter w(strOutput);
+    return WriteDocument(w, strInput, file, nVersion);
 }
 
-bool XMLSaver::Save(const wxString& strInput, COutputFile& out, const CNWCFile& file,
-                    int nVersion) {
+bool XMLSaver::Save(const wxString& strInput, XMLSink& sink, const CNWCFile& file, int nVersion) {
+    XMLWriter w(sink);
+    return WriteDocument(w, strInput, file, nVersion);
+}
+
+bool XMLSaver::WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCFile& file,
+                             int nVersion) {
     nXmlVersion = nVersion;
-    XMLWriter w(out);
     if (!w.IsOpen()) return false;
 
     char szPublic[64];

@@ -13,8 +13,8 @@
 #include <vector>
 
 class CNWCFile;
-class COutputFile;
 class CStaff;
+class XMLSink;
 class XMLWriter;
 
 class XMLSaver {
@@ -25,8 +25,8 @@ public:
     // Writes the output file; false when it cannot be created or written completely.
     bool Save(const wxString& strInput, const wxString& strOutput, const CNWCFile& file,
               int nVersion);
-    // Writes the document into an open output file; the caller finishes it and puts it in place.
-    bool Save(const wxString& strInput, COutputFile& out, const CNWCFile& file, int nVersion);
+    // Writes the document into a sink; false when any write failed.
+    bool Save(const wxString& strInput, XMLSink& sink, const CNWCFile& file, int nVersion);
     static const char* GetInstrumentName(int nProgram);
 
     // Measure loop and attributes.
@@ -98,6 +98,8 @@ public:
     WaitingMarks marks;
 
 private:
+    // The whole document, closing the writer at the end.
+    bool WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCFile& file, int nVersion);
     // What the measure loop keeps while it walks one staff.
     struct StaffPass {
         StaffPass(const CStaff& s, int nDiv, int nFirstMeasure);

@@ -1,6 +1,8 @@
 #include "musicxml/XMLWriter.h"
 
-#include "reader/OutputFile.h"
+#include <wx/file.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <array>
@@ -142,33 +144,52 @@ template <size_t kRun> inline bool EscapeRun(char*& d, const unsigned char*& p) 
 } // namespace
 
 XMLWriter::XMLWriter(const wxString& strPath) {
-    auto pFile = std::make_unique<COutputFile>();
-    if (!pFile->Create(strPath)) return;
-    m_pOwnFile = std::move(pFile);
-    Begin(m_pOwnFile.get());
+    // A failure here is reported by the caller as a failed conversion; the library's own
+    // messages would only add noise on standard error.
+    wxLogNull noLog;
+    if (strPath.empty() || wxDirExists(strPath)) return;
+    auto pFile = std::make_unique<wxTempFile>();
+    if (!pFile->Open(strPath)) return;
+    m_pFile = std::move(pFile);
+    Begin();
 }
 
-XMLWriter::XMLWriter(COutputFile& out) {
-    if (out.IsOpen()) Begin(&out);
+XMLWriter::XMLWriter(XMLSink& sink) : m_pSink(&sink) {
+    Begin();
 }
 
-void XMLWriter::Begin(COutputFile* pFile) {
-    m_pFile = pFile;
+void XMLWriter::Begin() {
     m_pBuf.reset(new char[kBufferSize]);
     m_pPos = m_pBuf.get();
     m_pEnd = m_pPos + kBufferSize;
     Put(kDeclaration, sizeof kDeclaration - 1);
 }
 
-XMLWriter::~XMLWriter() = default;
+bool XMLWriter::WriteOut(const char* p, size_t n) {
+    if (m_pSink) return m_pSink->Write(p, n);
+    wxLogNull noLog;
+    return m_pFile->Write(p, n);
+}
+
+XMLWriter::~XMLWriter() {
+    if (m_pFile) {
+        wxLogNull noLog;
+        m_pFile->Discard();
+    }
+}
 
 bool XMLWriter::Close() {
-    if (!m_pFile) return false;
+    if (!IsOpen()) return false;
     FlushBuffer();
-    bool bOk = !m_bFailed && !m_pFile->Failed();
-    if (m_pOwnFile) bOk = bOk && m_pOwnFile->Finish() && m_pOwnFile->Commit();
-    m_pOwnFile.reset();
-    m_pFile = nullptr;
+    bool bOk = !m_bFailed;
+    if (m_pFile) {
+        wxLogNull noLog;
+        bOk = bOk && m_pFile->Commit();
+        // A failed commit leaves the temporary file behind; Discard removes it.
+        if (!bOk) m_pFile->Discard();
+    }
+    m_pFile.reset();
+    m_pSink = nullptr;
     m_pBuf.reset();
     m_pPos = m_pEnd = nullptr;
     vecElements.clear();
@@ -351,7 +372,7 @@ void XMLWriter::Put(const char* p, size_t n) {
     if (n > static_cast<size_t>(m_pEnd - m_pPos)) {
         FlushBuffer();
         if (n > kBufferSize) {
-            if (!m_bFailed && !m_pFile->Write(p, n)) m_bFailed = true;
+            if (!m_bFailed && !WriteOut(p, n)) m_bFailed = true;
             return;
         }
     }
@@ -405,9 +426,9 @@ void XMLWriter::PutEscaped(const char* sz) {
 }
 
 void XMLWriter::FlushBuffer() {
-    if (!m_pFile) return;
+    if (!IsOpen()) return;
     const size_t nUsed = static_cast<size_t>(m_pPos - m_pBuf.get());
     if (nUsed == 0) return;
-    if (!m_bFailed && !m_pFile->Write(m_pBuf.get(), nUsed)) m_bFailed = true;
+    if (!m_bFailed && !WriteOut(m_pBuf.get(), nUsed)) m_bFailed = true;
     m_pPos = m_pBuf.get();
 }

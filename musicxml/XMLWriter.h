@@ -1,7 +1,7 @@
 #pragma once
 // Streaming XML element writer: no indentation, one start tag, one-line element or end tag per
-// line, UTF-8 without byte-order mark. Bytes go through one large buffer into an output file
-// that is put in place only when every write succeeded.
+// line, UTF-8 without byte-order mark. Bytes go through one large buffer into a temporary file
+// beside the output, which Close() renames into place only when every write succeeded.
 
 #include <wx/string.h>
 
@@ -13,7 +13,15 @@
 #include <string>
 #include <vector>
 
-class COutputFile;
+class wxTempFile;
+
+// Where the writer's bytes go when it does not write a file of its own.
+class XMLSink {
+public:
+    virtual ~XMLSink() = default;
+    // All n bytes, or false.
+    virtual bool Write(const char* p, size_t n) = 0;
+};
 
 class XMLWriter {
 public:
@@ -37,16 +45,15 @@ public:
 
     // Opens the output and writes the XML declaration; IsOpen() tells whether that worked.
     explicit XMLWriter(const wxString& strPath);
-    // Writes into an output file created by the caller, who finishes it and puts it in place.
-    explicit XMLWriter(COutputFile& out);
-    // Discards an output of its own unless Close() committed it.
+    // Writes into a sink; the caller owns it and decides what becomes of its bytes.
+    explicit XMLWriter(XMLSink& sink);
+    // Discards the output unless Close() committed it.
     ~XMLWriter();
     XMLWriter(const XMLWriter&) = delete;
     XMLWriter& operator=(const XMLWriter&) = delete;
 
-    bool IsOpen() const { return m_pFile != nullptr; }
-    // Flushes; an output of its own is then moved into place. False (and no file of its own)
-    // when any write failed.
+    bool IsOpen() const { return m_pFile != nullptr || m_pSink != nullptr; }
+    // Flushes and moves the finished file into place; false (and no file) when any write failed.
     bool Close();
 
     void WriteDoctype(const char* szRoot, const char* szPublic, const char* szSystem);
@@ -97,10 +104,11 @@ private:
     void PutEscaped(const char* sz);
     void FlushBuffer();
 
-    void Begin(COutputFile* pFile);
+    void Begin();
+    bool WriteOut(const char* p, size_t n);
 
-    std::unique_ptr<COutputFile> m_pOwnFile;
-    COutputFile* m_pFile = nullptr;
+    std::unique_ptr<wxTempFile> m_pFile;
+    XMLSink* m_pSink = nullptr;
     std::vector<Name> vecElements;
     bool bTagOpen = false;
     bool bHasText = false;
