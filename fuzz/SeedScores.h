@@ -111,8 +111,8 @@ inline sb::Bytes DamagedCompressedSong() {
 }
 
 // A dozen seeds: the song in every version, plain and compressed, a nested container, many lyric
-// lines, the 1.70 font-table variant, an empty score, a damaged compressed song and a flood of
-// texts.
+// lines, the 1.70 font-table variant, an empty score, a damaged compressed song and a small flood
+// of texts.
 inline std::vector<Sample> All() {
     std::vector<Sample> vec;
     for (uint16_t nVersion : sb::kVersions)
@@ -124,8 +124,9 @@ inline std::vector<Sample> All() {
     vec.push_back({"song-1.70-fonts12", Song(sb::V170).Fonts12().Build()});
     vec.push_back({"empty-1.55", sb::Score(sb::V155).Build()});
     vec.push_back({"song-2.0-compressed-damaged", DamagedCompressedSong()});
-    // 16 MiB of tiny texts: past the memory budget, and quick enough for the fuzzer to run.
-    vec.push_back({"text-flood-compressed", sb::Compress(TextFlood(64).Plain())});
+    // 65,534 tiny texts in 184 bytes, compressed twice. A flood past the memory budget takes
+    // seconds under the fuzzer's instrumentation, too long for its time limit.
+    vec.push_back({"text-flood-nested", sb::Compress(sb::Compress(TextFlood(2).Plain()))});
     return vec;
 }
 

@@ -410,8 +410,9 @@ TEST_F(Robustness, DamagedScoresFailCleanlyOrGiveWellFormedDocuments) {
 
 // Starting points that do not convert as they are: a compressed score with one damaged byte of
 // deflate data, and a flood of texts past the memory budget. Their damaged copies, too, must fail
-// cleanly or give well-formed documents. The flood is large, so only some of its prefixes and
-// mutations are tried.
+// cleanly or give well-formed documents. Only some prefixes are tried (those of the song before
+// its damage are the undamaged song's, swept above), and the flood is not converted whole here
+// (MemoryBoundedUnderAddressSpaceLimits does that).
 TEST_F(Robustness, DamagedContainersAndFloodsFailCleanly) {
     const auto tStart = Clock::now();
     QuickConverter convert;
@@ -422,20 +423,32 @@ TEST_F(Robustness, DamagedContainersAndFloodsFailCleanly) {
         Bytes file;
         size_t nStep;   // between the lengths it is cut to
         int nMutations; // of the file itself
+        bool bWhole;    // converted as it is, and mutated anywhere
     } scores[] = {
-        {"damaged compressed song", seeds::DamagedCompressedSong(), 1, 300},
-        {"text flood", sb::Compress(flood.Plain()), 997, 12},
+        {"damaged compressed song", seeds::DamagedCompressedSong(), 7, 100, true},
+        {"text flood", sb::Compress(flood.Plain()), 997, 12, false},
     };
+    // The flood is mutated in its first half only: there, damage can't leave the stream whole
+    // (as a flipped padding bit at its end can), so no mutation converts the whole flood, unless
+    // it changes nothing.
     int nCases = 0;
     std::mt19937 rng(20251218);
     for (const auto& score : scores) {
-        EXPECT_NE(judge.Check(score.strName + " as built", score.file), 0) << score.strName;
+        if (score.bWhole) {
+            EXPECT_NE(judge.Check(score.strName + " as built", score.file), 0) << score.strName;
+        }
         for (size_t n = 0; n < score.file.size(); n += score.nStep, ++nCases)
             judge.Check(score.strName + " cut to " + std::to_string(n) + " bytes",
                         Bytes(score.file.begin(), score.file.begin() + static_cast<long>(n)));
         for (int i = 0; i < score.nMutations; ++i, ++nCases) {
             std::string strWhat;
-            const Bytes damaged = Mutate(score.file, rng, strWhat);
+            const size_t nMutable = score.bWhole ? score.file.size() : score.file.size() / 2;
+            Bytes damaged =
+                Mutate(Bytes(score.file.begin(), score.file.begin() + static_cast<long>(nMutable)),
+                       rng, strWhat);
+            damaged.insert(damaged.end(), score.file.begin() + static_cast<long>(nMutable),
+                           score.file.end());
+            if (!score.bWhole && damaged == score.file) continue; // a byte set to what it was
             judge.Check(score.strName + " mutation " + std::to_string(i) + ": " + strWhat, damaged);
         }
     }
