@@ -27,41 +27,34 @@ constexpr int kLogOpenFailed = 31;
 constexpr int kSaveFailed = 1;
 constexpr int kMusicXmlVersion = 0x0100;
 
-// Both outputs are written under temporary names and put in place together at the end, so that
-// a failure anywhere leaves older files of those names exactly as they were.
+// Both outputs are written aside and put in place together at the end, so that a failure
+// anywhere leaves older files of those names exactly as they were.
 int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
             const std::string& strShownInput) {
-    CInputStream in;
-    if (!in.Open(strInput)) {
-        ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
-        return in.LastError() ? in.LastError() : ENOENT;
-    }
-
-    CLogFile log;
-    if (!(bWriteLog ? log.Open(strBase + "txt") : log.OpenNull())) {
-        ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
-        return kLogOpenFailed;
-    }
-
-    auto pFile = std::make_unique<CNWCFile>();
-    int nStatus = pFile->Load(in, log);
-    const bool bLogWritten = log.Finish();
-    in.Close();
-    if (nStatus == 0 && !bLogWritten) nStatus = kLogOpenFailed;
-    if (nStatus != 0) {
+    auto Failed = [&strShownInput](int nStatus) {
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
         return nStatus;
-    }
+    };
+    CInputStream in;
+    if (!in.Open(strInput)) return Failed(in.LastError() ? in.LastError() : ENOENT);
+
+    CLogFile log;
+    if (!(bWriteLog ? log.Open(strBase + "txt") : log.OpenNull())) return Failed(kLogOpenFailed);
+
+    auto pFile = std::make_unique<CNWCFile>();
+    const int nStatus = pFile->Load(in, log);
+    const bool bLogWritten = log.Finish();
+    in.Close();
+    if (nStatus != 0) return Failed(nStatus);
+    if (!bLogWritten) return Failed(kLogOpenFailed);
 
     const wxString strOutput = strBase + "xml";
     COutputFile out;
     OutputFileSink sink(out);
     XMLSaver saver;
     if (!out.Create(strOutput) || !saver.Save(strInput, sink, *pFile, kMusicXmlVersion) ||
-        !out.Finish() || !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out)) {
-        ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
-        return kSaveFailed;
-    }
+        !out.Finish() || !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out))
+        return Failed(kSaveFailed);
     ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
               EscapedName(strOutput).c_str());
     return 0;

@@ -905,6 +905,28 @@ TEST_F(Robustness, LinksAtOutputNamesAreReplacedNeverWrittenThrough) {
     }
 }
 
+// Outputs get the mode of an ordinary new file under the umask, whatever file they replace.
+TEST_F(Robustness, OutputsHaveTheModeOfNewFiles) {
+    const mode_t nMask = umask(022);
+    umask(nMask);
+    for (const bool bOpenUmask : {false, true}) {
+        SCOPED_TRACE(bOpenUmask ? "umask 0" : "umask of the tests");
+        ts::TempDir dir;
+        ts::WriteFile(dir.File("song.nwc"), seeds::Song(sb::V200).Build());
+        ts::WriteFile(dir.File("song.xml"), std::string("older\n"));
+        ASSERT_EQ(chmod(dir.File("song.xml").c_str(), 0600), 0);
+        RunOptions opt;
+        opt.bOpenUmask = bOpenUmask;
+        const Measured m = RunMeasured({"-l", "song.nwc"}, dir.Path(), opt);
+        ASSERT_EQ(m.strErr, "song.nwc : conversion saved to song.xml.\n");
+        for (const char* szName : {"song.xml", "song.txt"}) {
+            struct stat st;
+            ASSERT_EQ(stat(dir.File(szName).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, bOpenUmask ? 0666u : 0666u & ~nMask) << szName;
+        }
+    }
+}
+
 // A write that fails, of either output, fails the conversion with one message; older outputs of
 // those names stay as they were, no temporary file is left, and the next input converts.
 TEST_F(Robustness, FailedWritesKeepOlderOutputsAndGoOn) {
