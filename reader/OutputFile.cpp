@@ -70,11 +70,12 @@ unsigned ReadUmask() {
     return nMask;
 }
 
-} // namespace
-
+// Permissions of an ordinary new file: 0666 under the process's umask.
 unsigned NewFileMode() {
     return 0666 & ~ReadUmask();
 }
+
+} // namespace
 
 int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned nMode,
                      std::string& strPath) {

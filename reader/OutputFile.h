@@ -31,9 +31,6 @@ public:
     // Removes the temporary file (when it is still there).
     void Discard();
 
-    // The file under the final name: the link itself when that name is a link.
-    const std::string& FinalPath() const { return m_strFinal; }
-
 private:
     friend bool CommitOutputs(COutputFile* pFirst, COutputFile& second);
     void Fail(const char* szWhat, int nErr);
@@ -45,7 +42,7 @@ private:
     bool m_bFinished = false;
     wxString m_strName;     // the final name, for messages
     std::string m_strFinal; // the final name, as the file system spells it
-    std::string m_strTemp;  // empty once there is no temporary file
+    std::string m_strTemp;  // the temporary name; empty while the file has none
 };
 
 // Puts two finished files in place together: both, or (as far as the file system allows)
@@ -58,9 +55,6 @@ bool CommitOutputs(COutputFile* pFirst, COutputFile& second);
 // descriptor. Returns the descriptor (and the name in strPath), or -1 with errno set.
 int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned nMode,
                      std::string& strPath);
-
-// Permissions of an ordinary new file: 0666 under the process's umask.
-unsigned NewFileMode();
 
 // Writes all n bytes to the descriptor, going on after interruptions; false with errno set.
 bool WriteAll(int fd, const void* p, size_t n);
