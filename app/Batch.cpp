@@ -52,9 +52,9 @@ bool MakeFoldersOf(const BatchItem& item) {
         const std::string strFolder = strBase.substr(0, nSlash);
         if (mkdir(strFolder.c_str(), 0777) == 0 || errno == EEXIST) continue;
         const int nErr = errno;
-        ErrPrintf("can't create folder '%s' %s\n", strFolder.c_str(),
+        ErrPrintf("can't create folder '%s' %s\n", EscapedName(strFolder).c_str(),
                   SystemErrorText(nErr).c_str());
-        ErrPrintf("%s : conversion failed.\n", Utf8(item.strInput).c_str());
+        ErrPrintf("%s : conversion failed.\n", EscapedName(item.strInput).c_str());
         return false;
     }
     return true;
@@ -133,7 +133,7 @@ private:
                 bSaved = RunItem(m_vecItems[i], m_settings);
             } catch (const std::bad_alloc&) {
                 // Ends this input only; on a thread of its own it would end the program.
-                strLines += "not enough memory\n" + Utf8(m_vecItems[i].strInput) +
+                strLines += "out of memory\n" + EscapedName(m_vecItems[i].strInput) +
                             " : conversion failed.\n";
             }
             SetErrBuffer(nullptr);

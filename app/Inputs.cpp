@@ -42,7 +42,7 @@ public:
         const std::string strPath = strRel.empty() ? m_strRoot : JoinPath(m_strRoot, strRel);
         DIR* pDir = opendir(strPath.c_str());
         if (!pDir) {
-            m_out.emplace_back(wxString(), "can't open folder '" + strPath + "' " +
+            m_out.emplace_back(wxString(), "can't open folder '" + EscapedName(strPath) + "' " +
                                                SystemErrorText(errno) + "\n");
             return;
         }
@@ -88,9 +88,9 @@ public:
         }
         // The same file named twice is converted twice, as without an output folder.
         if (it->second.dev == st.st_dev && it->second.ino == st.st_ino) return std::string();
-        const std::string strName = Utf8(strInput);
-        return strName + " : " + Utf8(strBase) + "xml is already the output of " +
-               Utf8(it->second.strInput) + ".\n" + strName + " : conversion failed.\n";
+        const std::string strName = EscapedName(strInput);
+        return strName + " : " + EscapedName(strBase + "xml") + " is already the output of " +
+               EscapedName(it->second.strInput) + ".\n" + strName + " : conversion failed.\n";
     }
 
 private:
@@ -108,14 +108,6 @@ bool IsFolder(const std::string& strPath) {
 }
 
 } // namespace
-
-std::string SystemErrorText(int nErr) {
-    char szBuf[256];
-    // The GNU form: returns a text of the library's own or one written into szBuf; either way
-    // no buffer shared with other threads.
-    const char* szText = strerror_r(nErr, szBuf, sizeof szBuf);
-    return "(error " + std::to_string(nErr) + ": " + szText + ")";
-}
 
 wxString ArgToString(const char* szArg) {
     wxString str = wxString::FromUTF8(szArg);

@@ -21,9 +21,6 @@ struct BatchItem {
 // A command-line argument as text: UTF-8 where it is valid UTF-8, else the locale's reading.
 wxString ArgToString(const char* szArg);
 
-// "(error N: text)" for a system error code, as the library's messages show it.
-std::string SystemErrorText(int nErr);
-
 // True for names that end in ".nwc" in any letter case.
 bool HasNwcEnding(const wxString& strName);
 

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         if (pCharsetConv->IsOk()) {
             g_pLyricConv = pCharsetConv.get();
         } else {
-            ErrPrintf("unknown charset=%s.\n", Utf8(opts.strCharset).c_str());
+            ErrPrintf("unknown charset=%s.\n", EscapedName(opts.strCharset).c_str());
             pCharsetConv.reset();
         }
     }

@@ -1,5 +1,7 @@
 #include "musicxml/XMLWriter.h"
 
+#include "musicxml/ReplacingFile.h"
+
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -148,7 +150,7 @@ XMLWriter::XMLWriter(const wxString& strPath) {
     // messages would only add noise on standard error.
     wxLogNull noLog;
     if (strPath.empty() || wxDirExists(strPath)) return;
-    auto pFile = std::make_unique<wxTempFile>();
+    auto pFile = std::make_unique<ReplacingFile>();
     if (!pFile->Open(strPath)) return;
     m_pFile = std::move(pFile);
     Begin();

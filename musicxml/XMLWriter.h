@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class wxTempFile;
+class ReplacingFile;
 
 // Where the writer's bytes go when it does not write a file of its own.
 class XMLSink {
@@ -107,7 +107,7 @@ private:
     void Begin();
     bool WriteOut(const char* p, size_t n);
 
-    std::unique_ptr<wxTempFile> m_pFile;
+    std::unique_ptr<ReplacingFile> m_pFile;
     XMLSink* m_pSink = nullptr;
     std::vector<Name> vecElements;
     bool bTagOpen = false;

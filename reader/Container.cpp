@@ -56,7 +56,7 @@ int InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
         }
         if (!WriteAll(file.fd(), pChunk.get(), nGot)) {
             const int nErr = errno;
-            ErrPrintf("can't write the inflated score (%s)\n", ErrorText(nErr).c_str());
+            ErrPrintf("can't write the inflated score %s\n", SystemErrorText(nErr).c_str());
             return nErr;
         }
     }
@@ -88,8 +88,8 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     const int fd = CreateUniqueFile(strTempDir, "SVP", 0600, strTemp);
     if (fd < 0) {
         const int nErr = errno;
-        ErrPrintf("can't create the inflated score in '%s' (%s)\n", EscapedName(strTempDir).c_str(),
-                  ErrorText(nErr).c_str());
+        ErrPrintf("can't create the inflated score in '%s' %s\n", EscapedName(strTempDir).c_str(),
+                  SystemErrorText(nErr).c_str());
         in.Close();
         return nErr;
     }

@@ -122,6 +122,14 @@ std::string EscapedName(const std::string& strUtf8) {
     return strOut;
 }
 
+std::string SystemErrorText(int nErr) {
+    char szBuf[256];
+    // The GNU form: returns a text of the library's own or one written into szBuf; either way
+    // no buffer shared with other threads.
+    const char* szText = strerror_r(nErr, szBuf, sizeof szBuf);
+    return "(error " + std::to_string(nErr) + ": " + szText + ")";
+}
+
 void ErrPrintf(const char* szFormat, ...) {
     va_list args;
     va_start(args, szFormat);

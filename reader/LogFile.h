@@ -56,6 +56,9 @@ std::string Utf8(const wxString& str);
 std::string EscapedName(const wxString& str);
 std::string EscapedName(const std::string& strUtf8);
 
+// "(error N: text)" for a system error code, as the library's messages show it.
+std::string SystemErrorText(int nErr);
+
 // A message on standard error, formatted as 8-bit text (string arguments as UTF-8).
 void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 

@@ -110,11 +110,6 @@ bool WriteAll(int fd, const void* p, size_t n) {
     return true;
 }
 
-std::string ErrorText(int nErr) {
-    char szText[256];
-    return "error " + std::to_string(nErr) + ": " + strerror_r(nErr, szText, sizeof szText);
-}
-
 COutputFile::~COutputFile() {
     Discard();
 }
@@ -122,8 +117,8 @@ COutputFile::~COutputFile() {
 void COutputFile::Fail(const char* szWhat, int nErr) {
     if (m_bFailed) return;
     m_bFailed = true;
-    ErrPrintf("can't %s file '%s' (%s)\n", szWhat, EscapedName(m_strName).c_str(),
-              ErrorText(nErr).c_str());
+    ErrPrintf("can't %s file '%s' %s\n", szWhat, EscapedName(m_strName).c_str(),
+              SystemErrorText(nErr).c_str());
 }
 
 bool COutputFile::Create(const wxString& strPath) {

@@ -58,6 +58,3 @@ int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned n
 
 // Writes all n bytes to the descriptor, going on after interruptions; false with errno set.
 bool WriteAll(int fd, const void* p, size_t n);
-
-// "error <code>: <the system's text>", for messages about a failed system call.
-std::string ErrorText(int nErr);

@@ -241,7 +241,8 @@ TEST(Batch, ParallelRunMatchesOneJob) {
     };
     EXPECT_EQ(stripStamp(eight.strErr), stripStamp(one.strErr));
     EXPECT_NE(one.strErr.find("Error: can't open file 'missing.nwc'"), std::string::npos);
-    EXPECT_EQ(ts::Lines(one.strErr).size(), 40u + 6u + 1u);
+    // Each input its outcome line, the six broken ones a reason before it, the missing one both.
+    EXPECT_EQ(ts::Lines(one.strErr).size(), 40u + 6u + 2u);
     const auto mapOne = Tree(dirOne.File("out")), mapEight = Tree(dirEight.File("out"));
     EXPECT_EQ(mapOne.size(), 2 * (40u - 6u));
     EXPECT_TRUE(mapOne == mapEight);
@@ -252,9 +253,7 @@ TEST(Batch, ParallelRunMatchesOneJob) {
     for (const auto& file : mapEight) {
         struct stat st;
         ASSERT_EQ(stat(dirEight.File("out/" + file.first).c_str(), &st), 0);
-        const bool bLog =
-            file.first.size() > 4 && file.first.substr(file.first.size() - 4) == ".txt";
-        EXPECT_EQ(st.st_mode & 07777, (bLog ? 0644 : 0666) & ~nMask) << file.first;
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~nMask) << file.first;
     }
 }
 

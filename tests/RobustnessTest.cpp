@@ -1115,21 +1115,22 @@ TEST_F(Robustness, KilledRunLeavesOlderOrCompleteOutputs) {
         EXPECT_TRUE(strLog == "older log\n" || strLog == strNewLog) << strLog.substr(0, 200);
         (strXml == strNewXml ? nNew : nOld)++;
         // Where the file system can't make files without a name, the outputs get their
-        // temporary names when they are created, and a kill leaves them behind.
+        // temporary names when they are created, and a kill leaves them behind. Elsewhere they
+        // get them only for the moment they are put in place, which a kill seldom hits.
         std::vector<std::string> vecNames = ts::ListDir(dir.Path());
-        if (!bUnnamed) {
-            nLeft += static_cast<int>(std::count_if(vecNames.begin(), vecNames.end(), IsTemporary));
-            vecNames.erase(std::remove_if(vecNames.begin(), vecNames.end(), IsTemporary),
-                           vecNames.end());
-        }
+        nLeft += static_cast<int>(std::count_if(vecNames.begin(), vecNames.end(), IsTemporary));
+        vecNames.erase(std::remove_if(vecNames.begin(), vecNames.end(), IsTemporary),
+                       vecNames.end());
         EXPECT_EQ(vecNames, (std::vector<std::string>{"song.nwc", "song.txt", "song.xml"}));
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
     }
     std::printf("[  killed  ] %d runs killed before their output was in place, %d after\n", nOld,
                 nNew);
-    if (!bUnnamed)
-        std::printf("[  killed  ] no files without a name here: %d temporary outputs left\n",
-                    nLeft);
+    std::printf("[  killed  ] %d temporary outputs left%s\n", nLeft,
+                bUnnamed ? "" : " (no files without a name here)");
+    if (bUnnamed) {
+        EXPECT_LE(nLeft, 1);
+    }
     EXPECT_GT(nOld, 0);
 }
 
