@@ -615,8 +615,15 @@ struct HostileCase {
     Bytes bytes;
 };
 
-// Each case is converted by the program with the log switch and must fail within 2 s and 64 MiB
-// above the peak of converting a small score.
+// Under the address sanitizer the program runs several times slower; time bounds allow for it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 3;
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+// Each case is converted by the program with the log switch and must fail within 2 s (in a
+// plain build) and 64 MiB above the peak of converting a small score.
 void ExpectFailsFastInLittleMemory(const std::vector<HostileCase>& cases) {
     const Bytes song = seeds::Song(sb::V200).Build();
     ts::TempDir dir;
@@ -638,7 +645,7 @@ void ExpectFailsFastInLittleMemory(const std::vector<HostileCase>& cases) {
         EXPECT_TRUE(EndsWith(m.strErr, "hostile.nwc : conversion failed.\n"))
             << c.strWhat << "\n"
             << m.strErr.substr(0, 2000);
-        EXPECT_LT(m.dSeconds, 2.0) << c.strWhat;
+        EXPECT_LT(m.dSeconds, 2.0 * kSlowdown) << c.strWhat;
         EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024) << c.strWhat;
         EXPECT_EQ(ts::ListDir(dir.Path()),
                   (std::vector<std::string>{"hostile.nwc", "small.nwc", "small.xml"}))
@@ -1231,7 +1238,7 @@ TEST_F(Robustness, HostileInputsAndNames) {
         };
         const Measured m = RunMeasured({"-l", c.strName, "good.nwc"}, dir.Path(), opt);
         EXPECT_EQ(m.nStatus, 0);
-        EXPECT_LT(m.dSeconds, 5.0);
+        EXPECT_LT(m.dSeconds, 5.0 * kSlowdown);
         const std::string strEnd = c.strErr + "good.nwc : conversion saved to good.xml.\n";
         if (c.bLibraryMessage) {
             EXPECT_TRUE(EndsWith(m.strErr, strEnd)) << m.strErr;
