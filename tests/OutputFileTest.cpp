@@ -13,10 +13,6 @@
 
 namespace {
 
-wxString Wx(const std::string& str) {
-    return wxString::FromUTF8(str.c_str());
-}
-
 TEST(OutputFile, BothPutInPlaceOrNeither) {
     const struct {
         const char* szWhat;
@@ -36,8 +32,8 @@ TEST(OutputFile, BothPutInPlaceOrNeither) {
         std::string strErr;
         {
             COutputFile log, xml;
-            ASSERT_TRUE(log.Create(Wx(dir.File("song.txt"))));
-            ASSERT_TRUE(xml.Create(Wx(dir.File("song.xml"))));
+            ASSERT_TRUE(log.Create(wxString::FromUTF8(dir.File("song.txt").c_str())));
+            ASSERT_TRUE(xml.Create(wxString::FromUTF8(dir.File("song.xml").c_str())));
             ASSERT_TRUE(log.Write("new log\n", 8));
             ASSERT_TRUE(xml.Write("<new/>\n", 7));
             ASSERT_TRUE(log.Finish());
