@@ -18,7 +18,7 @@ bool Charge(CStaff& staff, int64_t nBytes, int64_t nAt) {
     int64_t& nHeld = staff.pFile->nModelBytes;
     nHeld += nBytes;
     if (nHeld <= kMaxModelBytes) return true;
-    ErrPrintf("score too large, at file offset=%08x\n", static_cast<unsigned>(nAt));
+    ErrPrintf("score too large, at file offset=%08x\n", Offset(nAt));
     return false;
 }
 
