@@ -1102,7 +1102,7 @@ TEST_F(Robustness, KilledRunLeavesOlderOrCompleteOutputs) {
         return strName.compare(0, 4, ".svp") == 0;
     };
 
-    int nOld = 0, nNew = 0, nLeft = 0;
+    int nOld = 0, nNew = 0, nLeft = 0, nRunsLeaving = 0;
     for (const double dAfter : {0.0, 0.002, 0.01, 0.03, 0.06, 0.1, 0.2}) {
         SCOPED_TRACE(dAfter);
         ts::TempDir dir;
@@ -1125,7 +1125,9 @@ TEST_F(Robustness, KilledRunLeavesOlderOrCompleteOutputs) {
         // temporary names when they are created, and a kill leaves them behind. Elsewhere they
         // get them only for the moment they are put in place, which a kill seldom hits.
         std::vector<std::string> vecNames = ts::ListDir(dir.Path());
-        nLeft += static_cast<int>(std::count_if(vecNames.begin(), vecNames.end(), IsTemporary));
+        const auto nTemporary = std::count_if(vecNames.begin(), vecNames.end(), IsTemporary);
+        nLeft += static_cast<int>(nTemporary);
+        if (nTemporary > 0) ++nRunsLeaving;
         vecNames.erase(std::remove_if(vecNames.begin(), vecNames.end(), IsTemporary),
                        vecNames.end());
         EXPECT_EQ(vecNames, (std::vector<std::string>{"song.nwc", "song.txt", "song.xml"}));
@@ -1135,8 +1137,9 @@ TEST_F(Robustness, KilledRunLeavesOlderOrCompleteOutputs) {
                 nNew);
     std::printf("[  killed  ] %d temporary outputs left%s\n", nLeft,
                 bUnnamed ? "" : " (no files without a name here)");
+    // Both outputs are named before either goes in, so one unlucky kill can leave two.
     if (bUnnamed) {
-        EXPECT_LE(nLeft, 1);
+        EXPECT_LE(nRunsLeaving, 1);
     }
     EXPECT_GT(nOld, 0);
 }
