@@ -27,6 +27,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp examples/MorningSong.nwc examples/MorningSong-compressed.nwc "$work/"
 ./build/make_seeds "$work" >/dev/null
+# The damaged score and the text flood are seeds for the robustness sweeps, not music to compare.
+rm -f "$work"/*-damaged.nwc "$work"/text-flood*.nwc
 # One line per input on standard error; a failed conversion shows as a missing document below.
 ./build/staveport "$work"/*.nwc 2>"$work/convert.txt" || true
 xml=()
