@@ -1,7 +1,7 @@
 // In-process timings of the two halves of a conversion, on the scores of make_bench_scores:
 // reading a score into the model (plain and compressed), releasing the model, and writing the
 // MusicXML of a model that has been read once.
-// Usage: StaveportBench [--benchmark_... options] LARGE.nwc [LARGE_Z.nwc]
+// Usage: StaveportBench [--benchmark_... options] LARGE.nwc [LARGE_Z.nwc [CHORDS.nwc]]
 // The MusicXML goes to LARGE.bench.xml beside the input and is removed at the end.
 
 #include "model/NWCFile.h"
@@ -123,9 +123,9 @@ void Register(const char* szName, void (*pBench)(benchmark::State&, const std::s
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr,
-                     "usage: StaveportBench [--benchmark_... options] LARGE.nwc [LARGE_Z.nwc]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: StaveportBench [--benchmark_... options] LARGE.nwc "
+                             "[LARGE_Z.nwc [CHORDS.nwc]]\n");
         return 2;
     }
     std::setlocale(LC_ALL, "");
@@ -137,9 +137,12 @@ int main(int argc, char** argv) {
 
     const std::string strPlain = argv[1];
     Register("Read/plain", BM_Read, strPlain);
-    if (argc == 3) Register("Read/compressed", BM_Read, argv[2]);
+    if (argc >= 3) Register("Read/compressed", BM_Read, argv[2]);
+    if (argc >= 4) Register("Read/chords", BM_Read, argv[3]);
     Register("Release", BM_Release, strPlain);
+    if (argc >= 4) Register("Release/chords", BM_Release, argv[3]);
     Register("Write", BM_Write, strPlain);
+    if (argc >= 4) Register("Write/chords", BM_Write, argv[3]);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

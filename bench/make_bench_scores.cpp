@@ -2,6 +2,7 @@
 //   DIR/large.nwc    a 32-staff 2.01 score of more than 400,000 staff objects (16 sung staves with
 //                    lyrics on every note, 16 instrumental ones), plain
 //   DIR/large_z.nwc  the same score in the compressed container
+//   DIR/chords.nwc   a score with as many staff objects, half of its notes three-note chords
 //   DIR/medium.nwc   the same kind of score with a tenth of the measures, for profiling
 //   DIR/batch/s0000.nwc ... s0999.nwc  1,000 two-staff scores of about 200 objects each, in all
 //                    seven file versions, the 2.00 and 2.01 ones partly compressed
@@ -95,8 +96,8 @@ const char* const kTempoTexts[] = {"", "", "Allegro", "Andante", "Moderato"};
 // (and a syllable on each); instrumental ones add beamed runs, triplets, chords and split chords.
 class StaffWriter {
 public:
-    StaffWriter(sb::Staff& staff, Rng& rng, bool bSung, int nLow, int nHigh)
-        : s_(staff), rng_(rng), bSung_(bSung), nLow_(nLow), nHigh_(nHigh) {}
+    StaffWriter(sb::Staff& staff, Rng& rng, bool bSung, int nLow, int nHigh, bool bChords = false)
+        : s_(staff), rng_(rng), bSung_(bSung), bChords_(bChords), nLow_(nLow), nHigh_(nHigh) {}
 
     void Begin(int16_t nClef, uint8_t btSharps, bool bTempo) {
         s_.Clef(nClef).Key(0, btSharps).Time(4, 2);
@@ -126,6 +127,8 @@ public:
         if (bPedal) s_.Pedal(10, 0, 1);
         if (bSung_)
             SungMeasure();
+        else if (bChords_)
+            ChordMeasure();
         else
             PlayedMeasure();
         if (bPedal) s_.Pedal(10, 0, 0);
@@ -316,9 +319,31 @@ private:
         }
     }
 
+    // Every other note a three-note chord.
+    void ChordMeasure() {
+        switch (rng_.Below(3)) {
+        case 0:
+            Put(Pitched(kQuarter));
+            Chord(kQuarter, 3);
+            Put(Pitched(kQuarter));
+            Chord(kQuarter, 3);
+            break;
+        case 1:
+            Run(kEighth, 2, false);
+            Chord(kQuarter, 3);
+            Chord(kHalf, 3);
+            break;
+        default:
+            Chord(kHalf, 3);
+            Last(Pitched(kHalf));
+            break;
+        }
+    }
+
     sb::Staff& s_;
     Rng& rng_;
     bool bSung_;
+    bool bChords_;
     int nLow_, nHigh_;
     std::optional<int> tiePos_;
     int nSyllables_ = 0;
@@ -354,7 +379,7 @@ struct Counts {
 // Sung staff: treble or bass clef with a voice range; lyric line on every note.
 // Played staff: a wider range, the lower ones in the bass clef.
 void WriteStaves(sb::Score& score, Rng& rng, int nSung, int nPlayed, int nMeasures,
-                 const std::vector<BarPlan>& form, Counts& counts) {
+                 const std::vector<BarPlan>& form, Counts& counts, bool bChords = false) {
     static const uint8_t kPatches[] = {0, 24, 40, 41, 42, 56, 60, 68, 71, 73};
     for (int i = 0; i < nSung + nPlayed; ++i) {
         const bool bSung = i < nSung;
@@ -366,7 +391,7 @@ void WriteStaves(sb::Score& score, Rng& rng, int nSung, int nPlayed, int nMeasur
         staff.Channel(static_cast<uint8_t>(i % 16 == 9 ? 10 : i % 16));
         staff.Patch(bSung ? 52 : kPatches[i % 10]);
         const bool bPedal = !bSung && i % 8 == 0;
-        StaffWriter w(staff, rng, bSung, bSung ? -4 : -6, bSung ? 4 : 8);
+        StaffWriter w(staff, rng, bSung, bSung ? -4 : -6, bSung ? 4 : 8, bChords);
         w.Begin(static_cast<int16_t>(bBass ? 1 : 0), 0x20, i == 0);
         for (int m = 0; m < nMeasures; ++m) {
             if (m > 0) w.Bar(form[m - 1], i == 0 || i == nSung, m);
@@ -392,6 +417,15 @@ sb::Bytes LargeScore(int nMeasures, Counts& counts) {
     score.Title("Benchmark Oratorio").Author("staveport bench").Lyricist("nobody");
     score.Copyright("Generated score", "for measurements only").Comment("32 staves");
     WriteStaves(score, rng, 16, 16, nMeasures, MakeForm(nMeasures), counts);
+    return score.Build();
+}
+
+// As many staff objects as the large score, played staves only, half of the notes chords.
+sb::Bytes ChordScore(int nMeasures, Counts& counts) {
+    Rng rng(20240612);
+    sb::Score score(sb::V201);
+    score.Title("Benchmark Chorale").Author("staveport bench");
+    WriteStaves(score, rng, 0, 32, nMeasures, MakeForm(nMeasures), counts, true);
     return score.Build();
 }
 
@@ -432,6 +466,10 @@ int main(int argc, char** argv) {
         sb::WriteFile(strDir + "/large.nwc", plain);
         sb::WriteFile(strDir + "/large_z.nwc", packed);
 
+        Counts chords;
+        const sb::Bytes chordBytes = ChordScore(2840, chords);
+        sb::WriteFile(strDir + "/chords.nwc", chordBytes);
+
         Counts medium;
         const sb::Bytes mediumBytes = LargeScore(240, medium);
         medium.nBytes = static_cast<long>(mediumBytes.size());
@@ -453,6 +491,8 @@ int main(int argc, char** argv) {
         std::fprintf(f, "large %d %ld %ld %zu\n", 1, large.nObjects, large.nMembers, plain.size());
         std::fprintf(f, "large_z %d %ld %ld %zu\n", 1, large.nObjects, large.nMembers,
                      packed.size());
+        std::fprintf(f, "chords %d %ld %ld %zu\n", 1, chords.nObjects, chords.nMembers,
+                     chordBytes.size());
         std::fprintf(f, "medium %d %ld %ld %ld\n", 1, medium.nObjects, medium.nMembers,
                      medium.nBytes);
         std::fprintf(f, "batch %d %ld %ld %ld\n", 1000, batch.nObjects, batch.nMembers,
@@ -461,6 +501,8 @@ int main(int argc, char** argv) {
         std::printf("large: %ld staff objects (+%ld chord members), largest staff %ld objects, "
                     "largest lyric block %ld bytes\n",
                     large.nObjects, large.nMembers, large.nMaxStaff, large.nMaxLyric);
+        std::printf("chords: %ld staff objects (+%ld chord members)\n", chords.nObjects,
+                    chords.nMembers);
         std::printf("batch: %ld staff objects in 1000 scores (%.0f per score)\n", batch.nObjects,
                     batch.nObjects / 1000.0);
     } catch (const std::exception& e) {

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Release benchmark, writes the benchmark scores and converts them with the program:
-# the large score plain, the large score compressed, and a batch of 1,000 small scores in one
-# command line. Each conversion is timed side by side with `xmllint --noout` parsing the MusicXML
-# that it produced (best of 3 for both), and checked against the performance targets. Then the
-# in-process benchmark shows how reading and writing share the time.
+# the large score plain and compressed, the chord-heavy score, and a batch of 1,000 small scores in
+# one command line (also with -j 1 and -j 0 where the program has -j). The large conversion is
+# timed side by side with the I/O floor (bench/io_floor: reading the input and writing as many
+# bytes to a file beside it, nothing else); best of 5 runs each, taken in turn. Every goal is
+# printed with PASS, FAIL or SKIP. Then the in-process benchmark shows how reading, releasing and
+# writing share the time.
 #
 #   bash scripts/bench.sh
 #
 # STAVEPORT_BENCH_BUILD: build folder (default build-bench). STAVEPORT_BENCH_DIR: folder for the
 # scores and outputs, kept afterwards (default: a fresh temporary folder, removed at the end).
-# Exit status 1 when a target is missed.
+# Exit status 1 when a goal is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,7 +21,7 @@ build=${STAVEPORT_BENCH_BUILD:-build-bench}
 # -g leaves the code as it is and lets a profiler name the lines.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
   -DSTAVEPORT_BENCH=ON -DSTAVEPORT_TESTS=OFF >/dev/null
-ninja -C "$build" staveport make_bench_scores StaveportBench >/dev/null
+ninja -C "$build" staveport make_bench_scores StaveportBench io_floor >/dev/null
 exe="$build/staveport"
 
 if [ -n "${STAVEPORT_BENCH_DIR:-}" ]; then
@@ -50,13 +52,18 @@ run_timed() {
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b > a) ? b : a }'; }
 
-# measure NAME INPUTS...: converts the inputs in one command line and parses the outputs, 3 times.
+# measure NAME [OPTIONS --] INPUTS...: converts the inputs in one command line, 5 times; with
+# FLOOR=1 the I/O floor of each run's output takes its turn after it.
 measure() {
-  local name=$1 conv="" lint="" rss="" lintrss="" saved i
+  local name=$1 conv="" rss="" floor="" saved i opts=()
   shift
+  if [ "${1:-}" != "${1#-}" ]; then
+    while [ "$1" != "--" ]; do opts+=("$1"); shift; done
+    shift
+  fi
   local outputs=("${@/%.nwc/.xml}")
-  for i in 1 2 3; do
-    run_timed "$name.conv" "$exe" "$@"
+  for i in 1 2 3 4 5; do
+    run_timed "$name.conv" "$exe" "${opts[@]}" "$@"
     saved=$(grep -c "conversion saved" "$scratch/$name.conv.err" || true)
     if [ "$saved" -ne $# ]; then
       echo "bench: $name: $saved of $# conversions saved" >&2
@@ -65,23 +72,36 @@ measure() {
     fi
     conv=$(min "$conv" "$T")
     rss=$(max "$rss" "$RSS")
-    run_timed "$name.lint" xmllint --noout "${outputs[@]}"
-    lint=$(min "$lint" "$T")
-    lintrss=$(max "$lintrss" "$RSS")
+    if [ "${FLOOR:-0}" = 1 ]; then
+      run_timed "$name.floor" "$build/bench/io_floor" "$1" "$(wc -c <"${outputs[0]}")" \
+        "${outputs[0]%.xml}.floor.xml"
+      floor=$(min "$floor" "$T")
+    fi
   done
   local inbytes outbytes
   inbytes=$(cat "$@" | wc -c)
   outbytes=$(cat "${outputs[@]}" | wc -c)
-  read -r _ files objects members _ < <(grep "^$name " "$scratch/scores.txt")
-  echo "$name $files $objects $members $inbytes $outbytes $conv $rss $lint $lintrss" >>"$scratch/results.txt"
+  read -r _ files objects members _ < <(grep "^${name%%.*} " "$scratch/scores.txt")
+  echo "$name $files $objects $members $inbytes $outbytes $conv $rss ${floor:-0}" >>"$scratch/results.txt"
 }
 
-: >"$scratch/results.txt"
-measure large "$scratch/large.nwc"
-measure large_z "$scratch/large_z.nwc"
-measure batch "$scratch"/batch/s*.nwc
+# The parallel goal needs the batch option -j.
+if "$exe" --help 2>&1 | grep -qE -- '(^|[[ ])-j'; then jobs=1; else jobs=0; fi
 
-awk -f bench/report.awk "$scratch/results.txt" && status=0 || status=1
+: >"$scratch/results.txt"
+FLOOR=1 measure large "$scratch/large.nwc"
+measure large_z "$scratch/large_z.nwc"
+measure chords "$scratch/chords.nwc"
+measure batch "$scratch"/batch/s*.nwc
+if [ "$jobs" = 1 ]; then
+  measure batch.j1 -j 1 -- "$scratch"/batch/s*.nwc
+  measure batch.j0 -j 0 -- "$scratch"/batch/s*.nwc
+fi
+
+cpus=$(nproc)
+echo
+echo "CPUs: $cpus"
+awk -v cpus="$cpus" -v jobs="$jobs" -f bench/report.awk "$scratch/results.txt" && status=0 || status=1
 
 # Parallel jobs: the batch scores converted with -r into an output folder, with one job and with
 # one per CPU (-j 0), alternately, best of 3 each; both runs must give the same files and lines.
@@ -118,5 +138,5 @@ jobs_speedup tree "$scratch/tree"
 echo
 echo "In-process split of the large score (Google Benchmark):"
 "$build/bench/StaveportBench" --benchmark_min_time=0.5 --benchmark_counters_tabular=true \
-  "$scratch/large.nwc" "$scratch/large_z.nwc" 2>&1 | grep -v '^\*\*\*'
+  "$scratch/large.nwc" "$scratch/large_z.nwc" "$scratch/chords.nwc" 2>&1 | grep -v '^\*\*\*'
 exit $status
