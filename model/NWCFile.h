@@ -1,6 +1,8 @@
 #pragma once
 // The whole score read from one file: version, information texts, page settings, fonts, staves.
 
+#include "model/Arena.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -74,6 +76,8 @@ public:
     uint8_t btStaffLabels = 0;
     int16_t nStartPageNo = 0;
     int16_t nStaffCount = 0;
+    // The memory of the staves' objects; declared before them, so it outlives them.
+    CArena arena;
     std::vector<std::unique_ptr<CStaff>> vecStaves;
 
     // Nesting depth of compressed containers around the file being read.

@@ -2,7 +2,11 @@
 // Base of every staff object. Each concrete class reads its own record (Load) and writes its own
 // log line (Dump); the reader and the log lines live in reader/.
 
+#include "model/Arena.h"
+
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CInputStream;
 class CLogFile;
@@ -48,4 +52,23 @@ public:
     CStaff* pStaff;
     int16_t nType;
     uint8_t btColorShowPrint = 0;
+    // Built in the score's arena (by the object factory): its owner destroys it, the arena
+    // releases its bytes. Otherwise it came from the heap.
+    bool bInArena = false;
 };
+
+// Ownership of a staff object, wherever its bytes live.
+struct ObjDeleter {
+    ObjDeleter() = default;
+    // Objects made with std::make_unique come from the heap.
+    template <class T> ObjDeleter(std::default_delete<T>) {}
+    void operator()(CObj* p) const {
+        if (p->bInArena)
+            p->~CObj();
+        else
+            delete p;
+    }
+};
+using ObjPtr = std::unique_ptr<CObj, ObjDeleter>;
+// The objects of a staff or the members of a chord, in file order.
+using ObjList = std::vector<ObjPtr, ArenaAllocator<ObjPtr>>;

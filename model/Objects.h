@@ -6,10 +6,6 @@
 #include <wx/string.h>
 
 #include <cstdint>
-#include <memory>
-#include <vector>
-
-using ObjList = std::vector<std::unique_ptr<CObj>>;
 
 // The duration byte and the five packed bytes after it: how every note, chord head and rest
 // record begins (NoteBits.h names their bits).

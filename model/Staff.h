@@ -2,6 +2,7 @@
 // One staff: names, the staff header record (held in its 2.00 arrangement), lyrics and objects.
 
 #include "model/Obj.h"
+#include "model/SyllableLine.h"
 
 #include <wx/string.h>
 
@@ -65,7 +66,7 @@ public:
     uint16_t nLyricInfo1 = 0;
     uint16_t nLyricInfo2 = 0;
 
-    std::vector<std::unique_ptr<CObj>> vecObjs;
+    ObjList vecObjs;
     std::vector<wxString> vecLyrics;
-    std::vector<std::vector<wxString>> vecSyllables;
+    std::vector<CSyllableLine> vecSyllables;
 };

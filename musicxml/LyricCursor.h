@@ -2,12 +2,12 @@
 // Where a staff's lyrics stand: every note that takes a syllable takes the one at the cursor from
 // each line that has it, and moves the cursor on. A cursor without lines gives no syllables.
 
-#include <wx/string.h>
+#include "model/SyllableLine.h"
 
 #include <cstddef>
 #include <vector>
 
-using SyllableLines = std::vector<std::vector<wxString>>;
+using SyllableLines = std::vector<CSyllableLine>;
 
 class LyricCursor {
 public:

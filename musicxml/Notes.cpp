@@ -25,18 +25,18 @@ inline bool IsAsciiSpace(wchar_t c) {
 }
 
 // Bounds [nBegin, nEnd) of a text without ASCII white space at either end.
-void TrimBounds(const wxString& str, size_t& nBegin, size_t& nEnd) {
-    const wchar_t* p = str.wc_str();
+void TrimBounds(const CSyllable& str, size_t& nBegin, size_t& nEnd) {
+    const wchar_t* p = str.data();
     nBegin = 0;
     nEnd = str.length();
     while (nBegin < nEnd && IsAsciiSpace(p[nBegin])) ++nBegin;
     while (nEnd > nBegin && IsAsciiSpace(p[nEnd - 1])) --nEnd;
 }
 
-bool StartsWithHyphen(const wxString& str) {
+bool StartsWithHyphen(const CSyllable& str) {
     size_t nBegin, nEnd;
     TrimBounds(str, nBegin, nEnd);
-    return nBegin < nEnd && str.wc_str()[nBegin] == L'-';
+    return nBegin < nEnd && str.data()[nBegin] == L'-';
 }
 
 // note/type and note/dot, for notes and rests alike.
@@ -301,11 +301,11 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
     int nNumber = 1;
     for (const auto& line : lines) {
         if (line.size() > i) {
-            const wxString& strThis = line[i];
+            const CSyllable strThis = line[i];
             const bool bNextHyphen = i + 1 < line.size() && StartsWithHyphen(line[i + 1]);
             size_t nBegin, nEnd;
             TrimBounds(strThis, nBegin, nEnd);
-            const bool bHyphen = nBegin < nEnd && strThis.wc_str()[nBegin] == L'-';
+            const bool bHyphen = nBegin < nEnd && strThis.data()[nBegin] == L'-';
             const char* szSyllabic;
             if (bHyphen) {
                 // The hyphen only says that the syllable continues a word.
@@ -318,12 +318,7 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
             w.StartElement("lyric");
             w.IntAttribute("number", nNumber);
             w.TextElement("syllabic", szSyllabic);
-            if (nBegin == 0 && nEnd == strThis.length()) {
-                w.TextElement("text", strThis);
-            } else {
-                strSyllable.assign(strThis, nBegin, nEnd - nBegin);
-                w.TextElement("text", strSyllable);
-            }
+            w.TextElement("text", strThis.data() + nBegin, nEnd - nBegin);
             w.EndElement();
         }
         ++nNumber;

@@ -152,6 +152,4 @@ private:
     bool abTieAlterSet[kPitchPositions] = {};
     // A slur start has been written on this staff and no stop since.
     bool bSlurOpen = false;
-    // Reused for syllables that lose white space or their hyphen.
-    wxString strSyllable;
 };

@@ -249,7 +249,7 @@ void XMLWriter::Attribute(Name name, const wxString& strValue) {
     *d++ = '=';
     *d++ = '"';
     m_pPos = d;
-    PutEscaped(strValue);
+    PutEscaped(strValue.wc_str(), strValue.length());
     Put("\"", 1);
 }
 
@@ -280,7 +280,7 @@ void XMLWriter::IntAttribute(Name name, int nValue) {
 void XMLWriter::Text(const wxString& str) {
     if (char* d = Reserve(1)) m_pPos = FinishStartTag(d, false);
     bTagOpen = false;
-    PutEscaped(str);
+    PutEscaped(str.wc_str(), str.length());
     bHasText = true;
 }
 
@@ -318,13 +318,17 @@ void XMLWriter::EmptyElement(Name name) {
 }
 
 void XMLWriter::TextElement(Name name, const wxString& str) {
+    TextElement(name, str.wc_str(), str.length());
+}
+
+void XMLWriter::TextElement(Name name, const wchar_t* pText, size_t n) {
     char* d = Reserve(4 + name.size());
     if (!d) {
         bTagOpen = false;
         return;
     }
     m_pPos = OpenLine(d, name);
-    PutEscaped(str);
+    PutEscaped(pText, n);
     d = Reserve(4 + name.size());
     if (d) m_pPos = PutEndTag(d, name);
 }
@@ -381,10 +385,8 @@ void XMLWriter::Put(const char* p, size_t n) {
     m_pPos = CopyShort(m_pPos, p, n);
 }
 
-void XMLWriter::PutEscaped(const wxString& str) {
+void XMLWriter::PutEscaped(const wchar_t* p, size_t n) {
     if (!m_pBuf) return;
-    const wchar_t* p = str.wc_str();
-    const size_t n = str.length();
     size_t i = 0;
     while (i < n) {
         if (static_cast<size_t>(m_pEnd - m_pPos) < kTextRun * kMaxBytesPerChar) FlushBuffer();

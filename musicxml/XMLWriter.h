@@ -66,6 +66,8 @@ public:
     void EmptyElement(Name name);
     void TextElement(Name name, const wxString& str);
     void TextElement(Name name, const char* szText);
+    // Text of n wide characters (a piece of a longer string).
+    void TextElement(Name name, const wchar_t* pText, size_t n);
     void IntElement(Name name, int nValue);
 
     // The stack of open elements, innermost last.
@@ -100,7 +102,7 @@ private:
     // "</name>\n"; room for 4 + name.size() bytes.
     static char* PutEndTag(char* d, Name name);
     void Put(const char* p, size_t n);
-    void PutEscaped(const wxString& str);
+    void PutEscaped(const wchar_t* p, size_t n);
     void PutEscaped(const char* sz);
     void FlushBuffer();
 

@@ -3,36 +3,51 @@
 
 #include "reader/ObjectFactory.h"
 
+#include "model/NWCFile.h"
 #include "model/Objects.h"
+#include "model/Staff.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
 #include "reader/ModelBudget.h"
 
+#include <vector>
+
 namespace {
 
+// Objects of a staff that belongs to a document live in its arena; a staff on its own (built by
+// hand) gets heap objects.
+template <class T> ObjPtr Make(CStaff* pStaff) {
+    if (pStaff && pStaff->pFile) {
+        T* p = pStaff->pFile->arena.New<T>(pStaff);
+        p->bInArena = true;
+        return ObjPtr(p);
+    }
+    return ObjPtr(new T(pStaff));
+}
+
 // Null for a code that names no object type.
-std::unique_ptr<CObj> CreateObject(int16_t nCode, CStaff* pStaff) {
+ObjPtr CreateObject(int16_t nCode, CStaff* pStaff) {
     switch (nCode) {
-    case kObjClef: return std::make_unique<CClefObj>(pStaff);
-    case kObjKeySig: return std::make_unique<CKeySigObj>(pStaff);
-    case kObjBarLine: return std::make_unique<CBarLineObj>(pStaff);
-    case kObjEnding: return std::make_unique<CEndingObj>(pStaff);
-    case kObjInstrument: return std::make_unique<CInstrumentObj>(pStaff);
-    case kObjTimeSig: return std::make_unique<CTimeSigObj>(pStaff);
-    case kObjTempo: return std::make_unique<CTempoObj>(pStaff);
-    case kObjDynamic: return std::make_unique<CDynamicObj>(pStaff);
-    case kObjNote: return std::make_unique<CNoteObj>(pStaff);
-    case kObjRest: return std::make_unique<CRestObj>(pStaff);
-    case kObjNoteCM: return std::make_unique<CNoteCMObj>(pStaff);
-    case kObjPedal: return std::make_unique<CPedalObj>(pStaff);
-    case kObjFlowDir: return std::make_unique<CFlowDirObj>(pStaff);
-    case kObjMPC: return std::make_unique<CMPCObj>(pStaff);
-    case kObjTempVar: return std::make_unique<CTempVarObj>(pStaff);
-    case kObjDynVar: return std::make_unique<CDynVarObj>(pStaff);
-    case kObjPerform: return std::make_unique<CPerformObj>(pStaff);
-    case kObjText: return std::make_unique<CTextObj>(pStaff);
-    case kObjRestCM: return std::make_unique<CRestCMObj>(pStaff);
+    case kObjClef: return Make<CClefObj>(pStaff);
+    case kObjKeySig: return Make<CKeySigObj>(pStaff);
+    case kObjBarLine: return Make<CBarLineObj>(pStaff);
+    case kObjEnding: return Make<CEndingObj>(pStaff);
+    case kObjInstrument: return Make<CInstrumentObj>(pStaff);
+    case kObjTimeSig: return Make<CTimeSigObj>(pStaff);
+    case kObjTempo: return Make<CTempoObj>(pStaff);
+    case kObjDynamic: return Make<CDynamicObj>(pStaff);
+    case kObjNote: return Make<CNoteObj>(pStaff);
+    case kObjRest: return Make<CRestObj>(pStaff);
+    case kObjNoteCM: return Make<CNoteCMObj>(pStaff);
+    case kObjPedal: return Make<CPedalObj>(pStaff);
+    case kObjFlowDir: return Make<CFlowDirObj>(pStaff);
+    case kObjMPC: return Make<CMPCObj>(pStaff);
+    case kObjTempVar: return Make<CTempVarObj>(pStaff);
+    case kObjDynVar: return Make<CDynVarObj>(pStaff);
+    case kObjPerform: return Make<CPerformObj>(pStaff);
+    case kObjText: return Make<CTextObj>(pStaff);
+    case kObjRestCM: return Make<CRestCMObj>(pStaff);
     default: return nullptr;
     }
 }
@@ -41,15 +56,30 @@ bool HasMembers(int16_t nCode) {
     return nCode == kObjNoteCM || nCode == kObjRestCM;
 }
 
-// Members are complete records of their own, one level deeper than their chord.
+// Members are complete records of their own, one level deeper than their chord. They gather on
+// a stack shared by all chords (a nested chord's members go above its own), so that the list can
+// be made at its final size, from what was read rather than from the count in the file.
 bool ReadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth, int16_t nCount,
                  ObjList& vecMembers) {
-    for (int i = 0; i < nCount; ++i) {
-        std::unique_ptr<CObj> pMember = ReadObject(in, log, pOwner, nDepth + 1);
-        if (!pMember) return false;
-        vecMembers.push_back(std::move(pMember));
+    thread_local std::vector<ObjPtr> vecStack;
+    const size_t nBase = vecStack.size();
+    bool bOk = true;
+    for (int i = 0; i < nCount && bOk; ++i) {
+        ObjPtr pMember = ReadObject(in, log, pOwner, nDepth + 1);
+        bOk = pMember != nullptr;
+        if (bOk) vecStack.push_back(std::move(pMember));
     }
-    return true;
+    // Those read before a failure stay with the chord, as when they are appended one by one.
+    if (vecStack.size() > nBase) {
+        CArena* pArena = pOwner && pOwner->pFile ? &pOwner->pFile->arena : nullptr;
+        ObjList vecAll(ArenaAllocator<ObjPtr>{pArena});
+        vecAll.reserve(vecMembers.size() + vecStack.size() - nBase);
+        for (ObjPtr& p : vecMembers) vecAll.push_back(std::move(p));
+        for (size_t i = nBase; i < vecStack.size(); ++i) vecAll.push_back(std::move(vecStack[i]));
+        vecMembers = std::move(vecAll);
+    }
+    vecStack.resize(nBase);
+    return bOk;
 }
 
 } // namespace
@@ -62,7 +92,7 @@ bool CRestCMObj::LoadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, in
     return ReadMembers(in, log, pOwner, nDepth, nCount, vecMembers);
 }
 
-std::unique_ptr<CObj> ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth) {
+ObjPtr ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth) {
     const int64_t nPos = in.Tell();
     int16_t nCode = 0;
     if (!in.ReadI16(nCode)) {
@@ -71,7 +101,7 @@ std::unique_ptr<CObj> ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff
     }
     const unsigned nCodeBits = static_cast<uint16_t>(nCode);
 
-    std::unique_ptr<CObj> pObj = CreateObject(nCode, pStaff);
+    ObjPtr pObj = CreateObject(nCode, pStaff);
     if (!pObj) {
         ErrPrintf("unknown object type=0x%04x, at file offset=%08x\n", nCodeBits, Offset(nPos));
         return nullptr;

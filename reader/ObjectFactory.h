@@ -13,7 +13,7 @@ class CStaff;
 // Reads one complete object record (members of chords included), writes its log lines, and returns
 // the object, or null after writing a message to standard error. nDepth counts the chords that
 // enclose the record.
-std::unique_ptr<CObj> ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth = 0);
+ObjPtr ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth = 0);
 
 // Writes n bytes to the log as two lowercase hexadecimal digits each, every one after a comma;
 // the first after a space instead unless bCommaFirst.

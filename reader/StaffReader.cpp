@@ -179,7 +179,7 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
         return false;
     }
     vecLyrics.assign(static_cast<size_t>(nNumLyric), wxString());
-    vecSyllables.assign(static_cast<size_t>(nNumLyric), std::vector<wxString>());
+    vecSyllables.assign(static_cast<size_t>(nNumLyric), CSyllableLine());
     // Reads inside a block are not checked: at the end of the data a word keeps its value and
     // the next string comes back empty, which ends the line.
     for (int i = 0; i < nNumLyric; ++i) {
@@ -196,11 +196,13 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
                 const wxString strSyllable = ReadString(in);
                 if (strSyllable.empty()) break;
                 if (!ChargeSyllable(*this, in.Tell() - nSyllableAt, nSyllableAt)) return false;
-                vecLyrics[i] += strSyllable;
-                vecSyllables[i].push_back(strSyllable);
+                vecSyllables[i].Append(strSyllable);
             }
             // The block may hold more than its strings.
             in.Seek(nTextAt + nLyricBlockSize);
+            vecSyllables[i].ShrinkToFit();
+            const std::wstring& strLine = vecSyllables[i].Text();
+            vecLyrics[i] = wxString(strLine.data(), strLine.size());
         }
         if (!log.IsDiscarding()) log.Printf("lyric%d : %s\n", i, Utf8(vecLyrics[i]).c_str());
     }
@@ -227,7 +229,7 @@ bool CStaff::LoadObjects(CInputStream& in, CLogFile& log) {
     }
     // No reservation by the count: it comes from the file, the objects may not.
     for (int i = 0; i < nObjs; ++i) {
-        std::unique_ptr<CObj> pObj = ReadObject(in, log, this);
+        ObjPtr pObj = ReadObject(in, log, this);
         if (!pObj) return false;
         vecObjs.push_back(std::move(pObj));
     }

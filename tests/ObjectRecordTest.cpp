@@ -43,9 +43,9 @@ public:
     }
 
     // One ReadObject call; its messages land in strErr.
-    std::unique_ptr<CObj> Read() {
+    ObjPtr Read() {
         ts::StderrCapture capture(dir.File("stderr.txt"));
-        std::unique_ptr<CObj> pObj = ReadObject(in, log, &staff);
+        ObjPtr pObj = ReadObject(in, log, &staff);
         strErr += capture.Finish();
         return pObj;
     }
@@ -72,7 +72,7 @@ template <class T> const T& As(const CObj* p) {
     if (!pT) throw std::runtime_error("object of another class");
     return *pT;
 }
-template <class T> const T& As(const std::unique_ptr<CObj>& p) {
+template <class T> const T& As(const ObjPtr& p) {
     return As<T>(p.get());
 }
 
@@ -125,7 +125,7 @@ TEST(ObjectBodySize, EveryTypeEveryVersionEveryCut) {
                 Bytes record = {static_cast<uint8_t>(row.nType), 0};
                 record.resize(2 + nCut, 0);
                 Records r(nVersion, At(kAt, record), kAt);
-                std::unique_ptr<CObj> pObj = r.Read();
+                ObjPtr pObj = r.Read();
                 const bool bLoads = nCut + row.nStringAtEnd >= nHead - 2 + nBody;
                 if (bLoads) {
                     ASSERT_TRUE(pObj);
@@ -187,7 +187,7 @@ TEST_P(ObjectRoundTrip, FieldsAndRecordStarts) {
 
     Records r(v, o.Data());
     r.log.Open(r.dir.File("log.txt"));
-    std::vector<std::unique_ptr<CObj>> objs;
+    std::vector<ObjPtr> objs;
     for (int i = 0; i < o.Count(); ++i) {
         objs.push_back(r.Read());
         ASSERT_TRUE(objs.back()) << "record " << i << ": " << r.strErr;
@@ -621,7 +621,7 @@ TEST(ObjectLayout, EdgeCases) {
     for (const EdgeCase& c : kEdgeCases) {
         SCOPED_TRACE(c.szName);
         Records r(c.nVersion, Cat(c.record, Bytes(4, 0xEE)));
-        std::unique_ptr<CObj> pObj = r.Read();
+        ObjPtr pObj = r.Read();
         ASSERT_TRUE(pObj) << r.strErr;
         EXPECT_EQ(r.strErr, "");
         EXPECT_EQ(r.in.Tell(), static_cast<int64_t>(c.nConsumed));
@@ -695,7 +695,7 @@ TEST(ObjectFactory, Messages) {
 // A string cut by the end of the data ends the text; the missing next record is the error.
 TEST(ObjectFactory, TempoTextCutByEndOfData) {
     Records r(sb::V200, {0x06, 0x00, 0x00, 0xFE, 0x81, 0x78, 0x00, 0x02, 'A', 'l'});
-    std::unique_ptr<CObj> pObj = r.Read();
+    ObjPtr pObj = r.Read();
     ASSERT_TRUE(pObj);
     EXPECT_EQ(As<CTempoObj>(pObj).strText, "Al");
     EXPECT_EQ(r.strErr, "");
@@ -709,7 +709,7 @@ TEST(ChordMembers, CountZeroReadsNothingMore) {
     sb::Objs o(sb::V200);
     o.Chord(sb::Note::Quarter(), std::vector<sb::Note>{}).Clef(1);
     Records r(sb::V200, o.Data());
-    std::unique_ptr<CObj> pChord = r.Read();
+    ObjPtr pChord = r.Read();
     ASSERT_TRUE(pChord);
     EXPECT_TRUE(As<CNoteCMObj>(pChord).vecMembers.empty());
     EXPECT_EQ(r.in.Tell(), static_cast<int64_t>(o.Starts()[1]));
@@ -726,7 +726,7 @@ TEST(ChordMembers, MembersOfAnyTypeInFileOrder) {
             .Note(sb::Note::Quarter(3));
         o.RestChord(sb::Note::Half(), members).Bar();
         Records r(v, o.Data());
-        std::unique_ptr<CObj> pChord = r.Read();
+        ObjPtr pChord = r.Read();
         ASSERT_TRUE(pChord) << r.strErr;
         const auto& c = As<CRestCMObj>(pChord);
         ASSERT_EQ(c.vecMembers.size(), 4u);
@@ -811,7 +811,7 @@ TEST(ChordMembers, NestingIsBounded) {
             // As deep as allowed: the note at the bottom is reached.
             sb::Objs o = NestedChords(sb::V200, kMaxChordDepth, bRestChords);
             Records r(sb::V200, o.Data());
-            std::unique_ptr<CObj> pObj = r.Read();
+            ObjPtr pObj = r.Read();
             ASSERT_TRUE(pObj) << r.strErr;
             const CObj* p = pObj.get();
             for (int i = 0; i < kMaxChordDepth; ++i) {
