@@ -112,24 +112,11 @@ bool CInputStream::ReadBytes(void* pBuf, size_t n) {
     return true;
 }
 
-bool CInputStream::ReadI8(int8_t& v) {
-    uint8_t b;
-    if (!ReadByte(b)) return false;
-    v = static_cast<int8_t>(b);
-    return true;
-}
-
-bool CInputStream::ReadU16(uint16_t& v) {
+// Across the end of the buffer.
+bool CInputStream::ReadU16Slow(uint16_t& v) {
     uint8_t b[2];
     if (!ReadBytes(b, 2)) return false;
     v = static_cast<uint16_t>(b[0] | (b[1] << 8));
-    return true;
-}
-
-bool CInputStream::ReadI16(int16_t& v) {
-    uint16_t u;
-    if (!ReadU16(u)) return false;
-    v = static_cast<int16_t>(u);
     return true;
 }
 

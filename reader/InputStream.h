@@ -42,9 +42,26 @@ public:
     // target keeps its value.
     bool ReadBytes(void* pBuf, size_t n);
     bool ReadU8(uint8_t& v) { return ReadByte(v); }
-    bool ReadI8(int8_t& v);
-    bool ReadU16(uint16_t& v);
-    bool ReadI16(int16_t& v);
+    bool ReadI8(int8_t& v) {
+        uint8_t b;
+        if (!ReadByte(b)) return false;
+        v = static_cast<int8_t>(b);
+        return true;
+    }
+    bool ReadU16(uint16_t& v) {
+        if (m_nEnd - m_nPos >= 2) {
+            v = static_cast<uint16_t>(m_pBuf[m_nPos] | (m_pBuf[m_nPos + 1] << 8));
+            m_nPos += 2;
+            return true;
+        }
+        return ReadU16Slow(v);
+    }
+    bool ReadI16(int16_t& v) {
+        uint16_t u;
+        if (!ReadU16(u)) return false;
+        v = static_cast<int16_t>(u);
+        return true;
+    }
 
     int64_t Tell() const { return m_nBufStart + static_cast<int64_t>(m_nPos); }
     bool Seek(int64_t nPos);      // from the start of the file
@@ -53,6 +70,7 @@ public:
 
 private:
     bool ReadByteSlow(uint8_t& bt);
+    bool ReadU16Slow(uint16_t& v);
     long Fill();
 
     wxFile m_file;
