@@ -98,6 +98,17 @@ inline char* CopyShort(char* d, const char* s, size_t n) {
 // The longest decimal form of an int.
 constexpr size_t kMaxIntChars = 11;
 
+// "00" to "99": two digits per step.
+constexpr std::array<char, 200> MakeDigitPairs() {
+    std::array<char, 200> a{};
+    for (int i = 0; i < 100; ++i) {
+        a[2 * i] = static_cast<char>('0' + i / 10);
+        a[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return a;
+}
+constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
+
 // Writes the decimal form of n; room for kMaxIntChars bytes.
 inline char* PutIntAt(char* d, int n) {
     // Unsigned arithmetic keeps the most negative value representable.
@@ -106,17 +117,30 @@ inline char* PutIntAt(char* d, int n) {
         *d++ = '-';
         u = 0u - u;
     }
+    // Most numbers of a score (durations, octaves, voices, numbers of the measures so far) are
+    // short.
     if (u < 10) {
         *d++ = static_cast<char>('0' + u);
         return d;
     }
-    int nDigits = 2;
-    for (unsigned v = u / 100; v != 0; v /= 10) ++nDigits;
+    if (u < 100) {
+        std::memcpy(d, &kDigitPairs[2 * u], 2);
+        return d + 2;
+    }
+    int nDigits = 3;
+    for (unsigned v = u / 1000; v != 0; v /= 10) ++nDigits;
     char* pEnd = d + nDigits;
-    do {
-        *--pEnd = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
+    while (u >= 100) {
+        pEnd -= 2;
+        std::memcpy(pEnd, &kDigitPairs[2 * (u % 100)], 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        pEnd -= 2;
+        std::memcpy(pEnd, &kDigitPairs[2 * u], 2);
+    } else {
+        *--pEnd = static_cast<char>('0' + u);
+    }
     return d + nDigits;
 }
 
@@ -288,7 +312,12 @@ void XMLWriter::EndElement() {
     if (!bHasText && bTagOpen) {
         if (!vecElements.empty()) vecElements.pop_back();
         bTagOpen = false;
-        Put("/>\n", 3);
+        if (char* d = Reserve(3)) {
+            d[0] = '/';
+            d[1] = '>';
+            d[2] = '\n';
+            m_pPos = d + 3;
+        }
         return;
     }
     if (vecElements.empty()) {

@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,6 +161,24 @@ const LayoutCase kLayoutCases[] = {
      "<!DOCTYPE score-partwise PUBLIC \"-//A&B//DTD <x>//EN\" \"http://h/p.dtd\">\n"
      "<score-partwise/>\n"},
 };
+
+// Every length of decimal form, at both ends of it, and the negatives.
+TEST_F(XMLWriterTest, IntegersOfEveryLength) {
+    std::vector<int> vecValues;
+    for (long long p = 1; p <= 1000000000LL; p *= 10)
+        for (long long v : {p - 1, p, p + 1, 2 * p - 1, 5 * p + 7})
+            if (v <= INT_MAX) vecValues.push_back(static_cast<int>(v));
+    vecValues.push_back(INT_MAX);
+    const size_t nPositive = vecValues.size();
+    for (size_t i = 0; i < nPositive; ++i) vecValues.push_back(-vecValues[i]);
+    vecValues.push_back(INT_MIN);
+    std::string strExpected;
+    for (int n : vecValues) strExpected += "<i>" + std::to_string(n) + "</i>\n";
+    EXPECT_EQ(Write([&](XMLWriter& w) {
+                  for (int n : vecValues) w.IntElement("i", n);
+              }),
+              strExpected);
+}
 
 TEST_F(XMLWriterTest, Layout) {
     for (const LayoutCase& c : kLayoutCases) {
