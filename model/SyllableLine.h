@@ -34,6 +34,11 @@ public:
         m_strText.append(str.wc_str(), str.length());
         m_vecEnds.push_back(static_cast<uint32_t>(m_strText.size()));
     }
+    // Bytes below 0x80, each the character of its code.
+    void AppendAscii(const char* p, size_t n) {
+        m_strText.append(p, p + n);
+        m_vecEnds.push_back(static_cast<uint32_t>(m_strText.size()));
+    }
     // Gives back the room that growing left over, once the line is complete.
     void ShrinkToFit() {
         m_strText.shrink_to_fit();

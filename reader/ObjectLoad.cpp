@@ -67,15 +67,30 @@ private:
     bool m_bOk = true;
 };
 
+// Each run of note bytes is read in one go: the factory discards a record cut short, so no
+// field need arrive alone.
+void SetNoteBytes(NoteBytes& n, const uint8_t* abt) {
+    n.btDuration = abt[0];
+    n.btData1 = abt[1];
+    n.btAttr2 = abt[2];
+    n.btData3 = abt[3];
+    n.btAttr4 = abt[4];
+    n.btAttr5 = abt[5];
+}
+
 // The six bytes that begin every rest, note and chord head.
 void ReadNoteBytes(Fields& f, NoteBytes& n) {
-    f.U8(n.btDuration).U8(n.btData1).U8(n.btAttr2).U8(n.btData3).U8(n.btAttr4).U8(n.btAttr5);
+    uint8_t abt[6];
+    if (f.Bytes(abt).Ok()) SetNoteBytes(n, abt);
 }
 
 // The eight bytes of a note or chord head.
 void ReadNoteHeadBytes(Fields& f, NoteHeadBytes& n) {
-    ReadNoteBytes(f, n);
-    f.I8(n.btPos).U8(n.btAttr7);
+    uint8_t abt[8];
+    if (!f.Bytes(abt).Ok()) return;
+    SetNoteBytes(n, abt);
+    n.btPos = static_cast<int8_t>(abt[6]);
+    n.btAttr7 = abt[7];
 }
 
 template <class T> void ReadNoteTail(Fields& f, T& n) {

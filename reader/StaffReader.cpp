@@ -193,10 +193,8 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
             // block cannot hold more syllables than it has bytes.
             while (in.Tell() < nTextAt + nLyricBlockSize) {
                 const int64_t nSyllableAt = in.Tell();
-                const wxString strSyllable = ReadString(in);
-                if (strSyllable.empty()) break;
+                if (!ReadSyllable(in, vecSyllables[i])) break;
                 if (!ChargeSyllable(*this, in.Tell() - nSyllableAt, nSyllableAt)) return false;
-                vecSyllables[i].Append(strSyllable);
             }
             // The block may hold more than its strings.
             in.Seek(nTextAt + nLyricBlockSize);

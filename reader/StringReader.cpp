@@ -1,5 +1,6 @@
 #include "reader/StringReader.h"
 
+#include "model/SyllableLine.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 
@@ -130,7 +131,11 @@ CConversionCharset::~CConversionCharset() {
     t_pConversionConv = m_pOuter;
 }
 
-wxString ReadString(CInputStream& in) {
+namespace {
+
+// The bytes of a string up to its 0 byte (consumed) or the end of the data, at most
+// kMaxStringBytes of them kept; bAscii: none is 0x80 or above.
+const std::string& ReadStringBytes(CInputStream& in, bool& bAscii) {
     std::string& strBytes = ByteBuffer();
     uint8_t btAll = 0;
     uint8_t bt;
@@ -139,11 +144,40 @@ wxString ReadString(CInputStream& in) {
         strBytes.push_back(static_cast<char>(bt));
         btAll |= bt;
     }
+    bAscii = btAll < 0x80;
+    return strBytes;
+}
+
+wxString DecodeString(const std::string& strBytes, bool bAscii) {
     if (strBytes.empty()) return wxString();
-    wxString str = DecodeFast(strBytes, btAll < 0x80);
+    wxString str = DecodeFast(strBytes, bAscii);
     // Bytes the chosen character set rejects still come through, read as Latin-1.
     if (str.empty()) str = Decode(strBytes, wxConvISO8859_1);
     return str;
+}
+
+} // namespace
+
+wxString ReadString(CInputStream& in) {
+    bool bAscii = false;
+    const std::string& strBytes = ReadStringBytes(in, bAscii);
+    return DecodeString(strBytes, bAscii);
+}
+
+bool ReadSyllable(CInputStream& in, CSyllableLine& line) {
+    bool bAscii = false;
+    const std::string& strBytes = ReadStringBytes(in, bAscii);
+    if (strBytes.empty()) return false;
+    // Syllables are short and mostly ASCII: straight into the line, without a string of their
+    // own.
+    if (bAscii && LyricConvMapsAscii()) {
+        line.AppendAscii(strBytes.data(), strBytes.size());
+        return true;
+    }
+    const wxString str = DecodeString(strBytes, bAscii);
+    if (str.empty()) return false;
+    line.Append(str);
+    return true;
 }
 
 wxString ReadWord(CInputStream& in) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CInputStream;
+class CSyllableLine;
 
 // Converter for every 8-bit string of a score: the system default unless --charset chose another.
 // Set before the first conversion and only read afterwards.
@@ -29,6 +30,9 @@ private:
 // A run of bytes up to a 0 byte (consumed) or the end of the data. Decoded with g_pLyricConv,
 // falling back to ISO-8859-1 when that fails or yields nothing.
 wxString ReadString(CInputStream& in);
+// ReadString, appended to the line as its next syllable; false, and the line as it was, when the
+// string comes out empty.
+bool ReadSyllable(CInputStream& in, CSyllableLine& line);
 // A run of bytes up to a 0 or white-space byte (consumed) or the end of the data; g_pLyricConv
 // only.
 wxString ReadWord(CInputStream& in);
