@@ -61,15 +61,11 @@ inline char* PutCodePoint(char* d, uint32_t c) {
     return d;
 }
 
-// Copies a short run (names, entities, digits) without a library call; longer runs go to memcpy.
-// Overlapping fixed-size moves cover every length up to 32 bytes, reading and writing only
-// [s, s + n) and [d, d + n).
-inline char* CopyShort(char* d, const char* s, size_t n) {
+// Copies a run of at most 32 bytes (names, entities, digits) without a library call.
+// Overlapping fixed-size moves cover every length, reading and writing only [s, s + n) and
+// [d, d + n).
+inline char* CopyUpTo32(char* d, const char* s, size_t n) {
     if (n >= 16) {
-        if (n > 32) {
-            std::memcpy(d, s, n);
-            return d + n;
-        }
         char a[16], b[16];
         std::memcpy(a, s, 16);
         std::memcpy(b, s + n - 16, 16);
@@ -93,6 +89,20 @@ inline char* CopyShort(char* d, const char* s, size_t n) {
         d[n - 1] = s[n - 1];
     }
     return d + n;
+}
+
+// Any run: short ones as above, longer ones through memcpy.
+inline char* CopyShort(char* d, const char* s, size_t n) {
+    if (n > 32) {
+        std::memcpy(d, s, n);
+        return d + n;
+    }
+    return CopyUpTo32(d, s, n);
+}
+
+// A name known to be at most kShortName bytes long, or any name.
+template <bool kShort> inline char* CopyName(char* d, const char* s, size_t n) {
+    return kShort ? CopyUpTo32(d, s, n) : CopyShort(d, s, n);
 }
 
 // The longest decimal form of an int.
@@ -218,7 +228,7 @@ bool XMLWriter::Close() {
     m_pSink = nullptr;
     m_pBuf.reset();
     m_pPos = m_pEnd = nullptr;
-    vecElements.clear();
+    vecElements.Clear();
     return bOk;
 }
 
@@ -235,27 +245,52 @@ void XMLWriter::WriteDoctype(const char* szRoot, const char* szPublic, const cha
     Put("\">\n", 3);
 }
 
-char* XMLWriter::OpenLine(char* d, Name name) {
+void XMLWriter::NameStack::Grow() {
+    const size_t nSize = size();
+    const size_t nCapacity = nSize < 16 ? 32 : 2 * nSize;
+    std::unique_ptr<Name[]> pNew(new Name[nCapacity]);
+    std::copy(m_pBase.get(), m_pTop, pNew.get());
+    m_pBase = std::move(pNew);
+    m_pTop = m_pBase.get() + nSize;
+    m_pEnd = m_pBase.get() + nCapacity;
+}
+
+template <bool kShort> char* XMLWriter::OpenLine(char* d, Name name) {
     d = FinishStartTag(d, true);
     *d++ = '<';
-    d = CopyShort(d, name.c_str(), name.size());
+    d = CopyName<kShort>(d, name.c_str(), name.size());
     *d++ = '>';
     return d;
 }
 
-char* XMLWriter::PutEndTag(char* d, Name name) {
+template <bool kShort> char* XMLWriter::PutEndTag(char* d, Name name) {
     *d++ = '<';
     *d++ = '/';
-    d = CopyShort(d, name.c_str(), name.size());
+    d = CopyName<kShort>(d, name.c_str(), name.size());
     *d++ = '>';
     *d++ = '\n';
     return d;
 }
 
+// The element functions try a short path first: a short name, room for the whole element and
+// on the stack. It calls nothing, so it needs no registers saved; anything else goes the
+// general way.
 void XMLWriter::StartElement(Name name) {
-    // The stack first: it takes the name even when the output is gone. Built from its two
-    // parts, which the processor stores faster than it copies the pair through memory.
-    vecElements.emplace_back(name.c_str(), name.size());
+    if (name.size() <= kShortName && HasRoom(3 + kShortName) && !vecElements.IsFull()) {
+        *vecElements.m_pTop++ = name;
+        char* d = FinishStartTag(m_pPos, true);
+        *d++ = '<';
+        m_pPos = CopyUpTo32(d, name.c_str(), name.size());
+        bTagOpen = true;
+        bHasText = false;
+        return;
+    }
+    StartElementSlow(name);
+}
+
+void XMLWriter::StartElementSlow(Name name) {
+    // The stack first: it takes the name even when the output is gone.
+    vecElements.Push(name);
     if (char* d = Reserve(3 + name.size())) {
         d = FinishStartTag(d, true);
         *d++ = '<';
@@ -309,8 +344,31 @@ void XMLWriter::Text(const wxString& str) {
 }
 
 void XMLWriter::EndElement() {
+    if (!vecElements.empty() && HasRoom(5 + kShortName)) {
+        if (!bHasText && bTagOpen) {
+            vecElements.Pop();
+            bTagOpen = false;
+            char* d = m_pPos;
+            d[0] = '/';
+            d[1] = '>';
+            d[2] = '\n';
+            m_pPos = d + 3;
+            return;
+        }
+        const Name name = vecElements.back();
+        if (name.size() <= kShortName) {
+            vecElements.Pop();
+            m_pPos = PutEndTag<true>(FinishStartTag(m_pPos, false), name);
+            bTagOpen = false;
+            return;
+        }
+    }
+    EndElementSlow();
+}
+
+void XMLWriter::EndElementSlow() {
     if (!bHasText && bTagOpen) {
-        if (!vecElements.empty()) vecElements.pop_back();
+        if (!vecElements.empty()) vecElements.Pop();
         bTagOpen = false;
         if (char* d = Reserve(3)) {
             d[0] = '/';
@@ -326,8 +384,9 @@ void XMLWriter::EndElement() {
         return;
     }
     const Name name = vecElements.back();
-    vecElements.pop_back();
-    if (char* d = Reserve(5 + name.size())) m_pPos = PutEndTag(FinishStartTag(d, false), name);
+    vecElements.Pop();
+    if (char* d = Reserve(5 + name.size()))
+        m_pPos = PutEndTag<false>(FinishStartTag(d, false), name);
     bTagOpen = false;
 }
 
@@ -356,39 +415,66 @@ void XMLWriter::TextElement(Name name, const wchar_t* pText, size_t n) {
         bTagOpen = false;
         return;
     }
-    m_pPos = OpenLine(d, name);
+    m_pPos = OpenLine<false>(d, name);
     PutEscaped(pText, n);
     d = Reserve(4 + name.size());
-    if (d) m_pPos = PutEndTag(d, name);
+    if (d) m_pPos = PutEndTag<false>(d, name);
 }
 
 void XMLWriter::TextElement(Name name, const char* szText) {
+    if (szText && name.size() <= kShortName &&
+        HasRoom(8 + 2 * kShortName + kTextRun * kMaxBytesPerChar)) {
+        char* d = OpenLine<true>(m_pPos, name);
+        const auto* p = reinterpret_cast<const unsigned char*>(szText);
+        const bool bEnded = EscapeRun<kTextRun>(d, p);
+        m_pPos = d;
+        if (!bEnded) return FinishTextElement(name, p);
+        m_pPos = PutEndTag<true>(d, name);
+        return;
+    }
+    TextElementSlow(name, szText);
+}
+
+void XMLWriter::TextElementSlow(Name name, const char* szText) {
     // Tags and a short text in one go; a longer text goes on through PutEscaped.
     char* d = Reserve(8 + 2 * name.size() + kTextRun * kMaxBytesPerChar);
     if (!d) {
         bTagOpen = false;
         return;
     }
-    d = OpenLine(d, name);
+    d = OpenLine<false>(d, name);
     const auto* p = reinterpret_cast<const unsigned char*>(szText ? szText : "");
     if (!EscapeRun<kTextRun>(d, p)) {
         m_pPos = d;
-        PutEscaped(reinterpret_cast<const char*>(p));
-        d = Reserve(4 + name.size());
-        if (!d) return;
+        return FinishTextElement(name, p);
     }
-    m_pPos = PutEndTag(d, name);
+    m_pPos = PutEndTag<false>(d, name);
+}
+
+void XMLWriter::FinishTextElement(Name name, const unsigned char* p) {
+    PutEscaped(reinterpret_cast<const char*>(p));
+    if (char* d = Reserve(4 + name.size())) m_pPos = PutEndTag<false>(d, name);
 }
 
 void XMLWriter::IntElement(Name name, int nValue) {
+    if (name.size() <= kShortName && HasRoom(8 + 2 * kShortName + kMaxIntChars)) {
+        char* d = OpenLine<true>(m_pPos, name);
+        d = PutIntAt(d, nValue);
+        m_pPos = PutEndTag<true>(d, name);
+        return;
+    }
+    IntElementSlow(name, nValue);
+}
+
+void XMLWriter::IntElementSlow(Name name, int nValue) {
     char* d = Reserve(8 + 2 * name.size() + kMaxIntChars);
     if (!d) {
         bTagOpen = false;
         return;
     }
-    d = OpenLine(d, name);
+    d = OpenLine<false>(d, name);
     d = PutIntAt(d, nValue);
-    m_pPos = PutEndTag(d, name);
+    m_pPos = PutEndTag<false>(d, name);
 }
 
 char* XMLWriter::ReserveSlow(size_t n) {

@@ -29,6 +29,7 @@ public:
     // program is compiled; a name chosen at run time (from a table) is made explicitly.
     class Name {
     public:
+        constexpr Name() : m_sz(""), m_n(0) {}
         template <size_t N> constexpr Name(const char (&sz)[N]) : m_sz(sz), m_n(N - 1) {
             assert(std::char_traits<char>::length(sz) == N - 1);
         }
@@ -41,6 +42,29 @@ public:
     private:
         const char* m_sz;
         size_t m_n;
+    };
+
+    // The names of the open elements, innermost last.
+    class NameStack {
+    public:
+        size_t size() const { return static_cast<size_t>(m_pTop - m_pBase.get()); }
+        bool empty() const { return m_pTop == m_pBase.get(); }
+        const Name& back() const { return m_pTop[-1]; }
+
+    private:
+        friend class XMLWriter;
+        bool IsFull() const { return m_pTop == m_pEnd; }
+        void Push(Name name) {
+            if (IsFull()) Grow();
+            *m_pTop++ = name;
+        }
+        void Pop() { --m_pTop; }
+        void Clear() { m_pTop = m_pBase.get(); }
+        void Grow();
+
+        std::unique_ptr<Name[]> m_pBase;
+        Name* m_pTop = nullptr;
+        Name* m_pEnd = nullptr;
     };
 
     // Opens the output and writes the XML declaration; IsOpen() tells whether that worked.
@@ -70,10 +94,12 @@ public:
     void TextElement(Name name, const wchar_t* pText, size_t n);
     void IntElement(Name name, int nValue);
 
-    // The stack of open elements, innermost last.
-    const std::vector<Name>& OpenElements() const { return vecElements; }
+    const NameStack& OpenElements() const { return vecElements; }
 
 private:
+    // Names up to this length take the element functions' short path: no call and no check
+    // beyond one for the room of the whole element.
+    static constexpr size_t kShortName = 32;
     // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
     static constexpr size_t kMaxBytesPerChar = 5;
     static constexpr size_t kBufferSize = size_t{1} << 20;
@@ -97,10 +123,19 @@ private:
         return d;
     }
     // "<name>" (with the end of an open start tag before it) for a one-line element. d has
-    // room for 4 + name.size() bytes.
-    char* OpenLine(char* d, Name name);
+    // room for 4 + name.size() bytes; kShort: the name is at most kShortName bytes long.
+    template <bool kShort> char* OpenLine(char* d, Name name);
     // "</name>\n"; room for 4 + name.size() bytes.
-    static char* PutEndTag(char* d, Name name);
+    template <bool kShort> static char* PutEndTag(char* d, Name name);
+    bool HasRoom(size_t n) const { return static_cast<size_t>(m_pEnd - m_pPos) >= n; }
+    // The general forms of the element functions, for long names, a full buffer or stack, and
+    // no output.
+    void StartElementSlow(Name name);
+    void EndElementSlow();
+    void TextElementSlow(Name name, const char* szText);
+    void IntElementSlow(Name name, int nValue);
+    // The rest of a text too long for the short path, and the end tag.
+    void FinishTextElement(Name name, const unsigned char* p);
     void Put(const char* p, size_t n);
     void PutEscaped(const wchar_t* p, size_t n);
     void PutEscaped(const char* sz);
@@ -111,7 +146,7 @@ private:
 
     std::unique_ptr<ReplacingFile> m_pFile;
     XMLSink* m_pSink = nullptr;
-    std::vector<Name> vecElements;
+    NameStack vecElements;
     bool bTagOpen = false;
     bool bHasText = false;
     bool m_bFailed = false;

@@ -180,6 +180,42 @@ TEST_F(XMLWriterTest, IntegersOfEveryLength) {
               strExpected);
 }
 
+// Names on both sides of the short path's limit, nesting deeper than the first stack, and
+// enough lines to cross the buffer's end at every offset: the same bytes whichever way the
+// writer takes.
+TEST_F(XMLWriterTest, LongNamesDeepNestingAndBufferEnds) {
+    std::vector<std::string> vecNames;
+    for (size_t n : {1, 4, 15, 16, 31, 32, 33, 100})
+        vecNames.push_back(std::string(n, 'a' + n % 26));
+    std::string strExpected;
+    const std::string strText = "t&x";
+    auto fnWrite = [&](XMLWriter& w) {
+        for (int nRound = 0; nRound < 4000; ++nRound) {
+            const std::string& strName = vecNames[nRound % vecNames.size()];
+            const XMLWriter::Name name(strName.c_str());
+            const int nDepth = nRound % 7 == 0 ? 40 : 2;
+            for (int i = 0; i < nDepth; ++i) w.StartElement(name);
+            w.IntElement(name, nRound);
+            w.TextElement(name, strText.c_str());
+            w.EmptyElement(name);
+            w.StartElement(name);
+            w.EndElement();
+            for (int i = 0; i < nDepth; ++i) w.EndElement();
+        }
+    };
+    for (int nRound = 0; nRound < 4000; ++nRound) {
+        const std::string& n = vecNames[nRound % vecNames.size()];
+        const int nDepth = nRound % 7 == 0 ? 40 : 2;
+        for (int i = 0; i < nDepth; ++i) strExpected += "<" + n + ">\n";
+        strExpected += "<" + n + ">" + std::to_string(nRound) + "</" + n + ">\n";
+        strExpected += "<" + n + ">t&amp;x</" + n + ">\n";
+        strExpected += "<" + n + "/>\n<" + n + "/>\n";
+        for (int i = 0; i < nDepth; ++i) strExpected += "</" + n + ">\n";
+    }
+    ASSERT_GT(strExpected.size(), size_t{1} << 20);
+    EXPECT_TRUE(Write(fnWrite) == strExpected);
+}
+
 TEST_F(XMLWriterTest, Layout) {
     for (const LayoutCase& c : kLayoutCases) {
         SCOPED_TRACE(c.szName);
