@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -19,6 +20,30 @@ constexpr std::array<const char*, 5> kAccidentalNames = {"sharp", "flat", "natur
                                                          "flat-flat"};
 
 constexpr std::array<const char*, 4> kSlurTypes = {"", "start", "stop", "continue"};
+
+constexpr std::array<const char*, 7> kStepLetters = {"A", "B", "C", "D", "E", "F", "G"};
+
+// "<name>text</name>\n" for every text of a table (none needs escaping), so that the element
+// writer copies the whole line in one go.
+template <size_t N>
+std::array<std::string, N> MakeLines(const char* szName, const std::array<const char*, N>& texts) {
+    std::array<std::string, N> lines;
+    for (size_t i = 0; i < N; ++i)
+        lines[i] = std::string("<") + szName + ">" + texts[i] + "</" + szName + ">\n";
+    return lines;
+}
+const std::array<std::string, 16> kTypeLines = MakeLines("type", kTypeNames);
+const std::array<std::string, 5> kAccidentalLines = MakeLines("accidental", kAccidentalNames);
+// "<pitch>\n" with the step line after it.
+const std::array<std::string, 7> kPitchLines = [] {
+    std::array<std::string, 7> lines = MakeLines("step", kStepLetters);
+    for (std::string& str : lines) str.insert(0, "<pitch>\n");
+    return lines;
+}();
+
+XMLWriter::Name LineOf(const std::string& str) {
+    return XMLWriter::Name(str.data(), str.size());
+}
 
 inline bool IsAsciiSpace(wchar_t c) {
     return c == L' ' || (c >= L'\t' && c <= L'\r');
@@ -41,13 +66,11 @@ bool StartsWithHyphen(const CSyllable& str) {
 
 // note/type and note/dot, for notes and rests alike.
 template <class T> void WriteTypeAndDots(XMLWriter& w, const T& value) {
-    w.TextElement("type", XMLSaver::GetTypeName(DurationCode(value)));
-    if (HasDoubleDot(value)) {
-        w.EmptyElement("dot");
-        w.EmptyElement("dot");
-    } else if (HasDot(value)) {
-        w.EmptyElement("dot");
-    }
+    w.Elements(LineOf(kTypeLines[DurationCode(value)]));
+    if (HasDoubleDot(value))
+        w.Elements("<dot/>\n<dot/>\n");
+    else if (HasDot(value))
+        w.Elements("<dot/>\n");
 }
 
 // note/tie: the sound of a tie; its drawing is notations/tied.
@@ -61,24 +84,22 @@ void WriteTie(XMLWriter& w, const CNoteObj& note) {
 // note/accidental: only the accidental the note itself shows.
 void WriteAccidental(XMLWriter& w, const CNoteObj& note) {
     const int nAccidental = AccidentalCode(note);
-    if (nAccidental < static_cast<int>(kAccidentalNames.size()))
-        w.TextElement("accidental", kAccidentalNames[nAccidental]);
+    if (nAccidental < static_cast<int>(kAccidentalLines.size()))
+        w.Elements(LineOf(kAccidentalLines[nAccidental]));
 }
 
 // note/time-modification: triplets are the only tuplets.
 void WriteTimeModification(XMLWriter& w, const CNoteObj& note) {
     if (TripletCode(note) == 0) return;
-    w.StartElement("time-modification");
-    w.IntElement("actual-notes", 3);
-    w.IntElement("normal-notes", 2);
-    w.EndElement();
+    w.Elements("<time-modification>\n<actual-notes>3</actual-notes>\n"
+               "<normal-notes>2</normal-notes>\n</time-modification>\n");
 }
 
 // note/stem, when the note sets one.
 void WriteStem(XMLWriter& w, const CNoteObj& note) {
     switch (StemCode(note)) {
-    case 1: w.TextElement("stem", "up"); break;
-    case 2: w.TextElement("stem", "down"); break;
+    case 1: w.Elements("<stem>up</stem>\n"); break;
+    case 2: w.Elements("<stem>down</stem>\n"); break;
     }
 }
 
@@ -86,12 +107,10 @@ void WriteStem(XMLWriter& w, const CNoteObj& note) {
 void WriteBeam(XMLWriter& w, const CNoteObj& note) {
     const int nBeam = BeamCode(note);
     if (nBeam == 0) return;
-    w.StartElement("beam");
-    w.IntAttribute("number", 1);
-    // Built once: the element writer takes character content as a string object.
-    static const wxString kBeamTexts[4] = {L"", L"begin", L"end", L"continue"};
-    w.Text(kBeamTexts[nBeam]);
-    w.EndElement();
+    static constexpr std::array<XMLWriter::Name, 4> kBeamLines = {
+        "", "<beam number=\"1\">begin</beam>\n", "<beam number=\"1\">end</beam>\n",
+        "<beam number=\"1\">continue</beam>\n"};
+    w.Elements(kBeamLines[nBeam]);
 }
 
 // notations/tied
@@ -248,12 +267,11 @@ void XMLSaver::WritePitch(XMLWriter& w, const CNoteObj& note) {
     int nAlter;
     int nOctave;
     GetPitch(note, cStep, nAlter, nOctave);
-    const char szStep[2] = {cStep, '\0'};
-    w.StartElement("pitch");
-    w.TextElement("step", szStep);
+    // The pitch opens and closes with fixed lines too: nothing inside it can fail half-way.
+    w.Elements(LineOf(kPitchLines[cStep - 'A']));
     if (nAlter != 0) w.IntElement("alter", nAlter);
     w.IntElement("octave", nOctave);
-    w.EndElement();
+    w.Elements("</pitch>\n");
 }
 
 // note/notations: tie, slur, tuplet, articulations with a waiting breath mark, and a waiting

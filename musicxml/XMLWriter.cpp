@@ -30,6 +30,18 @@ constexpr std::array<uint8_t, 128> MakeAsciiClasses() {
 }
 constexpr std::array<uint8_t, 128> kAsciiClass = MakeAsciiClasses();
 
+// The same for every byte of 8-bit text, with two more classes: its end, and the byte that may
+// begin U+FFFE or U+FFFF. Other bytes from 0x80 up are copied.
+enum : uint8_t { kEnd = kGt + 1, kMaybeNonChar };
+constexpr std::array<uint8_t, 256> MakeByteClasses() {
+    std::array<uint8_t, 256> a{};
+    for (int c = 0; c < 0x80; ++c) a[c] = kAsciiClass[c];
+    a[0] = kEnd;
+    a[0xEF] = kMaybeNonChar;
+    return a;
+}
+constexpr std::array<uint8_t, 256> kByteClass = MakeByteClasses();
+
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='no'?>\n";
 
 // Appends the replacement of an ASCII character of class kAmp, kLt or kGt.
@@ -159,20 +171,22 @@ inline char* PutIntAt(char* d, int n) {
 template <size_t kRun> inline bool EscapeRun(char*& d, const unsigned char*& p) {
     for (size_t k = 0; k < kRun; ++k) {
         const unsigned char c = *p;
-        if (c < 0x80) {
-            if (c == 0) return true;
-            const uint8_t nClass = kAsciiClass[c];
-            ++p;
-            if (nClass == kPlain)
-                *d++ = static_cast<char>(c);
-            else
-                d = PutEntity(d, nClass);
-        } else if (c == 0xEF && p[1] == 0xBF && (p[2] & 0xFE) == 0xBE) {
-            p += 3; // U+FFFE or U+FFFF
-        } else {
+        const uint8_t nClass = kByteClass[c];
+        if (nClass == kPlain) {
             *d++ = static_cast<char>(c);
             ++p;
+            continue;
         }
+        if (nClass == kEnd) return true;
+        if (nClass == kMaybeNonChar && p[1] == 0xBF && (p[2] & 0xFE) == 0xBE) {
+            p += 3; // U+FFFE or U+FFFF
+            continue;
+        }
+        ++p;
+        if (nClass == kMaybeNonChar)
+            *d++ = static_cast<char>(c);
+        else
+            d = PutEntity(d, nClass);
     }
     return false;
 }
@@ -403,6 +417,15 @@ void XMLWriter::EmptyElement(Name name) {
     *d++ = '>';
     *d++ = '\n';
     m_pPos = d;
+}
+
+void XMLWriter::Elements(Name lines) {
+    char* d = Reserve(2 + lines.size());
+    if (!d) {
+        bTagOpen = false;
+        return;
+    }
+    m_pPos = CopyShort(FinishStartTag(d, true), lines.c_str(), lines.size());
 }
 
 void XMLWriter::TextElement(Name name, const wxString& str) {

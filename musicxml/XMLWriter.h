@@ -93,6 +93,9 @@ public:
     // Text of n wide characters (a piece of a longer string).
     void TextElement(Name name, const wchar_t* pText, size_t n);
     void IntElement(Name name, int nValue);
+    // Complete elements, whole lines already escaped ("<stem>up</stem>\n"), copied as they
+    // stand: one call for a fixed run of tags.
+    void Elements(Name lines);
 
     const NameStack& OpenElements() const { return vecElements; }
 

@@ -153,6 +153,15 @@ const LayoutCase kLayoutCases[] = {
      },
      "<n min=\"-2147483648\" max=\"2147483647\" zero=\"0\">\n<neg>-42</neg>\n<one>-1</one>\n"
      "<big>1234567890</big>\n</n>\n"},
+    {"fixed lines close an open start tag and leave the stack alone",
+     [](XMLWriter& w) {
+         w.StartElement("note");
+         w.Attribute("a", "1");
+         w.Elements("<stem>up</stem>\n<dot/>\n");
+         w.Elements("<dot/>\n");
+         w.EndElement();
+     },
+     "<note a=\"1\">\n<stem>up</stem>\n<dot/>\n<dot/>\n</note>\n"},
     {"document type declaration, nothing escaped",
      [](XMLWriter& w) {
          w.WriteDoctype("score-partwise", "-//A&B//DTD <x>//EN", "http://h/p.dtd");
