@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int64_t kContainerHeaderSize = 6;
-constexpr size_t kInflateChunk = size_t{1} << 20;
+constexpr size_t kInflateChunk = 64 * 1024;
 
 int64_t nMaxInflatedSize = kMaxInflatedSize;
 
