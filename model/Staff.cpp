@@ -4,7 +4,3 @@
 #include "model/Obj.h"
 
 CStaff::~CStaff() = default;
-
-int16_t CStaff::GetVersion() const {
-    return pFile ? pFile->nVersion : 0;
-}

@@ -1,6 +1,7 @@
 #pragma once
 // One staff: names, the staff header record (held in its 2.00 arrangement), lyrics and objects.
 
+#include "model/NWCFile.h"
 #include "model/Obj.h"
 #include "model/SyllableLine.h"
 
@@ -25,7 +26,8 @@ public:
     bool LoadLyrics(CInputStream& in, CLogFile& log);
     bool LoadObjects(CInputStream& in, CLogFile& log);
 
-    int16_t GetVersion() const;
+    // Inline: every object record asks for it, some more than once.
+    int16_t GetVersion() const { return pFile ? pFile->nVersion : 0; }
 
     CNWCFile* pFile = nullptr;
     wxString strName;
