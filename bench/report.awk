@@ -1,8 +1,8 @@
 # The report of scripts/bench.sh: reads its results.txt, one line per set of scores
 #   NAME FILES OBJECTS MEMBERS IN_BYTES OUT_BYTES WALL_S PEAK_KIB FLOOR_S
 # (FLOOR_S 0 where the I/O floor was not measured), prints the table and checks every goal;
-# exit status 1 when one is missed. Variables: cpus (the machine's CPU count), jobs (1 when the
-# program has -j and the sets batch.j1 and batch.j0 were measured).
+# exit status 1 when one is missed. Variables: cpus (the machine's CPU count), speedup (one job's
+# time over that of -j 0 on the batch folder; empty when the program has no -j).
 { n[$1] = $2; obj[$1] = $3; mem[$1] = $4; inb[$1] = $5; outb[$1] = $6; t[$1] = $7; rss[$1] = $8
   floor[$1] = $9; order[NR] = $1 }
 END {
@@ -34,10 +34,10 @@ END {
   r = t["batch"] / n["batch"] * 1000
   fail += check(r <= 1.0, sprintf("batch: %.3f ms per score in one process (goal <= 1 ms)", r))
   want = 0.5 * (cpus < 8 ? cpus : 8)
-  if (jobs) {
-    r = t["batch.j1"] / t["batch.j0"]
-    fail += check(r >= want, sprintf("batch: -j 0 %.2f times as fast as -j 1 (goal >= %.1f)",
-      r, want))
+  if (speedup != "") {
+    fail += check(speedup >= want,
+      sprintf("batch: -j 0 %.2f times as fast as one job (goal >= %.1f = 0.5 x min(CPUs, 8))",
+        speedup, want))
   } else {
     printf "SKIP (no -j)  batch: -j 0 against one job (goal >= %.1f times as fast)\n", want
   }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Release benchmark, writes the benchmark scores and converts them with the program:
 # the large score plain and compressed, the chord-heavy score, and a batch of 1,000 small scores in
-# one command line (also with -j 1 and -j 0 where the program has -j). The large conversion is
-# timed side by side with the I/O floor (bench/io_floor: reading the input and writing as many
+# one command line (and with -j 0 against one job where the program has -j). The large conversion
+# is timed side by side with the I/O floor (bench/io_floor: reading the input and writing as many
 # bytes to a file beside it, nothing else); best of 5 runs each, taken in turn. Every goal is
 # printed with PASS, FAIL or SKIP. Then the in-process benchmark shows how reading, releasing and
 # writing share the time.
@@ -52,18 +52,14 @@ run_timed() {
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b > a) ? b : a }'; }
 
-# measure NAME [OPTIONS --] INPUTS...: converts the inputs in one command line, 5 times; with
-# FLOOR=1 the I/O floor of each run's output takes its turn after it.
+# measure NAME INPUTS...: converts the inputs in one command line, 5 times; with FLOOR=1 the I/O
+# floor of each run's output takes its turn after it.
 measure() {
-  local name=$1 conv="" rss="" floor="" saved i opts=()
+  local name=$1 conv="" rss="" floor="" saved i
   shift
-  if [ "${1:-}" != "${1#-}" ]; then
-    while [ "$1" != "--" ]; do opts+=("$1"); shift; done
-    shift
-  fi
   local outputs=("${@/%.nwc/.xml}")
   for i in 1 2 3 4 5; do
-    run_timed "$name.conv" "$exe" "${opts[@]}" "$@"
+    run_timed "$name.conv" "$exe" "$@"
     saved=$(grep -c "conversion saved" "$scratch/$name.conv.err" || true)
     if [ "$saved" -ne $# ]; then
       echo "bench: $name: $saved of $# conversions saved" >&2
@@ -81,7 +77,7 @@ measure() {
   local inbytes outbytes
   inbytes=$(cat "$@" | wc -c)
   outbytes=$(cat "${outputs[@]}" | wc -c)
-  read -r _ files objects members _ < <(grep "^${name%%.*} " "$scratch/scores.txt")
+  read -r _ files objects members _ < <(grep "^$name " "$scratch/scores.txt")
   echo "$name $files $objects $members $inbytes $outbytes $conv $rss ${floor:-0}" >>"$scratch/results.txt"
 }
 
@@ -93,15 +89,6 @@ FLOOR=1 measure large "$scratch/large.nwc"
 measure large_z "$scratch/large_z.nwc"
 measure chords "$scratch/chords.nwc"
 measure batch "$scratch"/batch/s*.nwc
-if [ "$jobs" = 1 ]; then
-  measure batch.j1 -j 1 -- "$scratch"/batch/s*.nwc
-  measure batch.j0 -j 0 -- "$scratch"/batch/s*.nwc
-fi
-
-cpus=$(nproc)
-echo
-echo "CPUs: $cpus"
-awk -v cpus="$cpus" -v jobs="$jobs" -f bench/report.awk "$scratch/results.txt" && status=0 || status=1
 
 # Parallel jobs: the batch scores converted with -r into an output folder, with one job and with
 # one per CPU (-j 0), alternately, best of 3 each; both runs must give the same files and lines.
@@ -129,11 +116,23 @@ jobs_speedup() {
     >/dev/null || { echo "bench: $name: standard error of -j 0 differs from one job's" >&2; exit 2; }
   awk -v k="$name" -v a="$one" -v b="$all" -v n="$(nproc)" 'BEGIN {
     printf "  %-6s one job %.3f s, -j 0 (%d CPUs) %.3f s: speed-up %.2f\n", k, a, n, b, a / b }'
+  # The goal is checked on the batch folder as it stands.
+  [ "$name" = flat ] && speedup=$(awk -v a="$one" -v b="$all" 'BEGIN { print a / b }')
+  return 0
 }
+speedup=""
+if [ "$jobs" = 1 ]; then
+  echo
+  echo "Parallel jobs: 1,000 scores, -r -o (best of 3 each)"
+  jobs_speedup flat "$scratch/batch"
+  jobs_speedup tree "$scratch/tree"
+fi
+
+cpus=$(nproc)
 echo
-echo "Parallel jobs: 1,000 scores, -r -o (best of 3 each)"
-jobs_speedup flat "$scratch/batch"
-jobs_speedup tree "$scratch/tree"
+echo "CPUs: $cpus"
+awk -v cpus="$cpus" -v speedup="$speedup" -f bench/report.awk "$scratch/results.txt" &&
+  status=0 || status=1
 
 echo
 echo "In-process split of the large score (Google Benchmark):"
