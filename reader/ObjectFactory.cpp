@@ -11,6 +11,7 @@
 #include "reader/LogFile.h"
 #include "reader/ModelBudget.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -63,6 +64,13 @@ bool ReadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth, in
                  ObjList& vecMembers) {
     thread_local std::vector<ObjPtr> vecStack;
     const size_t nBase = vecStack.size();
+    // This chord's part of the stack goes on every way out, also when memory runs out: what it
+    // holds lives in the arena of this score, which is released after it.
+    struct Trim {
+        std::vector<ObjPtr>& vec;
+        size_t n;
+        ~Trim() { vec.erase(vec.begin() + static_cast<std::ptrdiff_t>(n), vec.end()); }
+    } trim{vecStack, nBase};
     bool bOk = true;
     for (int i = 0; i < nCount && bOk; ++i) {
         ObjPtr pMember = ReadObject(in, log, pOwner, nDepth + 1);
@@ -78,7 +86,6 @@ bool ReadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth, in
         for (size_t i = nBase; i < vecStack.size(); ++i) vecAll.push_back(std::move(vecStack[i]));
         vecMembers = std::move(vecAll);
     }
-    vecStack.resize(nBase);
     return bOk;
 }
 
