@@ -70,6 +70,11 @@ unsigned ReadUmask() {
     return nMask;
 }
 
+// The name through which an unnamed file can be linked into a folder.
+std::string ProcPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // Permissions of an ordinary new file: 0666 under the process's umask.
 unsigned NewFileMode() {
     return 0666 & ~ReadUmask();
@@ -169,7 +174,7 @@ bool COutputFile::Name() {
     if (m_bFailed || !m_bFinished) return false;
     if (m_fd < 0) return !m_strTemp.empty(); // named already
     if (m_strTemp.empty()) {
-        const std::string strFd = "/proc/self/fd/" + std::to_string(m_fd);
+        const std::string strFd = ProcPath(m_fd);
         const std::string strPrefix = InFolder(FolderOf(m_strFinal), kTempPrefix);
         int nErr = EEXIST;
         for (int i = 0; i < kNameTries && nErr == EEXIST; ++i) {
@@ -197,6 +202,21 @@ bool COutputFile::Name() {
 }
 
 bool COutputFile::Commit() {
+    // Where nothing has the final name yet, the unnamed file takes it at once: one change of the
+    // folder instead of two, which parallel conversions into one folder queue for.
+    if (m_fd >= 0 && m_strTemp.empty() && m_bFinished && !m_bFailed &&
+        linkat(AT_FDCWD, ProcPath(m_fd).c_str(), AT_FDCWD, m_strFinal.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+        const int nClosed = close(m_fd);
+        const int nErr = errno;
+        m_fd = -1;
+        if (nClosed != 0 && nErr != EINTR) {
+            unlink(m_strFinal.c_str()); // the name was free before
+            Fail("write", nErr);
+            return false;
+        }
+        return true;
+    }
     if (!Name()) return false;
     if (rename(m_strTemp.c_str(), m_strFinal.c_str()) != 0) {
         Fail("replace", errno);

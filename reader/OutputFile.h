@@ -26,7 +26,8 @@ public:
     bool Failed() const { return m_bFailed; }
     // Ends the writing; false after any failure. Nothing more is written.
     bool Finish();
-    // Moves the finished file over its final name with one rename.
+    // Puts the finished file in place: it takes the final name when that is free, else it moves
+    // over it with one rename.
     bool Commit();
     // Removes the temporary file (when it is still there).
     void Discard();
