@@ -47,6 +47,13 @@ private:
 // Makes the folder of strBase and the folders above it; reports a failure.
 bool MakeFoldersOf(const BatchItem& item) {
     const std::string strBase(item.strBase.fn_str());
+    // Mostly the folder is there already; a mkdir would lock each folder above it, for every
+    // input, which parallel jobs queue for.
+    struct stat st;
+    const size_t nLast = strBase.rfind('/');
+    if (nLast == std::string::npos || nLast == 0 ||
+        (stat(strBase.substr(0, nLast).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return true;
     for (size_t nSlash = strBase.find('/', 1); nSlash != std::string::npos;
          nSlash = strBase.find('/', nSlash + 1)) {
         const std::string strFolder = strBase.substr(0, nSlash);

@@ -75,10 +75,16 @@ std::string ProcPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// Read once before any thread starts: the umask is set at the start and stays as it is.
+const unsigned g_nUmask = ReadUmask();
+
 // Permissions of an ordinary new file: 0666 under the process's umask.
 unsigned NewFileMode() {
-    return 0666 & ~ReadUmask();
+    return 0666 & ~g_nUmask;
 }
+
+// Whether unnamed files can be named through /proc; asked once.
+const bool g_bProcFds = access("/proc/self/fd", X_OK) == 0;
 
 } // namespace
 
@@ -139,7 +145,7 @@ bool COutputFile::Create(const wxString& strPath) {
     const std::string strDir = FolderOf(m_strFinal);
     // A file without a name until it is complete: a killed run leaves nothing. It is named
     // through /proc, so without /proc (or where the file system can't) it gets its name now.
-    if (access("/proc/self/fd", X_OK) == 0) {
+    if (g_bProcFds) {
         m_fd = open(strDir.empty() ? "." : strDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (m_fd >= 0) {
             fchmod(m_fd, static_cast<mode_t>(NewFileMode()));
