@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -20,6 +21,9 @@
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    // Past a file-size limit a write then fails like on a full disk and ends that one
+    // conversion; the signal would end the whole run without an outcome line.
+    std::signal(SIGXFSZ, SIG_IGN);
     wxInitializer initializer(argc, argv);
     if (!initializer.IsOk()) {
         std::fputs("Failed to initialize the wxWidgets library, aborting.", stderr);

@@ -521,8 +521,8 @@ TEST_F(Robustness, ContainerPathsLeaveNoTemporaryFile) {
 }
 
 // Runs the program in a child of its own: time, peak memory, optional limits of file size (with
-// the signal for it ignored, so that writes fail with an error instead) and address space, an
-// optional umask of 0, and a hook called repeatedly while the child runs.
+// the signal for it as a shell leaves it: the program itself must keep it from ending the run) and
+// address space, an optional umask of 0, and a hook called repeatedly while the child runs.
 struct Measured {
     int nStatus = -1;
     std::string strErr;
@@ -561,7 +561,7 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
         dup2(fdNull, 1);
         if (chdir(strCwd.c_str()) != 0) _exit(126);
         if (nFileLimit != RLIM_INFINITY) {
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, SIG_DFL);
             const rlimit lim = {nFileLimit, nFileLimit};
             setrlimit(RLIMIT_FSIZE, &lim);
         }
