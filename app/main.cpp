@@ -9,8 +9,10 @@
 #include <wx/init.h>
 #include <wx/strconv.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -19,7 +21,22 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// A standard stream that was closed at the start would lend its number to the next file opened:
+// an output file would then receive the messages meant for standard error.
+void OpenClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int fdNull = open("/dev/null", O_RDWR);
+        if (fdNull >= 0 && fdNull != fd) close(fdNull);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    OpenClosedStandardStreams();
     std::setlocale(LC_ALL, "");
     // Past a file-size limit a write then fails like on a full disk and ends that one
     // conversion; the signal would end the whole run without an outcome line.

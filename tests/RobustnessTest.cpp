@@ -1263,6 +1263,57 @@ TEST_F(Robustness, HostileInputsAndNames) {
     }
 }
 
+// Started with standard streams closed (as some job runners do), the program's own files take
+// their numbers; its messages must still never land in an output, with one job or several.
+TEST_F(Robustness, ClosedStandardStreamsNeverReachTheOutputs) {
+    constexpr int kScores = 40;
+    const Bytes good = seeds::Song(sb::V200).Build();
+    auto Fill = [&](const ts::TempDir& dir) {
+        for (int i = 0; i < kScores; ++i)
+            ts::WriteFile(dir.File("s" + std::to_string(i) + ".nwc"), good);
+        ts::WriteFile(dir.File("damaged.nwc"), seeds::DamagedCompressedSong());
+    };
+    std::vector<std::string> vecArgs = {"-l", "damaged.nwc"};
+    for (int i = 0; i < kScores; ++i) vecArgs.push_back("s" + std::to_string(i) + ".nwc");
+    ts::TempDir refDir;
+    Fill(refDir);
+    ASSERT_EQ(ts::RunProgram(vecArgs, refDir.Path()).nStatus, 0);
+    const std::vector<std::string> vecNames = ts::ListDir(refDir.Path());
+
+    const struct {
+        const char* szWhat;
+        std::vector<int> vecClosed;
+        const char* szJobs;
+    } cases[] = {
+        {"standard error closed, four jobs", {2}, "4"},
+        {"all three closed, four jobs", {0, 1, 2}, "4"},
+        {"all three closed, one job", {0, 1, 2}, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        ts::TempDir dir;
+        Fill(dir);
+        std::vector<std::string> vecRun = {"-j", c.szJobs};
+        vecRun.insert(vecRun.end(), vecArgs.begin(), vecArgs.end());
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(dir.Path().c_str()) != 0) _exit(126);
+            for (int fd : c.vecClosed) close(fd);
+            ts::ExecProgram(vecRun);
+        }
+        int nWait = 0;
+        ASSERT_EQ(waitpid(pid, &nWait, 0), pid);
+        EXPECT_TRUE(WIFEXITED(nWait) && WEXITSTATUS(nWait) == 0) << nWait;
+        ASSERT_EQ(ts::ListDir(dir.Path()), vecNames);
+        int nDiffering = 0;
+        for (const std::string& strName : vecNames)
+            nDiffering += ts::ReadFile(dir.File(strName)) != ts::ReadFile(refDir.File(strName));
+        EXPECT_EQ(nDiffering, 0);
+    }
+}
+
 // Every control character of a name is shown escaped, so that a name stays on its line; the
 // rest of the name, whatever its script, is shown as it is.
 TEST(EscapedName, ShowsControlCharactersEscaped) {
