@@ -4,6 +4,8 @@
 #include "app/Options.h"
 #include "reader/LogFile.h"
 
+#include <wx/strconv.h>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -109,11 +111,13 @@ bool IsFolder(const std::string& strPath) {
 
 } // namespace
 
+wxMBConv& FileNameConv() {
+    static wxMBConvUTF8 conv(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    return conv;
+}
+
 wxString ArgToString(const char* szArg) {
-    wxString str = wxString::FromUTF8(szArg);
-    if (str.empty() && *szArg) str = wxString(szArg, wxConvLocal);
-    if (str.empty() && *szArg) str = wxString(szArg, wxConvISO8859_1);
-    return str;
+    return wxString(szArg, FileNameConv());
 }
 
 bool HasNwcEnding(const wxString& strName) {

@@ -18,7 +18,15 @@ struct BatchItem {
     std::string strRefusal;
 };
 
-// A command-line argument as text: UTF-8 where it is valid UTF-8, else the locale's reading.
+class wxMBConv;
+
+// File names as the file system has them: UTF-8, with the bytes of a name that is not valid
+// UTF-8 kept as private-use characters, so that such a name opens the very file it names (and
+// not a file whose name reads the same in another encoding). The program makes it the
+// library's file-name converter.
+wxMBConv& FileNameConv();
+
+// A command-line argument or a name found in a folder as text, through FileNameConv().
 wxString ArgToString(const char* szArg);
 
 // True for names that end in ".nwc" in any letter case.

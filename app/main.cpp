@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         return -1;
     }
 
+    wxConvFileName = &FileNameConv();
     std::vector<wxString> vecArgs;
     std::map<wxString, std::string> mapArgBytes;
     for (int i = 0; i < argc; ++i) {

@@ -88,7 +88,24 @@ std::string Utf8(const wxString& str) {
 }
 
 std::string EscapedName(const wxString& str) {
-    return EscapedName(Utf8(str));
+    // Bytes of a name that is not valid UTF-8 come as private-use characters (the library's
+    // file-name converter keeps them so); they are shown as the bytes they stand for.
+    constexpr wxUint32 kFirstByte = 0x100080, kLastByte = 0x1000FF;
+    std::string strOut;
+    wxString strRun;
+    for (const wxUniChar c : str) {
+        const wxUint32 n = c.GetValue();
+        if (n < kFirstByte || n > kLastByte) {
+            strRun += c;
+            continue;
+        }
+        strOut += EscapedName(Utf8(strRun));
+        strRun.clear();
+        char sz[8];
+        std::snprintf(sz, sizeof sz, "\\x%02x", static_cast<unsigned>(n - 0x100000));
+        strOut += sz;
+    }
+    return strOut + EscapedName(Utf8(strRun));
 }
 
 std::string EscapedName(const std::string& strUtf8) {

@@ -206,6 +206,29 @@ TEST(Batch, RefusedOutputKeepsTheFirstInputs) {
               std::string::npos);
 }
 
+// A name that is not valid UTF-8 (as old archives unpack them) opens the file it names, also
+// beside a file whose name reads the same as UTF-8, and is shown with its bytes escaped.
+TEST(Batch, NamesThatAreNotUtf8) {
+    ts::TempDir dir;
+    mkdir(dir.File("lib").c_str(), 0755);
+    ts::WriteFile(dir.File("lib/caf\xe9.nwc"), SmallScore("latin"));
+    ts::WriteFile(dir.File("lib/caf\xc3\xa9.nwc"), SmallScore("utf8"));
+    const ts::RunResult r = ts::RunProgram({"-r", "-o", "out", "lib"}, dir.Path());
+    EXPECT_EQ(r.strErr, "lib/caf\xc3\xa9.nwc : conversion saved to out/caf\xc3\xa9.xml.\n"
+                        "lib/caf\\xe9.nwc : conversion saved to out/caf\\xe9.xml.\n");
+    EXPECT_NE(ts::ReadFile(dir.File("out/caf\xe9.xml")).find("<work-title>latin</work-title>"),
+              std::string::npos);
+    EXPECT_NE(ts::ReadFile(dir.File("out/caf\xc3\xa9.xml")).find("<work-title>utf8</work-title>"),
+              std::string::npos);
+
+    const ts::RunResult one = ts::RunProgram({"lib/caf\xe9.nwc"}, dir.Path());
+    EXPECT_NE(one.strErr.find("lib/caf\\xe9.nwc : conversion saved to lib/caf\\xe9.xml.\n"),
+              std::string::npos)
+        << one.strErr;
+    EXPECT_NE(ts::ReadFile(dir.File("lib/caf\xe9.xml")).find("<work-title>latin</work-title>"),
+              std::string::npos);
+}
+
 // Many inputs at once: each input's lines stay together and in command-line order, and every
 // output and log has the bytes of a run with one job.
 TEST(Batch, ParallelRunMatchesOneJob) {
