@@ -4,6 +4,7 @@
 #include "app/Inputs.h"
 #include "app/Options.h"
 #include "reader/LogFile.h"
+#include "reader/OutputFile.h"
 #include "reader/StringReader.h"
 
 #include <wx/init.h>
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
                                     : std::max(1u, std::thread::hardware_concurrency());
     settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
+    RemoveTemporaryOutputsOnStop();
     const size_t nFailed = RunBatch(vecItems, settings);
 
     g_pLyricConv = &wxConvLocal;

@@ -3,6 +3,7 @@
 #include "reader/LogFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -75,6 +77,62 @@ std::string ProcPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// Temporary outputs that have a name at this moment, for the handler of a stop signal: a batch
+// interrupted with Ctrl-C (or ended by kill or a closed terminal) leaves none of them behind.
+// Each slot owns its name; whoever takes it out of the slot frees or removes it.
+constexpr size_t kTempSlots = 1024;
+std::atomic<char*> g_apTempNames[kTempSlots];
+
+size_t RegisterTempName(const std::string& strName) {
+    char* pName = strdup(strName.c_str());
+    if (!pName) return kNoTempSlot;
+    for (size_t i = 0; i < kTempSlots; ++i) {
+        char* pFree = nullptr;
+        if (g_apTempNames[i].compare_exchange_strong(pFree, pName)) return i;
+    }
+    std::free(pName); // more outputs at once than slots: this one is not looked after
+    return kNoTempSlot;
+}
+
+void UnregisterTempName(size_t nSlot) {
+    if (nSlot < kTempSlots) std::free(g_apTempNames[nSlot].exchange(nullptr));
+}
+
+// Threads that are giving a file a temporary name. Once a stop signal has come, no thread starts
+// to, and the handler waits for those that have begun, so that every name it removes is known.
+std::atomic<bool> g_bStopping{false};
+std::atomic<int> g_nNaming{0};
+thread_local int t_nNamingDepth = 0;
+
+class NamingSection {
+public:
+    NamingSection() {
+        if (t_nNamingDepth++ > 0) return;
+        ++g_nNaming;
+        if (!g_bStopping) return;
+        --g_nNaming;
+        for (;;) pause(); // the program is ending by the signal
+    }
+    ~NamingSection() {
+        if (--t_nNamingDepth == 0) --g_nNaming;
+    }
+    NamingSection(const NamingSection&) = delete;
+    NamingSection& operator=(const NamingSection&) = delete;
+};
+
+void RemoveTempNamesAndStop(int nSignal) {
+    g_bStopping = true;
+    // The thread the signal interrupted may be in a naming section itself.
+    const int nOwn = t_nNamingDepth > 0 ? 1 : 0;
+    const struct timespec tsWait = {0, 1000000};
+    for (int i = 0; i < 2000 && g_nNaming > nOwn; ++i) nanosleep(&tsWait, nullptr);
+    for (std::atomic<char*>& slot : g_apTempNames) {
+        if (char* pName = slot.exchange(nullptr)) unlink(pName);
+    }
+    signal(nSignal, SIG_DFL);
+    raise(nSignal);
+}
+
 // Read once before any thread starts: the umask is set at the start and stays as it is.
 const unsigned g_nUmask = ReadUmask();
 
@@ -104,6 +162,18 @@ int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned n
     }
     strPath.clear();
     return -1;
+}
+
+void RemoveTemporaryOutputsOnStop() {
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        // A signal ignored by the caller (nohup) stays ignored.
+        if (sigaction(nSignal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction act = {};
+        act.sa_handler = RemoveTempNamesAndStop;
+        sigemptyset(&act.sa_mask);
+        sigaction(nSignal, &act, nullptr);
+    }
 }
 
 bool WriteAll(int fd, const void* p, size_t n) {
@@ -152,11 +222,13 @@ bool COutputFile::Create(const wxString& strPath) {
             return true;
         }
     }
+    NamingSection naming;
     m_fd = CreateUniqueFile(strDir, kTempPrefix, NewFileMode(), m_strTemp);
     if (m_fd < 0) {
         Fail("create", errno);
         return false;
     }
+    m_nTempSlot = RegisterTempName(m_strTemp);
     return true;
 }
 
@@ -180,17 +252,22 @@ bool COutputFile::Name() {
     if (m_bFailed || !m_bFinished) return false;
     if (m_fd < 0) return !m_strTemp.empty(); // named already
     if (m_strTemp.empty()) {
+        NamingSection naming;
         const std::string strFd = ProcPath(m_fd);
         const std::string strPrefix = InFolder(FolderOf(m_strFinal), kTempPrefix);
         int nErr = EEXIST;
         for (int i = 0; i < kNameTries && nErr == EEXIST; ++i) {
             const std::string strTemp = strPrefix + RandomChars();
+            // Known before it exists, should a stop signal come in between.
+            const size_t nSlot = RegisterTempName(strTemp);
             if (linkat(AT_FDCWD, strFd.c_str(), AT_FDCWD, strTemp.c_str(), AT_SYMLINK_FOLLOW) ==
                 0) {
                 m_strTemp = strTemp;
+                m_nTempSlot = nSlot;
                 nErr = 0;
             } else {
                 nErr = errno;
+                UnregisterTempName(nSlot);
             }
         }
         if (nErr != 0) {
@@ -228,7 +305,7 @@ bool COutputFile::Commit() {
         Fail("replace", errno);
         return false;
     }
-    m_strTemp.clear();
+    ClearTemp();
     return true;
 }
 
@@ -237,6 +314,12 @@ void COutputFile::Discard() {
     m_fd = -1;
     m_bFinished = false;
     if (!m_strTemp.empty()) unlink(m_strTemp.c_str());
+    ClearTemp();
+}
+
+void COutputFile::ClearTemp() {
+    UnregisterTempName(m_nTempSlot);
+    m_nTempSlot = kNoTempSlot;
     m_strTemp.clear();
 }
 
@@ -269,12 +352,12 @@ bool CommitOutputs(COutputFile* pFirst, COutputFile& second) {
         else if (bUndoable)
             rename(szFinal, szTemp); // there was no older file
         else
-            pFirst->m_strTemp.clear();
+            pFirst->ClearTemp();
         pFirst->m_bFailed = true;
         return false;
     }
     // After a swap the temporary name holds the older file.
     if (bSwapped) unlink(szTemp);
-    pFirst->m_strTemp.clear();
+    pFirst->ClearTemp();
     return true;
 }

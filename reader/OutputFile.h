@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+constexpr size_t kNoTempSlot = static_cast<size_t>(-1);
+
 class COutputFile {
 public:
     COutputFile() = default;
@@ -37,13 +39,16 @@ private:
     void Fail(const char* szWhat, int nErr);
     // Gives a finished file its temporary name (if it has none yet) and closes it.
     bool Name();
+    // Forgets the temporary name (the file under it is gone or has been moved).
+    void ClearTemp();
 
     int m_fd = -1;
     bool m_bFailed = false;
     bool m_bFinished = false;
-    wxString m_strName;     // the final name, for messages
-    std::string m_strFinal; // the final name, as the file system spells it
-    std::string m_strTemp;  // the temporary name; empty while the file has none
+    wxString m_strName;               // the final name, for messages
+    std::string m_strFinal;           // the final name, as the file system spells it
+    std::string m_strTemp;            // the temporary name; empty while the file has none
+    size_t m_nTempSlot = kNoTempSlot; // where a stop signal finds m_strTemp
 };
 
 // Puts two finished files in place together: both, or (as far as the file system allows)
@@ -56,6 +61,10 @@ bool CommitOutputs(COutputFile* pFirst, COutputFile& second);
 // descriptor. Returns the descriptor (and the name in strPath), or -1 with errno set.
 int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned nMode,
                      std::string& strPath);
+
+// Makes Ctrl-C, kill and a closed terminal remove the temporary outputs that have a name at that
+// moment before the program ends by the signal as usual.
+void RemoveTemporaryOutputsOnStop();
 
 // Writes all n bytes to the descriptor, going on after interruptions; false with errno set.
 bool WriteAll(int fd, const void* p, size_t n);

@@ -1144,6 +1144,41 @@ TEST_F(Robustness, KilledRunLeavesOlderOrCompleteOutputs) {
     EXPECT_GT(nOld, 0);
 }
 
+// Ctrl-C, kill or a closed terminal in the middle of a batch of parallel jobs, while many outputs
+// are being put in place at once, leaves no temporary output behind; the program still ends by
+// the signal.
+TEST_F(Robustness, StoppedParallelRunLeavesNoTemporaryOutputs) {
+    const Bytes song = seeds::Song(sb::V200).Build();
+    ts::TempDir dir;
+    std::vector<std::string> vecArgs = {"--log", "-j", "8", "-o", "out"};
+    for (int i = 0; i < 300; ++i) {
+        const std::string strName = "s" + std::to_string(i) + ".nwc";
+        ts::WriteFile(dir.File(strName), song);
+        vecArgs.push_back(strName);
+    }
+    // Older outputs, so that both ways of putting files in place are taken.
+    ASSERT_EQ(RunMeasured(vecArgs, dir.Path()).nStatus, 0);
+    int nStopped = 0;
+    for (const int nSignal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const double dAfter : {0.02, 0.04, 0.08}) {
+            const auto tStart = Clock::now();
+            bool bSent = false;
+            RunOptions opt;
+            opt.fnWhileRunning = [&](pid_t pid) {
+                if (!bSent && SecondsSince(tStart) >= dAfter * kSlowdown)
+                    bSent = kill(pid, nSignal) == 0;
+            };
+            const Measured m = RunMeasured(vecArgs, dir.Path(), opt);
+            EXPECT_TRUE(m.nStatus == 128 + nSignal || m.nStatus == 0) << m.nStatus;
+            if (m.nStatus == 128 + nSignal) ++nStopped;
+            for (const std::string& strName : ts::ListDir(dir.File("out")))
+                EXPECT_NE(strName.compare(0, 4, ".svp"), 0) << strName << " after " << dAfter;
+        }
+    }
+    EXPECT_GT(nStopped, 0);
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+}
+
 // Inputs that can't be converted each get their messages and the failure line at once, names
 // with control characters can't forge a line, the longest names work, and the next input is
 // always converted.
