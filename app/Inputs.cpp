@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace {
@@ -125,8 +126,7 @@ bool HasNwcEnding(const wxString& strName) {
     return strEnd.Lower() == ".nwc";
 }
 
-std::vector<BatchItem> CollectInputs(const Options& opts,
-                                     const std::map<wxString, std::string>& mapArgBytes) {
+std::vector<BatchItem> CollectInputs(const Options& opts) {
     std::vector<BatchItem> vecItems;
     OutputClaims claims;
     auto add = [&](const wxString& strInput, const wxString& strOutRel) {
@@ -141,9 +141,8 @@ std::vector<BatchItem> CollectInputs(const Options& opts,
         vecItems.push_back(std::move(item));
     };
     for (const wxString& strParam : opts.vecParams) {
-        const auto it = mapArgBytes.find(strParam);
-        const std::string strBytes =
-            it != mapArgBytes.end() ? it->second : std::string(strParam.fn_str());
+        // The argument's own bytes: the file-name converter keeps even those that are not UTF-8.
+        const std::string strBytes(strParam.fn_str());
         if (opts.bRecursive && IsFolder(strBytes)) {
             std::vector<std::pair<wxString, std::string>> vecFound;
             FolderWalk(strBytes, vecFound).Walk(std::string());

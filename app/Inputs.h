@@ -4,7 +4,6 @@
 
 #include <wx/string.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,5 @@ wxString ArgToString(const char* szArg);
 // True for names that end in ".nwc" in any letter case.
 bool HasNwcEnding(const wxString& strName);
 
-// The conversions of a run, in command-line order. mapArgBytes gives the bytes of each
-// argument as the program got them, to walk folders by.
-std::vector<BatchItem> CollectInputs(const Options& opts,
-                                     const std::map<wxString, std::string>& mapArgBytes);
+// The conversions of a run, in command-line order.
+std::vector<BatchItem> CollectInputs(const Options& opts);

@@ -38,14 +38,13 @@ std::string Progress::Line(size_t nDone, size_t nFailed, size_t nTotal, double d
     char szCounts[160];
     std::snprintf(szCounts, sizeof szCounts, " %zu/%zu, %zu failed, %.1f files/s, %s left", nDone,
                   nTotal, nFailed, dRate,
-                  nDone > 0 && dRate > 0 ? Duration((nTotal - nDone) / dRate).c_str() : "--:--");
+                  dRate > 0 ? Duration((nTotal - nDone) / dRate).c_str() : "--:--");
     std::string strCounts = szCounts;
     // The last column stays free: a line that fills it wraps on some terminals.
     const size_t nRoom = nColumns > 1 ? nColumns - 1 : 0;
     if (kBar + 2 + strCounts.size() > nRoom) return strCounts.substr(1, nRoom);
-    const size_t nBar = kBar;
-    const size_t nFull = nTotal ? nBar * nDone / nTotal : nBar;
-    return "[" + std::string(nFull, '#') + std::string(nBar - nFull, '.') + "]" + strCounts;
+    const size_t nFull = nTotal ? kBar * nDone / nTotal : kBar;
+    return "[" + std::string(nFull, '#') + std::string(kBar - nFull, '.') + "]" + strCounts;
 }
 
 void Progress::Write(const std::string& str) {

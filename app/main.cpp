@@ -17,7 +17,6 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -50,11 +49,7 @@ int main(int argc, char** argv) {
 
     wxConvFileName = &FileNameConv();
     std::vector<wxString> vecArgs;
-    std::map<wxString, std::string> mapArgBytes;
-    for (int i = 0; i < argc; ++i) {
-        vecArgs.push_back(ArgToString(argv[i]));
-        mapArgBytes.emplace(vecArgs.back(), argv[i]);
-    }
+    for (int i = 0; i < argc; ++i) vecArgs.push_back(ArgToString(argv[i]));
     std::vector<const wchar_t*> vecArgv;
     for (const wxString& str : vecArgs) vecArgv.push_back(str.wc_str());
     vecArgv.push_back(nullptr);
@@ -66,7 +61,6 @@ int main(int argc, char** argv) {
 
     // Kept until the program ends: every conversion copies it.
     std::unique_ptr<wxCSConv> pCharsetConv;
-    g_pLyricConv = &wxConvLocal;
     if (opts.bCharset) {
         pCharsetConv = std::make_unique<wxCSConv>(opts.strCharset);
         if (pCharsetConv->IsOk()) {
@@ -77,7 +71,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::vector<BatchItem> vecItems = CollectInputs(opts, mapArgBytes);
+    const std::vector<BatchItem> vecItems = CollectInputs(opts);
     BatchSettings settings;
     settings.bWriteLog = opts.bWriteLog;
     settings.bMakeFolders = opts.bOutputDir;

@@ -2,7 +2,7 @@
 #   NAME FILES OBJECTS MEMBERS IN_BYTES OUT_BYTES WALL_S PEAK_KIB FLOOR_S
 # (FLOOR_S 0 where the I/O floor was not measured), prints the table and checks every goal;
 # exit status 1 when one is missed. Variables: cpus (the machine's CPU count), speedup (one job's
-# time over that of -j 0 on the batch folder; empty when the program has no -j).
+# time over that of -j 0 on the batch folder).
 { n[$1] = $2; obj[$1] = $3; mem[$1] = $4; inb[$1] = $5; outb[$1] = $6; t[$1] = $7; rss[$1] = $8
   floor[$1] = $9; order[NR] = $1 }
 END {
@@ -34,13 +34,9 @@ END {
   r = t["batch"] / n["batch"] * 1000
   fail += check(r <= 1.0, sprintf("batch: %.3f ms per score in one process (goal <= 1 ms)", r))
   want = 0.5 * (cpus < 8 ? cpus : 8)
-  if (speedup != "") {
-    fail += check(speedup >= want,
-      sprintf("batch: -j 0 %.2f times as fast as one job (goal >= %.1f = 0.5 x min(CPUs, 8))",
-        speedup, want))
-  } else {
-    printf "SKIP (no -j)  batch: -j 0 against one job (goal >= %.1f times as fast)\n", want
-  }
+  fail += check(speedup >= want,
+    sprintf("batch: -j 0 %.2f times as fast as one job (goal >= %.1f = 0.5 x min(CPUs, 8))",
+      speedup, want))
   exit fail ? 1 : 0
 }
 function check(ok, text) { printf "%s  %s\n", ok ? "PASS" : "FAIL", text; return ok ? 0 : 1 }

@@ -162,36 +162,36 @@ bool TakesSyllable(const CNoteObj& note) {
 
 } // namespace
 
+namespace {
+
 // The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
 // range, and those results are clamped.
-int XMLSaver::GetDuration(const CNoteObj& note, int nDivisions) {
+template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet) {
     int64_t nNum = int64_t{4} * nDivisions;
-    int64_t nDen = int64_t{1} << DurationCode(note);
-    if (HasDoubleDot(note)) {
+    int64_t nDen = int64_t{1} << DurationCode(value);
+    if (HasDoubleDot(value)) {
         nNum *= 7;
         nDen *= 4;
-    } else if (HasDot(note)) {
+    } else if (HasDot(value)) {
         nNum *= 3;
         nDen *= 2;
     }
-    if (TripletCode(note) != 0) {
+    if (bTriplet) {
         nNum *= 2;
         nDen *= 3;
     }
     return ClampTime(nNum / nDen);
 }
 
+} // namespace
+
+int XMLSaver::GetDuration(const CNoteObj& note, int nDivisions) {
+    return DurationOf(note, nDivisions, TripletCode(note) != 0);
+}
+
+// Rests ignore their triplet bits.
 int XMLSaver::GetDuration(const CRestObj& rest, int nDivisions) {
-    int64_t nNum = int64_t{4} * nDivisions;
-    int64_t nDen = int64_t{1} << DurationCode(rest);
-    if (HasDoubleDot(rest)) {
-        nNum *= 7;
-        nDen *= 4;
-    } else if (HasDot(rest)) {
-        nNum *= 3;
-        nDen *= 2;
-    }
-    return ClampTime(nNum / nDen);
+    return DurationOf(rest, nDivisions, false);
 }
 
 int XMLSaver::GetTimeAdvance(const CNoteObj& note, int nDivisions) {
@@ -313,7 +313,6 @@ void XMLSaver::WriteSlur(XMLWriter& w, const CNoteObj& note, int nSlur) {
 
 // note/lyric: the syllable at the cursor of every line that has one.
 void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
-    if (!lyrics.HasLines()) return;
     const size_t i = lyrics.Index();
     const SyllableLines& lines = lyrics.Lines();
     int nNumber = 1;

@@ -144,8 +144,7 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
     bool bUnknown2Zero = bUnknown2Read;
     for (size_t i = 0; bUnknown2Read && i < sizeof abtUnknown2; ++i)
         if (abtUnknown2[i] != 0) bUnknown2Zero = false;
-    if (!bUnknown2Zero)
-        ErrPrintf("invalid btUnknown2 at 0x%08x\n", static_cast<unsigned>(nUnknown2At));
+    if (!bUnknown2Zero) ErrPrintf("invalid btUnknown2 at 0x%08x\n", Offset(nUnknown2At));
 
     uint8_t abtSkip[2];
     if (!in.ReadBytes(abtSkip, sizeof abtSkip)) {

@@ -12,6 +12,7 @@
 #include "reader/ModelBudget.h"
 
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -77,16 +78,13 @@ bool ReadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth, in
         bOk = pMember != nullptr;
         if (bOk) vecStack.push_back(std::move(pMember));
     }
-    // Those read before a failure stay with the chord, as when they are appended one by one.
-    if (vecStack.size() > nBase) {
-        CArena* pArena = pOwner && pOwner->pFile ? &pOwner->pFile->arena : nullptr;
-        ObjList vecAll(ArenaAllocator<ObjPtr>{pArena});
-        vecAll.reserve(vecMembers.size() + vecStack.size() - nBase);
-        for (ObjPtr& p : vecMembers) vecAll.push_back(std::move(p));
-        for (size_t i = nBase; i < vecStack.size(); ++i) vecAll.push_back(std::move(vecStack[i]));
-        vecMembers = std::move(vecAll);
-    }
-    return bOk;
+    // A failed member fails the chord, which the caller drops: only a complete list is kept.
+    if (!bOk) return false;
+    CArena* pArena = pOwner && pOwner->pFile ? &pOwner->pFile->arena : nullptr;
+    vecMembers =
+        ObjList(std::make_move_iterator(vecStack.begin() + static_cast<std::ptrdiff_t>(nBase)),
+                std::make_move_iterator(vecStack.end()), ArenaAllocator<ObjPtr>{pArena});
+    return true;
 }
 
 } // namespace

@@ -133,19 +133,25 @@ CConversionCharset::~CConversionCharset() {
 
 namespace {
 
-// The bytes of a string up to its 0 byte (consumed) or the end of the data, at most
+// The bytes up to the first byte that isEnd accepts (consumed) or the end of the data, at most
 // kMaxStringBytes of them kept; bAscii: none is 0x80 or above.
-const std::string& ReadStringBytes(CInputStream& in, bool& bAscii) {
+template <class IsEnd>
+const std::string& ReadBytesUntil(CInputStream& in, IsEnd isEnd, bool& bAscii) {
     std::string& strBytes = ByteBuffer();
     uint8_t btAll = 0;
     uint8_t bt;
-    while (in.ReadByte(bt) && bt != 0) {
+    while (in.ReadByte(bt) && !isEnd(bt)) {
         if (strBytes.size() == kMaxStringBytes) continue;
         strBytes.push_back(static_cast<char>(bt));
         btAll |= bt;
     }
     bAscii = btAll < 0x80;
     return strBytes;
+}
+
+const std::string& ReadStringBytes(CInputStream& in, bool& bAscii) {
+    return ReadBytesUntil(
+        in, [](uint8_t bt) { return bt == 0; }, bAscii);
 }
 
 wxString DecodeString(const std::string& strBytes, bool bAscii) {
@@ -181,14 +187,8 @@ bool ReadSyllable(CInputStream& in, CSyllableLine& line) {
 }
 
 wxString ReadWord(CInputStream& in) {
-    std::string& strBytes = ByteBuffer();
-    uint8_t btAll = 0;
-    uint8_t bt;
-    while (in.ReadByte(bt) && !IsWordEnd(bt)) {
-        if (strBytes.size() == kMaxStringBytes) continue;
-        strBytes.push_back(static_cast<char>(bt));
-        btAll |= bt;
-    }
+    bool bAscii = false;
+    const std::string& strBytes = ReadBytesUntil(in, IsWordEnd, bAscii);
     if (strBytes.empty()) return wxString();
-    return DecodeFast(strBytes, btAll < 0x80);
+    return DecodeFast(strBytes, bAscii);
 }

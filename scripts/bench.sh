@@ -4,7 +4,7 @@
 # one command line (and with -j 0 against one job where the program has -j). The large conversion
 # is timed side by side with the I/O floor (bench/io_floor: reading the input and writing as many
 # bytes to a file beside it, nothing else); best of 5 runs each, taken in turn. Every goal is
-# printed with PASS, FAIL or SKIP. Then the in-process benchmark shows how reading, releasing and
+# printed with PASS or FAIL. Then the in-process benchmark shows how reading, releasing and
 # writing share the time.
 #
 #   bash scripts/bench.sh
@@ -14,8 +14,7 @@
 # Exit status 1 when a goal is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/install-time.sh
+bash scripts/install-deps.sh time
 
 build=${STAVEPORT_BENCH_BUILD:-build-bench}
 # -g leaves the code as it is and lets a profiler name the lines.
@@ -81,9 +80,6 @@ measure() {
   echo "$name $files $objects $members $inbytes $outbytes $conv $rss ${floor:-0}" >>"$scratch/results.txt"
 }
 
-# The parallel goal needs the batch option -j.
-if "$exe" --help 2>&1 | grep -qE -- '(^|[[ ])-j'; then jobs=1; else jobs=0; fi
-
 : >"$scratch/results.txt"
 FLOOR=1 measure large "$scratch/large.nwc"
 measure large_z "$scratch/large_z.nwc"
@@ -121,12 +117,10 @@ jobs_speedup() {
   return 0
 }
 speedup=""
-if [ "$jobs" = 1 ]; then
-  echo
-  echo "Parallel jobs: 1,000 scores, -r -o (best of 3 each)"
-  jobs_speedup flat "$scratch/batch"
-  jobs_speedup tree "$scratch/tree"
-fi
+echo
+echo "Parallel jobs: 1,000 scores, -r -o (best of 3 each)"
+jobs_speedup flat "$scratch/batch"
+jobs_speedup tree "$scratch/tree"
 
 cpus=$(nproc)
 echo

@@ -8,8 +8,7 @@
 # STAVEPORT_MEMORY_BUILD: build folder (default build-memory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/install-time.sh
+bash scripts/install-deps.sh time
 build=${STAVEPORT_MEMORY_BUILD:-build-memory}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTAVEPORT_TESTS=OFF >/dev/null
 ninja -C "$build" staveport make_seeds >/dev/null
