@@ -34,6 +34,27 @@ wxString JoinPath(const wxString& strFolder, const wxString& strName) {
     return strFolder + "/" + strName;
 }
 
+enum class EntryKind { kOther, kFolder, kRegular };
+
+// What a folder entry is, by the type the listing gives, else by lstat (and stat for a link: a
+// link counts as the regular file it points to, never as a folder).
+EntryKind KindOf(unsigned char nType, const std::string& strPath) {
+    struct stat st;
+    switch (nType) {
+    case DT_DIR: return EntryKind::kFolder;
+    case DT_REG: return EntryKind::kRegular;
+    case DT_LNK:
+        return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? EntryKind::kRegular
+                                                                      : EntryKind::kOther;
+    case DT_UNKNOWN: break;
+    default: return EntryKind::kOther;
+    }
+    if (lstat(strPath.c_str(), &st) != 0) return EntryKind::kOther;
+    if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+    if (S_ISLNK(st.st_mode) && stat(strPath.c_str(), &st) != 0) return EntryKind::kOther;
+    return S_ISREG(st.st_mode) ? EntryKind::kRegular : EntryKind::kOther;
+}
+
 // Scores under a folder: regular files (or links to them) with the ".nwc" ending, by name in
 // byte order, a subfolder's scores at the subfolder's place. Links to folders are not followed,
 // so no tree is walked twice and no loop is possible.
@@ -49,24 +70,24 @@ public:
                                                SystemErrorText(errno) + "\n");
             return;
         }
-        std::vector<std::string> vecNames;
+        std::vector<std::pair<std::string, unsigned char>> vecEntries;
         while (dirent* pEnt = readdir(pDir)) {
             if (std::strcmp(pEnt->d_name, ".") && std::strcmp(pEnt->d_name, ".."))
-                vecNames.push_back(pEnt->d_name);
+                vecEntries.emplace_back(pEnt->d_name, pEnt->d_type);
         }
         closedir(pDir);
-        std::sort(vecNames.begin(), vecNames.end());
-        for (const std::string& strName : vecNames) {
+        std::sort(vecEntries.begin(), vecEntries.end());
+        for (const auto& entry : vecEntries) {
+            const std::string& strName = entry.first;
+            // Files of other names are passed by without a system call: in a large folder those
+            // calls were most of the time before the first conversion could start.
+            const bool bNwc = HasNwcEndingBytes(strName);
+            if (!bNwc && entry.second != DT_DIR && entry.second != DT_UNKNOWN) continue;
             const std::string strChildRel = strRel.empty() ? strName : JoinPath(strRel, strName);
-            const std::string strChild = JoinPath(m_strRoot, strChildRel);
-            struct stat st;
-            if (lstat(strChild.c_str(), &st) != 0) continue;
-            if (S_ISDIR(st.st_mode)) {
+            const EntryKind kind = KindOf(entry.second, JoinPath(m_strRoot, strChildRel));
+            if (kind == EntryKind::kFolder)
                 Walk(strChildRel);
-                continue;
-            }
-            if (S_ISLNK(st.st_mode) && stat(strChild.c_str(), &st) != 0) continue;
-            if (S_ISREG(st.st_mode) && HasNwcEndingBytes(strName))
+            else if (kind == EntryKind::kRegular && bNwc)
                 m_out.emplace_back(ArgToString(strChildRel.c_str()), std::string());
         }
     }
@@ -81,28 +102,29 @@ class OutputClaims {
 public:
     // Empty when strInput may write strBase's files; otherwise the refusal lines.
     std::string Claim(const wxString& strInput, const wxString& strBase) {
-        struct stat st;
-        // An input that can't be found writes nothing and fails on its own.
-        if (stat(strInput.fn_str(), &st) != 0) return std::string();
         const auto it = m_map.find(strBase);
         if (it == m_map.end()) {
-            m_map.emplace(strBase, Claimant{st.st_dev, st.st_ino, strInput});
+            m_map.emplace(strBase, strInput);
+            return std::string();
+        }
+        // Only a second claim asks which files these are, so a large run makes no system call
+        // per input here.
+        struct stat stNew, stOld;
+        // An input that can't be found writes nothing and fails on its own.
+        if (stat(strInput.fn_str(), &stNew) != 0) return std::string();
+        if (stat(it->second.fn_str(), &stOld) != 0) {
+            it->second = strInput;
             return std::string();
         }
         // The same file named twice is converted twice, as without an output folder.
-        if (it->second.dev == st.st_dev && it->second.ino == st.st_ino) return std::string();
+        if (stOld.st_dev == stNew.st_dev && stOld.st_ino == stNew.st_ino) return std::string();
         const std::string strName = EscapedName(strInput);
         return strName + " : " + EscapedName(strBase + "xml") + " is already the output of " +
-               EscapedName(it->second.strInput) + ".\n" + strName + " : conversion failed.\n";
+               EscapedName(it->second) + ".\n" + strName + " : conversion failed.\n";
     }
 
 private:
-    struct Claimant {
-        dev_t dev;
-        ino_t ino;
-        wxString strInput;
-    };
-    std::map<wxString, Claimant> m_map;
+    std::map<wxString, wxString> m_map; // an output base and the input that claimed it
 };
 
 bool IsFolder(const std::string& strPath) {

@@ -50,6 +50,7 @@ std::vector<std::string> Names(const std::map<std::string, std::string>& mapFile
 // A small library:
 //   lib/a.nwc  lib/B.NWC (compressed)  lib/broken.nwc  lib/notes.txt  lib/song.nwc.bak
 //   lib/sub/c.nwc  lib/sub/deeper/d.Nwc  lib/e.nwc -> sub/c.nwc  lib/link -> sub
+//   lib/gone.nwc -> nothing
 //   ro/r.nwc (folder read-only)  clash/Song.nwc  clash/Song.NWC
 class Library {
 public:
@@ -65,6 +66,7 @@ public:
         ts::WriteFile(m_dir.File("lib/sub/deeper/d.Nwc"), SmallScore("D"));
         symlink("sub/c.nwc", m_dir.File("lib/e.nwc").c_str());
         symlink("sub", m_dir.File("lib/link").c_str());
+        symlink("nothing.nwc", m_dir.File("lib/gone.nwc").c_str());
         ts::WriteFile(m_dir.File("ro/r.nwc"), SmallScore("R"));
         chmod(m_dir.File("ro").c_str(), 0555);
         ts::WriteFile(m_dir.File("clash/Song.nwc"), SmallScore("first"));
@@ -204,6 +206,18 @@ TEST(Batch, RefusedOutputKeepsTheFirstInputs) {
     ts::RunProgram({"-j", "4", "-o", "out", "clash/Song.nwc", "clash/Song.NWC"}, lib.Path());
     EXPECT_NE(ts::ReadFile(lib.File("out/Song.xml")).find("<work-title>first</work-title>"),
               std::string::npos);
+}
+
+// An input that can't be found claims no output: the next one of that name is converted.
+TEST(Batch, MissingInputClaimsNoOutput) {
+    Library lib;
+    const ts::RunResult r =
+        ts::RunProgram({"-o", "out", "gone/Song.nwc", "clash/Song.nwc"}, lib.Path());
+    EXPECT_EQ(r.nStatus, 0);
+    EXPECT_NE(r.strErr.find("gone/Song.nwc : conversion failed.\n"
+                            "clash/Song.nwc : conversion saved to out/Song.xml.\n"),
+              std::string::npos)
+        << r.strErr;
 }
 
 // A name that is not valid UTF-8 (as old archives unpack them) opens the file it names, also
