@@ -87,7 +87,7 @@ measure chords "$scratch/chords.nwc"
 measure batch "$scratch"/batch/s*.nwc
 
 # Parallel jobs: the batch scores converted with -r into an output folder, with one job and with
-# one per CPU (-j 0), alternately, best of 3 each; both runs must give the same files and lines.
+# one per CPU (-j 0), alternately, best of 5 each; both runs must give the same files and lines.
 # Once as the one batch folder, once spread over 30 folders (hard links to the same scores).
 rm -rf "$scratch/tree"
 i=0
@@ -99,7 +99,7 @@ for f in "$scratch"/batch/s*.nwc; do
 done
 jobs_speedup() {
   local name=$1 dir=$2 one="" all="" k
-  for k in 1 2 3; do
+  for k in 1 2 3 4 5; do
     rm -rf "$scratch/$name.out1" "$scratch/$name.out0"
     run_timed "$name.j1" "$exe" -r -o "$scratch/$name.out1" "$dir"
     one=$(min "$one" "$T")
@@ -118,7 +118,7 @@ jobs_speedup() {
 }
 speedup=""
 echo
-echo "Parallel jobs: 1,000 scores, -r -o (best of 3 each)"
+echo "Parallel jobs: 1,000 scores, -r -o (best of 5 each)"
 jobs_speedup flat "$scratch/batch"
 jobs_speedup tree "$scratch/tree"
 
