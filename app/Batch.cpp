@@ -151,7 +151,9 @@ private:
             m_vecOutcomes[i].bDone = true;
             ++m_nDone;
             if (!bSaved) ++m_nFailed;
-            m_cv.notify_one();
+            // The reporter waits only for the first input it has not printed; waking it for
+            // any other would cost a switch of threads per input and print nothing.
+            if (i == m_nPrinted) m_cv.notify_one();
             m_cvDone.notify_all();
         }
         if (bMain)
@@ -164,14 +166,13 @@ private:
     void Report() {
         std::unique_ptr<Progress> pProgress;
         if (m_settings.bProgress) pProgress = std::make_unique<Progress>(m_vecItems.size());
-        size_t nPrinted = 0;
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (nPrinted < m_vecItems.size()) {
+        while (m_nPrinted < m_vecItems.size()) {
             m_cv.wait_for(lock, std::chrono::milliseconds(250),
-                          [&] { return m_vecOutcomes[nPrinted].bDone; });
+                          [&] { return m_vecOutcomes[m_nPrinted].bDone; });
             std::string strLines;
-            while (nPrinted < m_vecItems.size() && m_vecOutcomes[nPrinted].bDone)
-                strLines += std::move(m_vecOutcomes[nPrinted++].strLines);
+            while (m_nPrinted < m_vecItems.size() && m_vecOutcomes[m_nPrinted].bDone)
+                strLines += std::move(m_vecOutcomes[m_nPrinted++].strLines);
             const size_t nDone = m_nDone, nFailed = m_nFailed;
             lock.unlock();
             if (pProgress)
@@ -192,6 +193,7 @@ private:
     std::condition_variable m_cv;     // the reporting thread: an item is done
     std::condition_variable m_cvDone; // workers waiting for an item writing their files
     std::vector<size_t> m_vecWaitFor; // per item: an earlier item with the same outputs, or kNone
+    size_t m_nPrinted = 0;            // the first input whose lines are not printed yet
     size_t m_nDone = 0;
     size_t m_nFailed = 0;
 };
