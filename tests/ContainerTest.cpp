@@ -11,6 +11,7 @@
 #include "reader/LogFile.h"
 
 #include <gtest/gtest.h>
+#include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -50,6 +51,15 @@ Bytes SampleScore(uint16_t nVersion, size_t nCommentSize = 300) {
     return score.Build();
 }
 
+// The score followed by bytes up to nSize that the reader never reaches, repeating with a short
+// period, so that the stream inflates to far more than eight times its size.
+Bytes Padded(const Bytes& score, size_t nSize) {
+    Bytes padded = score;
+    padded.resize(std::max(nSize, score.size()));
+    for (size_t i = score.size(); i < padded.size(); ++i) padded[i] = static_cast<uint8_t>(i % 251);
+    return padded;
+}
+
 // Every test runs with the temporary folder set to a fresh folder, and checks that the reader
 // left no temporary file in it.
 class Container : public testing::Test {
@@ -84,11 +94,15 @@ protected:
 };
 
 TEST_F(Container, ReadsLikeThePlainScore) {
-    // The last one inflates in many chunks.
+    // The last one inflates to more than the first buffer of the whole-stream inflation.
     const struct {
         uint16_t nVersion;
         size_t nCommentSize;
-    } cases[] = {{sb::V130, 0}, {sb::V170, 300}, {sb::V201, 300}, {sb::V200, 300000}};
+    } cases[] = {{sb::V130, 0},
+                 {sb::V170, 300},
+                 {sb::V201, 300},
+                 {sb::V200, 300000},
+                 {sb::V201, size_t(2) << 20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nVersion);
         const Bytes plain = SampleScore(c.nVersion, c.nCommentSize);
@@ -108,6 +122,37 @@ TEST_F(Container, ReadsLikeThePlainScore) {
             EXPECT_EQ(z.pDoc->nContainerDepth, 0);
         }
     }
+}
+
+// The copy is the inflated stream byte for byte, whether the stream fits the first buffer of the
+// whole-stream inflation (1 MiB), fills it exactly, needs it grown, fills the grown one, or passes
+// its largest buffer (a quarter of the bound: 4 MiB here) and goes chunk by chunk; bytes after
+// the stream are left alone by every attempt.
+TEST_F(Container, CopyIsTheInflatedStream) {
+    const Bytes score = SampleScore(sb::V200);
+    const size_t nMiB = size_t(1) << 20;
+    const int64_t nOld = SetMaxInflatedSize(16 * nMiB);
+    for (const size_t nInflated : {nMiB - 1, nMiB, nMiB + 1, 4 * nMiB, 4 * nMiB + 1}) {
+        SCOPED_TRACE(nInflated);
+        const Bytes inflated = Padded(score, nInflated);
+        const Bytes z = sb::Zlib(inflated);
+        EXPECT_LT(z.size() * 8, nInflated);
+        Bytes trailing = z;
+        trailing.insert(trailing.end(), {0x78, 0x9c, 0xde, 0xad, 0xbe, 0xef});
+        for (const Bytes& stream : {z, trailing}) {
+            // A new file each time: rewriting a truncated one makes ext4 flush it to the disk.
+            const std::string strCopy = m_pWork->File("copy");
+            unlink(strCopy.c_str());
+            wxFile file(strCopy, wxFile::write);
+            ts::StderrCapture capture(m_pWork->File("stderr"));
+            const int nStatus = InflateToFile(file, stream.data(), stream.size());
+            EXPECT_EQ(capture.Finish(), "");
+            file.Close();
+            EXPECT_EQ(nStatus, 0);
+            EXPECT_TRUE(ts::ReadFile(strCopy) == std::string(inflated.begin(), inflated.end()));
+        }
+    }
+    SetMaxInflatedSize(nOld);
 }
 
 TEST_F(Container, WholeConversionOfACompressedScore) {
@@ -162,42 +207,46 @@ TEST_F(Container, RefusedContents) {
 }
 
 // A stream that does not end properly yields nothing, however much of the score came out before
-// the fault: the library says what is wrong, the empty copy fails the header check.
+// the fault: the library says what is wrong, the empty copy fails the header check. The padded
+// score has its faults beyond the first buffer of the whole-stream inflation.
 TEST_F(Container, DamagedStreamsYieldNothing) {
     const Bytes plain = SampleScore(sb::V200);
-    const Bytes z = sb::Zlib(plain);
-    Bytes noChecksum(z.begin(), z.end() - 4);
-    Bytes half(z.begin(), z.begin() + static_cast<long>(z.size() / 2));
-    Bytes badData = z;
-    badData[badData.size() / 2] ^= 0xFF;
-    Bytes badChecksum = z;
-    badChecksum.back() ^= 0x01;
-    const struct {
-        const char* what;
-        const Bytes& bytes;
-    } cases[] = {
-        {"without its checksum", noChecksum},
-        {"cut in the middle", half},
-        {"a damaged byte of deflate data", badData},
-        {"a wrong checksum", badChecksum},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Loaded r = Load(sb::Container(c.bytes));
-        EXPECT_EQ(r.nStatus, 13);
-        EXPECT_TRUE(EndsWith(r.strErr, "invalid szNWCHeader\n")) << r.strErr;
-        EXPECT_GT(r.strErr.size(), strlen("invalid szNWCHeader\n")) << r.strErr;
-        EXPECT_EQ(r.strLog, "");
-        EXPECT_TRUE(r.pDoc->vecStaves.empty());
-    }
+    for (const Bytes& score : {plain, Padded(plain, size_t(3) << 20)}) {
+        SCOPED_TRACE(score.size());
+        const Bytes z = sb::Zlib(score);
+        Bytes noChecksum(z.begin(), z.end() - 4);
+        Bytes half(z.begin(), z.begin() + static_cast<long>(z.size() / 2));
+        Bytes badData = z;
+        badData[badData.size() / 2] ^= 0xFF;
+        Bytes badChecksum = z;
+        badChecksum.back() ^= 0x01;
+        const struct {
+            const char* what;
+            const Bytes& bytes;
+        } cases[] = {
+            {"without its checksum", noChecksum},
+            {"cut in the middle", half},
+            {"a damaged byte of deflate data", badData},
+            {"a wrong checksum", badChecksum},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Loaded r = Load(sb::Container(c.bytes));
+            EXPECT_EQ(r.nStatus, 13);
+            EXPECT_TRUE(EndsWith(r.strErr, "invalid szNWCHeader\n")) << r.strErr;
+            EXPECT_GT(r.strErr.size(), strlen("invalid szNWCHeader\n")) << r.strErr;
+            EXPECT_EQ(r.strLog, "");
+            EXPECT_TRUE(r.pDoc->vecStaves.empty());
+        }
 
-    // After a complete stream, whatever follows is not looked at.
-    Bytes trailing = z;
-    trailing.insert(trailing.end(), {0xde, 0xad, 0xbe, 0xef});
-    const Loaded r = Load(sb::Container(trailing));
-    EXPECT_EQ(r.nStatus, 0);
-    EXPECT_EQ(r.strErr, "");
-    EXPECT_EQ(r.pDoc->vecStaves.size(), 2u);
+        // After a complete stream, whatever follows is not looked at.
+        Bytes trailing = z;
+        trailing.insert(trailing.end(), {0xde, 0xad, 0xbe, 0xef});
+        const Loaded r = Load(sb::Container(trailing));
+        EXPECT_EQ(r.nStatus, 0);
+        EXPECT_EQ(r.strErr, "");
+        EXPECT_EQ(r.pDoc->vecStaves.size(), 2u);
+    }
 }
 
 TEST_F(Container, InflatedSizeHasABound) {
