@@ -1,5 +1,6 @@
 #include "app/ConvertFile.h"
 
+#include "app/OutputFileSink.h"
 #include "model/NWCFile.h"
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
@@ -12,16 +13,6 @@
 #include <new>
 
 namespace {
-
-// The MusicXML goes into an output file that is put in place together with the log.
-class OutputFileSink : public XMLSink {
-public:
-    explicit OutputFileSink(COutputFile& out) : m_out(out) {}
-    bool Write(const char* p, size_t n) override { return m_out.Write(p, n); }
-
-private:
-    COutputFile& m_out;
-};
 
 constexpr int kLogOpenFailed = 31;
 constexpr int kSaveFailed = 1;
@@ -52,8 +43,12 @@ int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
     COutputFile out;
     OutputFileSink sink(out);
     XMLSaver saver;
-    if (!out.Create(strOutput) || !saver.Save(strInput, sink, *pFile, kMusicXmlVersion) ||
-        !out.Finish() || !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out))
+    if (!out.Create(strOutput)) return Failed(kSaveFailed);
+    const bool bSaved = saver.Save(strInput, sink, *pFile, kMusicXmlVersion);
+    // Waited for in any case, so that a failure of its last write comes before the outcome.
+    const bool bWritten = sink.Finish();
+    if (!bSaved || !bWritten || !out.Finish() ||
+        !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out))
         return Failed(kSaveFailed);
     ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
               EscapedName(strOutput).c_str());

@@ -230,7 +230,9 @@ XMLWriter::~XMLWriter() {
 
 bool XMLWriter::Close() {
     if (!IsOpen()) return false;
-    FlushBuffer();
+    // The rest goes out at once: nothing is left to format while it is written.
+    const size_t nUsed = BytesBuffered();
+    if (nUsed > 0 && !m_bFailed && !WriteOut(m_pBuf.get(), nUsed)) m_bFailed = true;
     bool bOk = !m_bFailed;
     if (m_pFile) {
         wxLogNull noLog;
@@ -568,9 +570,13 @@ void XMLWriter::PutEscaped(const char* sz) {
 }
 
 void XMLWriter::FlushBuffer() {
-    if (!IsOpen()) return;
-    const size_t nUsed = static_cast<size_t>(m_pPos - m_pBuf.get());
-    if (nUsed == 0) return;
-    if (!m_bFailed && !WriteOut(m_pBuf.get(), nUsed)) m_bFailed = true;
+    const size_t nUsed = BytesBuffered();
+    if (nUsed == 0 || !IsOpen()) return;
+    if (!m_bFailed) {
+        const bool bOk = m_pSink ? m_pSink->WriteFull(m_pBuf, nUsed, kBufferSize)
+                                 : WriteOut(m_pBuf.get(), nUsed);
+        if (!bOk) m_bFailed = true;
+    }
     m_pPos = m_pBuf.get();
+    m_pEnd = m_pPos + kBufferSize;
 }

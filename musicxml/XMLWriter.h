@@ -21,6 +21,13 @@ public:
     virtual ~XMLSink() = default;
     // All n bytes, or false.
     virtual bool Write(const char* p, size_t n) = 0;
+    // The writer's buffer of nSize bytes, full up to nUsed, in the middle of the output. A sink
+    // may keep it and leave another buffer of nSize bytes in its place for the writer to fill
+    // meanwhile; by default the bytes are written at once.
+    virtual bool WriteFull(std::unique_ptr<char[]>& pBuf, size_t nUsed, size_t nSize) {
+        static_cast<void>(nSize);
+        return Write(pBuf.get(), nUsed);
+    }
 };
 
 class XMLWriter {
@@ -142,7 +149,9 @@ private:
     void Put(const char* p, size_t n);
     void PutEscaped(const wchar_t* p, size_t n);
     void PutEscaped(const char* sz);
+    // Empties the buffer in the middle of the output; the sink may give back another one.
     void FlushBuffer();
+    size_t BytesBuffered() const { return m_pBuf ? static_cast<size_t>(m_pPos - m_pBuf.get()) : 0; }
 
     void Begin();
     bool WriteOut(const char* p, size_t n);

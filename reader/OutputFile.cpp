@@ -234,9 +234,15 @@ bool COutputFile::Create(const wxString& strPath) {
 
 bool COutputFile::Write(const void* p, size_t n) {
     if (m_bFailed || m_fd < 0) return false;
-    if (WriteAll(m_fd, p, n)) return true;
-    Fail("write", errno);
+    const int nErr = WriteUnreported(p, n);
+    if (nErr == 0) return true;
+    Fail("write", nErr);
     return false;
+}
+
+int COutputFile::WriteUnreported(const void* p, size_t n) const {
+    if (m_fd < 0) return EBADF;
+    return WriteAll(m_fd, p, n) ? 0 : errno;
 }
 
 bool COutputFile::Finish() {

@@ -25,6 +25,11 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Writes all n bytes. After the first failure nothing more is written.
     bool Write(const void* p, size_t n);
+    // Writes all n bytes and reports nothing: 0, or the error for FailWrite. It touches only the
+    // descriptor, so another thread may call it while this one waits for it.
+    int WriteUnreported(const void* p, size_t n) const;
+    // Reports a failed write as Write does (once) and fails the file.
+    void FailWrite(int nErr) { Fail("write", nErr); }
     bool Failed() const { return m_bFailed; }
     // Ends the writing; false after any failure. Nothing more is written.
     bool Finish();
