@@ -87,13 +87,15 @@ Bytes ZlibWithZeros(const Bytes& score, int64_t nZeros) {
 }
 
 // A score with one long run of notes: its output is large, its input small.
-Bytes LongScore(int nNotes) {
+Bytes LongScore(int nNotes, int nStaves = 1) {
     sb::Score score(sb::V200);
-    sb::Staff& staff = score.AddStaff("Long");
-    staff.Clef(0).Time(4, 2);
-    for (int i = 0; i < nNotes; ++i) {
-        staff.Note(sb::Note::Quarter(static_cast<int8_t>(i % 9 - 4)));
-        if (i % 4 == 3) staff.Bar();
+    for (int k = 0; k < nStaves; ++k) {
+        sb::Staff& staff = score.AddStaff("Long");
+        staff.Clef(0).Time(4, 2);
+        for (int i = 0; i < nNotes; ++i) {
+            staff.Note(sb::Note::Quarter(static_cast<int8_t>(i % 9 - 4)));
+            if (i % 4 == 3) staff.Bar();
+        }
     }
     return score.Build();
 }
@@ -939,15 +941,22 @@ TEST_F(Robustness, OutputsHaveTheModeOfNewFiles) {
 TEST_F(Robustness, FailedWritesKeepOlderOutputsAndGoOn) {
     const Bytes logHeavy = LogHeavyScore(3000);
     const Bytes xmlHeavy = LongScore(3000);
+    const Bytes xmlHuge = LongScore(24000, 2);
     const Bytes small = seeds::Song(sb::V200).Build();
     const ts::Conversion logHeavyAlone = ts::Convert(logHeavy, true);
     const ts::Conversion xmlHeavyAlone = ts::Convert(xmlHeavy, true);
+    const ts::Conversion xmlHugeAlone = ts::Convert(xmlHuge, true);
     const ts::Conversion smallAlone = ts::Convert(small, true);
     // Each limit lets the small score's outputs and one output of the big score through.
     const size_t nLogLimit = std::max(smallAlone.strXml.size(), logHeavyAlone.strXml.size()) + 4096;
     const size_t nXmlLimit = std::max(smallAlone.strXml.size(), xmlHeavyAlone.strLog.size()) + 4096;
     ASSERT_GT(logHeavyAlone.strLog.size(), nLogLimit + 4096);
     ASSERT_GT(xmlHeavyAlone.strXml.size(), nXmlLimit + 4096);
+    // Past the first megabytes of MusicXML and before its last one: in a write made while the
+    // score is still being formatted.
+    const size_t nLateLimit = size_t{4} << 20;
+    ASSERT_GT(xmlHugeAlone.strXml.size(), nLateLimit + (size_t{1} << 20));
+    ASSERT_LT(xmlHugeAlone.strLog.size(), nLateLimit);
 
     const struct {
         const char* szWhat;
@@ -959,73 +968,90 @@ TEST_F(Robustness, FailedWritesKeepOlderOutputsAndGoOn) {
          "can't write file 'big.txt' (error 27: File too large)\n"},
         {"MusicXML past the file-size limit", xmlHeavy, nXmlLimit,
          "can't write file 'big.xml' (error 27: File too large)\n"},
+        {"MusicXML past the file-size limit after some megabytes", xmlHuge, nLateLimit,
+         "can't write file 'big.xml' (error 27: File too large)\n"},
         {"MusicXML name taken by a folder", small, RLIM_INFINITY,
          "can't create file 'big.xml' (error 21: Is a directory)\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.szWhat);
-        ts::TempDir dir;
-        ts::WriteFile(dir.File("big.nwc"), c.bytes);
-        ts::WriteFile(dir.File("small.nwc"), small);
-        ts::WriteFile(dir.File("big.txt"), std::string("older log\n"));
-        const bool bFolder = c.nLimit == RLIM_INFINITY;
-        if (bFolder)
-            ASSERT_EQ(mkdir(dir.File("big.xml").c_str(), 0755), 0);
-        else
-            ts::WriteFile(dir.File("big.xml"), std::string("<older/>\n"));
-        RunOptions opt;
-        opt.nFileLimit = c.nLimit;
-        const Measured m = RunMeasured({"-l", "big.nwc", "small.nwc"}, dir.Path(), opt);
-        EXPECT_EQ(m.nStatus, 0);
-        EXPECT_EQ(m.strErr, c.strMessage + "big.nwc : conversion failed.\n"
-                                           "small.nwc : conversion saved to small.xml.\n");
-        EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
-        if (!bFolder) {
-            EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), "<older/>\n");
+    // With two jobs, each conversion's messages are collected apart and shown in input order.
+    for (const auto& c : cases)
+        for (const char* szJobs : {"1", "2"}) {
+            SCOPED_TRACE(std::string(c.szWhat) + ", jobs: " + szJobs);
+            ts::TempDir dir;
+            ts::WriteFile(dir.File("big.nwc"), c.bytes);
+            ts::WriteFile(dir.File("small.nwc"), small);
+            ts::WriteFile(dir.File("big.txt"), std::string("older log\n"));
+            const bool bFolder = c.nLimit == RLIM_INFINITY;
+            if (bFolder)
+                ASSERT_EQ(mkdir(dir.File("big.xml").c_str(), 0755), 0);
+            else
+                ts::WriteFile(dir.File("big.xml"), std::string("<older/>\n"));
+            RunOptions opt;
+            opt.nFileLimit = c.nLimit;
+            const Measured m =
+                RunMeasured({"-j", szJobs, "-l", "big.nwc", "small.nwc"}, dir.Path(), opt);
+            EXPECT_EQ(m.nStatus, 0);
+            EXPECT_EQ(m.strErr, c.strMessage + "big.nwc : conversion failed.\n"
+                                               "small.nwc : conversion saved to small.xml.\n");
+            EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
+            if (!bFolder) {
+                EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), "<older/>\n");
+            }
+            EXPECT_EQ(ts::ListDir(dir.Path()),
+                      (std::vector<std::string>{"big.nwc", "big.txt", "big.xml", "small.nwc",
+                                                "small.txt", "small.xml"}));
+            EXPECT_EQ(ts::ReadFile(dir.File("small.xml")), smallAlone.strXml);
         }
-        EXPECT_EQ(ts::ListDir(dir.Path()),
-                  (std::vector<std::string>{"big.nwc", "big.txt", "big.xml", "small.nwc",
-                                            "small.txt", "small.xml"}));
-        EXPECT_EQ(ts::ReadFile(dir.File("small.xml")), smallAlone.strXml);
-    }
 }
 
 // A file system that fills up: as under the file-size limit. It needs a small file system of its
 // own, which only root can mount.
 TEST_F(Robustness, FullFileSystemKeepsOlderOutputs) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-    ts::TempDir dir;
-    if (mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
-        GTEST_SKIP() << "can't mount a small file system: " << std::strerror(errno);
-    struct Unmount {
-        std::string strPath;
-        ~Unmount() { umount2(strPath.c_str(), MNT_DETACH); }
-    } unmount{dir.Path()};
+    const struct {
+        const char* szWhat;
+        const char* szSize;
+        Bytes big;
+        const char* szFailed; // the output that finds the file system full
+    } cases[] = {
+        {"full while the log is written", "256k", sb::Compress(LongScore(6000)), "big.txt"},
+        // After the log (3.5 MB), past the MusicXML's first megabytes and before its last.
+        {"full in the middle of the MusicXML", "6m", sb::Compress(LongScore(24000, 2)), "big.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        ts::TempDir dir;
+        const std::string strOptions = std::string("size=") + c.szSize + ",mode=0755";
+        if (mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, strOptions.c_str()) != 0)
+            GTEST_SKIP() << "can't mount a small file system: " << std::strerror(errno);
+        struct Unmount {
+            std::string strPath;
+            ~Unmount() { umount2(strPath.c_str(), MNT_DETACH); }
+        } unmount{dir.Path()};
 
-    const Bytes big = sb::Compress(LongScore(6000));
-    ts::WriteFile(dir.File("big.nwc"), big);
-    ts::WriteFile(dir.File("small.nwc"), seeds::Song(sb::V200).Build());
-    ts::WriteFile(dir.File("big.txt"), std::string("older log\n"));
-    ts::WriteFile(dir.File("big.xml"), std::string("<older/>\n"));
-    struct statvfs before;
-    ASSERT_EQ(statvfs(dir.Path().c_str(), &before), 0);
-    const Measured m = RunMeasured({"-l", "big.nwc", "small.nwc"}, dir.Path());
-    EXPECT_EQ(m.nStatus, 0);
-    EXPECT_NE(m.strErr.find("(error 28: No space left on device)\nbig.nwc : conversion failed.\n"),
-              std::string::npos)
-        << m.strErr;
-    EXPECT_EQ(std::count(m.strErr.begin(), m.strErr.end(), '\n'), 3) << m.strErr;
-    EXPECT_TRUE(EndsWith(m.strErr, "small.nwc : conversion saved to small.xml.\n")) << m.strErr;
-    EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
-    EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), "<older/>\n");
-    EXPECT_EQ(ts::ListDir(dir.Path()),
-              (std::vector<std::string>{"big.nwc", "big.txt", "big.xml", "small.nwc", "small.txt",
-                                        "small.xml"}));
-    // Only the small outputs took space: the big ones' temporary files are gone.
-    for (const char* szName : {"small.xml", "small.txt"}) unlink(dir.File(szName).c_str());
-    struct statvfs after;
-    ASSERT_EQ(statvfs(dir.Path().c_str(), &after), 0);
-    EXPECT_EQ(after.f_bfree, before.f_bfree);
+        ts::WriteFile(dir.File("big.nwc"), c.big);
+        ts::WriteFile(dir.File("small.nwc"), seeds::Song(sb::V200).Build());
+        ts::WriteFile(dir.File("big.txt"), std::string("older log\n"));
+        ts::WriteFile(dir.File("big.xml"), std::string("<older/>\n"));
+        struct statvfs before;
+        ASSERT_EQ(statvfs(dir.Path().c_str(), &before), 0);
+        const Measured m = RunMeasured({"-l", "big.nwc", "small.nwc"}, dir.Path());
+        EXPECT_EQ(m.nStatus, 0);
+        EXPECT_EQ(m.strErr, std::string("can't write file '") + c.szFailed +
+                                "' (error 28: No space left on device)\n"
+                                "big.nwc : conversion failed.\n"
+                                "small.nwc : conversion saved to small.xml.\n");
+        EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
+        EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), "<older/>\n");
+        EXPECT_EQ(ts::ListDir(dir.Path()),
+                  (std::vector<std::string>{"big.nwc", "big.txt", "big.xml", "small.nwc",
+                                            "small.txt", "small.xml"}));
+        // Only the small outputs took space: the big ones' temporary files are gone.
+        for (const char* szName : {"small.xml", "small.txt"}) unlink(dir.File(szName).c_str());
+        struct statvfs after;
+        ASSERT_EQ(statvfs(dir.Path().c_str(), &after), 0);
+        EXPECT_EQ(after.f_bfree, before.f_bfree);
+    }
 }
 
 // Runs of the program that start at once on one input all save it, and the output never goes

@@ -1,0 +1,142 @@
+// The MusicXML's sink into its output file: an output larger than the writer's buffer is written
+// by a thread of the sink while the writer goes on, a small one without a thread, both byte for
+// byte as the writer made them; a failed write of the thread is reported once, on the thread
+// that converts, where a batch job collects its messages.
+
+#include "app/OutputFileSink.h"
+#include "TestSupport.h"
+#include "musicxml/XMLWriter.h"
+#include "reader/LogFile.h"
+#include "reader/OutputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+
+namespace {
+
+class StringSink : public XMLSink {
+public:
+    bool Write(const char* p, size_t n) override {
+        str.append(p, n);
+        return true;
+    }
+    std::string str;
+};
+
+// A document of about 16 bytes per element, in one writer.
+void WriteElements(XMLWriter& w, int nElements) {
+    w.StartElement("score");
+    for (int i = 0; i < nElements; ++i) w.IntElement("n", i);
+    w.EndElement();
+}
+
+// Threads of this process now.
+size_t ThreadCount() {
+    return ts::ListDir("/proc/self/task").size();
+}
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+TEST(OutputFileSink, LargeOutputsGoThroughAThreadSmallOnesWithout) {
+    const struct {
+        const char* szWhat;
+        int nElements;
+        bool bThread;
+    } cases[] = {
+        {"half a buffer", 30000, false},
+        {"a little less than one buffer", 81400, false},
+        {"a little more than one buffer", 81600, true},
+        {"many buffers", 600000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        StringSink expected;
+        {
+            XMLWriter w(expected);
+            WriteElements(w, c.nElements);
+            ASSERT_TRUE(w.Close());
+        }
+        ASSERT_EQ(expected.str.size() > kMiB, c.bThread) << expected.str.size();
+
+        ts::TempDir dir;
+        const size_t nBefore = ThreadCount();
+        {
+            COutputFile out;
+            ASSERT_TRUE(out.Create(wxString::FromUTF8(dir.File("out.xml").c_str())));
+            OutputFileSink sink(out);
+            XMLWriter w(sink);
+            WriteElements(w, c.nElements);
+            EXPECT_EQ(ThreadCount(), nBefore + (c.bThread ? 1 : 0));
+            ASSERT_TRUE(w.Close());
+            ASSERT_TRUE(sink.Finish());
+            EXPECT_EQ(ThreadCount(), nBefore);
+            ASSERT_TRUE(out.Finish());
+            ASSERT_TRUE(out.Commit());
+        }
+        EXPECT_EQ(ts::ReadFile(dir.File("out.xml")), expected.str);
+    }
+}
+
+// A file-size limit on this process for a while, with the signal for it ignored as the program
+// ignores it: writes past the limit fail with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t nBytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim = {nBytes, m_old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler;
+};
+
+TEST(OutputFileSink, FailedWriteOfTheThreadIsReportedOnceWhereTheConversionReports) {
+    const struct {
+        const char* szWhat;
+        bool bDestroyedEarly; // the conversion ends without waiting, as an exception ends it
+    } cases[] = {
+        {"waited for", false},
+        {"destroyed before it was waited for", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        ts::TempDir dir;
+        const std::string strPath = dir.File("out.xml");
+        std::string strErr;
+        {
+            COutputFile out;
+            ASSERT_TRUE(out.Create(wxString::FromUTF8(strPath.c_str())));
+            FileSizeLimit limit(5 * kMiB / 2);
+            SetErrBuffer(&strErr);
+            {
+                OutputFileSink sink(out);
+                XMLWriter w(sink);
+                WriteElements(w, 600000);
+                if (!c.bDestroyedEarly) {
+                    EXPECT_FALSE(w.Close());
+                    EXPECT_FALSE(sink.Finish());
+                }
+            }
+            SetErrBuffer(nullptr);
+            EXPECT_FALSE(out.Finish());
+            EXPECT_FALSE(out.Commit());
+        }
+        EXPECT_EQ(strErr, "can't write file '" + strPath + "' (error 27: File too large)\n");
+        EXPECT_EQ(ts::ListDir(dir.Path()), std::vector<std::string>());
+    }
+}
+
+} // namespace
