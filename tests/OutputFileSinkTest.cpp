@@ -70,10 +70,15 @@ TEST(OutputFileSink, LargeOutputsGoThroughAThreadSmallOnesWithout) {
             OutputFileSink sink(out);
             XMLWriter w(sink);
             WriteElements(w, c.nElements);
-            EXPECT_EQ(ThreadCount(), nBefore + (c.bThread ? 1 : 0));
+            const size_t nWriting = ThreadCount();
             ASSERT_TRUE(w.Close());
             ASSERT_TRUE(sink.Finish());
-            EXPECT_EQ(ThreadCount(), nBefore);
+            // Compared with the count after it: a sanitizer starts a thread of its own with the
+            // first one the program starts.
+            if (c.bThread)
+                EXPECT_EQ(nWriting, ThreadCount() + 1);
+            else
+                EXPECT_EQ(nWriting, nBefore);
             ASSERT_TRUE(out.Finish());
             ASSERT_TRUE(out.Commit());
         }

@@ -1398,8 +1398,8 @@ TEST(EscapedName, ShowsControlCharactersEscaped) {
 // well inside a 1 GiB address space. Under tighter limits it runs out of memory instead: that,
 // too, is one failed conversion, and the next input converts.
 TEST_F(Robustness, MemoryBoundedUnderAddressSpaceLimits) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
 #endif
     const seeds::Flood flood = seeds::TextFlood(256);
     const Bytes flooding = sb::Container(ZlibOfRun(flood.prefix, flood.staff, flood.nStaves));
