@@ -617,8 +617,8 @@ struct HostileCase {
     Bytes bytes;
 };
 
-// Under the address sanitizer the program runs several times slower; time bounds allow for it.
-#if defined(__SANITIZE_ADDRESS__)
+// Under a sanitizer the program runs several times slower; time bounds allow for it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double kSlowdown = 3;
 #else
 constexpr double kSlowdown = 1;
