@@ -2,8 +2,20 @@
 
 #include "reader/OutputFile.h"
 
+#include <sched.h>
+
 #include <new>
 #include <system_error>
+
+namespace {
+
+// Where the program may use one CPU only, a thread would only take turns with the formatter.
+bool SeveralCpus() {
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
+}
+
+} // namespace
 
 OutputFileSink::~OutputFileSink() {
     Stop();
@@ -33,7 +45,7 @@ bool OutputFileSink::WriteFull(std::unique_ptr<char[]>& pBuf, size_t nUsed, size
 }
 
 bool OutputFileSink::Finish() {
-    const bool bOk = Wait();
+    const bool bOk = Wait() && !m_out.Failed();
     Stop();
     return bOk;
 }
@@ -41,7 +53,7 @@ bool OutputFileSink::Finish() {
 bool OutputFileSink::Start(size_t nSize) {
     if (m_bNoThread || m_out.Failed()) return false;
     // Short of memory or of threads, the conversion goes on as without them.
-    m_pHeld.reset(new (std::nothrow) char[nSize]);
+    if (SeveralCpus()) m_pHeld.reset(new (std::nothrow) char[nSize]);
     if (m_pHeld) {
         try {
             m_thread = std::thread(&OutputFileSink::Run, this);

@@ -2,9 +2,10 @@
 // The MusicXML's way into its output file. An output that fits into the writer's buffer is
 // written at its end, as it comes. Once the buffer fills up, a thread of this sink writes each
 // full buffer while the writer fills a second one, so that copying the bytes into the page cache
-// overlaps the formatting; the two buffers change hands, the bytes are never copied. A failed
-// write of the thread is reported on the converting thread (where this conversion's messages
-// go, in their order), at the next hand-over or at the end, and nothing is written after it.
+// overlaps the formatting (where the program may use more than one CPU); the two buffers change
+// hands, the bytes are never copied. A failed write of the thread is reported on the converting
+// thread (where this conversion's messages go, in their order), at the next hand-over or at the
+// end, and nothing is written after it.
 
 #include "musicxml/XMLWriter.h"
 

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -41,16 +43,47 @@ size_t ThreadCount() {
 
 constexpr size_t kMiB = size_t{1} << 20;
 
+// Lets this thread, and the threads it starts, run on one CPU only for a while.
+class OneCpu {
+public:
+    OneCpu() {
+        sched_getaffinity(0, sizeof m_old, &m_old);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int i = 0; i < CPU_SETSIZE; ++i) {
+            if (!CPU_ISSET(i, &m_old)) continue;
+            CPU_SET(i, &one);
+            break;
+        }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCpu() { sched_setaffinity(0, sizeof m_old, &m_old); }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+
+private:
+    cpu_set_t m_old;
+};
+
+bool SeveralCpus() {
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
+}
+
 TEST(OutputFileSink, LargeOutputsGoThroughAThreadSmallOnesWithout) {
+    if (!SeveralCpus()) GTEST_SKIP() << "a thread is started only where there are two CPUs";
     const struct {
         const char* szWhat;
         int nElements;
+        bool bOneCpu;
         bool bThread;
     } cases[] = {
-        {"half a buffer", 30000, false},
-        {"a little less than one buffer", 81400, false},
-        {"a little more than one buffer", 81600, true},
-        {"many buffers", 600000, true},
+        {"half a buffer", 30000, false, false},
+        {"a little less than one buffer", 81400, false, false},
+        {"a little more than one buffer", 81600, false, true},
+        {"many buffers", 600000, false, true},
+        // where it could only take turns with the formatter
+        {"many buffers, one CPU", 600000, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szWhat);
@@ -60,8 +93,10 @@ TEST(OutputFileSink, LargeOutputsGoThroughAThreadSmallOnesWithout) {
             WriteElements(w, c.nElements);
             ASSERT_TRUE(w.Close());
         }
-        ASSERT_EQ(expected.str.size() > kMiB, c.bThread) << expected.str.size();
+        ASSERT_EQ(expected.str.size() > kMiB, c.nElements > 81400) << expected.str.size();
 
+        std::optional<OneCpu> oneCpu;
+        if (c.bOneCpu) oneCpu.emplace();
         ts::TempDir dir;
         const size_t nBefore = ThreadCount();
         {
