@@ -1177,6 +1177,11 @@ TEST_F(Robustness, StoppedParallelRunLeavesNoTemporaryOutputs) {
     const Bytes song = seeds::Song(sb::V200).Build();
     ts::TempDir dir;
     std::vector<std::string> vecArgs = {"--log", "-j", "8", "-o", "out"};
+    // Large outputs too, whose writes go on beside their formatting when the signal comes.
+    for (const char* szName : {"large1.nwc", "large2.nwc"}) {
+        ts::WriteFile(dir.File(szName), LongScore(24000, 2));
+        vecArgs.push_back(szName);
+    }
     for (int i = 0; i < 300; ++i) {
         const std::string strName = "s" + std::to_string(i) + ".nwc";
         ts::WriteFile(dir.File(strName), song);
