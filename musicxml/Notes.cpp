@@ -41,6 +41,11 @@ const std::array<std::string, 7> kPitchLines = [] {
     return lines;
 }();
 
+const std::array<std::string, 7> kDisplayStepLines = MakeLines("display-step", kStepLetters);
+// By a hyphen before the syllable (2) and one before the next (1).
+const std::array<std::string, 4> kSyllabicLines =
+    MakeLines("syllabic", std::array<const char*, 4>{"single", "begin", "end", "middle"});
+
 XMLWriter::Name LineOf(const std::string& str) {
     return XMLWriter::Name(str.data(), str.size());
 }
@@ -64,53 +69,62 @@ bool StartsWithHyphen(const CSyllable& str) {
     return nBegin < nEnd && str.data()[nBegin] == L'-';
 }
 
+// The fixed parts of a note, from its start to its notations, are written as one run of lines.
+// The longest: note, grace, chord, pitch with step, alter and octave, duration, tie, voice, type,
+// two dots, accidental, time modification, stem and beam take 409 bytes.
+constexpr size_t kNoteHeadRoom = 512;
+// A rest's head: note, chord, rest with its display step and octave, duration, voice, type, dots.
+constexpr size_t kRestHeadRoom = 256;
+// A lyric up to its text: the start tag with its number, and the syllabic line.
+constexpr size_t kLyricHeadRoom = 64;
+
 // note/type and note/dot, for notes and rests alike.
-template <class T> void WriteTypeAndDots(XMLWriter& w, const T& value) {
-    w.Elements(LineOf(kTypeLines[DurationCode(value)]));
+template <class T> void WriteTypeAndDots(XMLWriter::Run& run, const T& value) {
+    run.Lines(LineOf(kTypeLines[DurationCode(value)]));
     if (HasDoubleDot(value))
-        w.Elements("<dot/>\n<dot/>\n");
+        run.Lines("<dot/>\n<dot/>\n");
     else if (HasDot(value))
-        w.Elements("<dot/>\n");
+        run.Lines("<dot/>\n");
 }
 
 // note/tie: the sound of a tie; its drawing is notations/tied.
-void WriteTie(XMLWriter& w, const CNoteObj& note) {
-    if (!IsTieEnd(note) && !IsTieStart(note)) return;
-    w.StartElement("tie");
-    w.Attribute("type", IsTieEnd(note) ? "stop" : "start");
-    w.EndElement();
+void WriteTie(XMLWriter::Run& run, const CNoteObj& note) {
+    if (IsTieEnd(note))
+        run.Lines("<tie type=\"stop\"/>\n");
+    else if (IsTieStart(note))
+        run.Lines("<tie type=\"start\"/>\n");
 }
 
 // note/accidental: only the accidental the note itself shows.
-void WriteAccidental(XMLWriter& w, const CNoteObj& note) {
+void WriteAccidental(XMLWriter::Run& run, const CNoteObj& note) {
     const int nAccidental = AccidentalCode(note);
     if (nAccidental < static_cast<int>(kAccidentalLines.size()))
-        w.Elements(LineOf(kAccidentalLines[nAccidental]));
+        run.Lines(LineOf(kAccidentalLines[nAccidental]));
 }
 
 // note/time-modification: triplets are the only tuplets.
-void WriteTimeModification(XMLWriter& w, const CNoteObj& note) {
+void WriteTimeModification(XMLWriter::Run& run, const CNoteObj& note) {
     if (TripletCode(note) == 0) return;
-    w.Elements("<time-modification>\n<actual-notes>3</actual-notes>\n"
-               "<normal-notes>2</normal-notes>\n</time-modification>\n");
+    run.Lines("<time-modification>\n<actual-notes>3</actual-notes>\n"
+              "<normal-notes>2</normal-notes>\n</time-modification>\n");
 }
 
 // note/stem, when the note sets one.
-void WriteStem(XMLWriter& w, const CNoteObj& note) {
+void WriteStem(XMLWriter::Run& run, const CNoteObj& note) {
     switch (StemCode(note)) {
-    case 1: w.Elements("<stem>up</stem>\n"); break;
-    case 2: w.Elements("<stem>down</stem>\n"); break;
+    case 1: run.Lines("<stem>up</stem>\n"); break;
+    case 2: run.Lines("<stem>down</stem>\n"); break;
     }
 }
 
 // note/beam
-void WriteBeam(XMLWriter& w, const CNoteObj& note) {
+void WriteBeam(XMLWriter::Run& run, const CNoteObj& note) {
     const int nBeam = BeamCode(note);
     if (nBeam == 0) return;
     static constexpr std::array<XMLWriter::Name, 4> kBeamLines = {
         "", "<beam number=\"1\">begin</beam>\n", "<beam number=\"1\">end</beam>\n",
         "<beam number=\"1\">continue</beam>\n"};
-    w.Elements(kBeamLines[nBeam]);
+    run.Lines(kBeamLines[nBeam]);
 }
 
 // notations/tied
@@ -244,34 +258,36 @@ void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, boo
 // leaves beam, slur, tuplet and the waiting marks to the chord's first note.
 void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, LyricCursor& lyrics,
                          bool bInChord) {
-    w.StartElement("note");
-    if (IsGrace(note)) w.EmptyElement("grace");
-    if (bInChord) w.EmptyElement("chord");
-    WritePitch(w, note);
-    if (!IsGrace(note)) w.IntElement("duration", GetDuration(note, nDivisions));
-    WriteTie(w, note);
-    if (nVoice != 0) w.IntElement("voice", nVoice);
-    WriteTypeAndDots(w, note);
-    WriteAccidental(w, note);
-    WriteTimeModification(w, note);
-    WriteStem(w, note);
-    if (!bInChord) WriteBeam(w, note);
+    {
+        XMLWriter::Run run(w, kNoteHeadRoom);
+        run.Lines("<note>\n");
+        if (IsGrace(note)) run.Lines("<grace/>\n");
+        if (bInChord) run.Lines("<chord/>\n");
+        WritePitch(run, note);
+        if (!IsGrace(note)) run.IntElement("duration", GetDuration(note, nDivisions));
+        WriteTie(run, note);
+        if (nVoice != 0) run.IntElement("voice", nVoice);
+        WriteTypeAndDots(run, note);
+        WriteAccidental(run, note);
+        WriteTimeModification(run, note);
+        WriteStem(run, note);
+        if (!bInChord) WriteBeam(run, note);
+    }
     WriteNotations(w, note, bInChord);
     if (lyrics.HasLines() && TakesSyllable(note)) WriteLyrics(w, lyrics);
-    w.EndElement();
+    w.Elements("</note>\n");
 }
 
 // note/pitch, with the alteration in force.
-void XMLSaver::WritePitch(XMLWriter& w, const CNoteObj& note) {
+void XMLSaver::WritePitch(XMLWriter::Run& run, const CNoteObj& note) {
     char cStep;
     int nAlter;
     int nOctave;
     GetPitch(note, cStep, nAlter, nOctave);
-    // The pitch opens and closes with fixed lines too: nothing inside it can fail half-way.
-    w.Elements(LineOf(kPitchLines[cStep - 'A']));
-    if (nAlter != 0) w.IntElement("alter", nAlter);
-    w.IntElement("octave", nOctave);
-    w.Elements("</pitch>\n");
+    run.Lines(LineOf(kPitchLines[cStep - 'A']));
+    if (nAlter != 0) run.IntElement("alter", nAlter);
+    run.IntElement("octave", nOctave);
+    run.Lines("</pitch>\n");
 }
 
 // note/notations: tie, slur, tuplet, articulations with a waiting breath mark, and a waiting
@@ -323,20 +339,17 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
             size_t nBegin, nEnd;
             TrimBounds(strThis, nBegin, nEnd);
             const bool bHyphen = nBegin < nEnd && strThis.data()[nBegin] == L'-';
-            const char* szSyllabic;
-            if (bHyphen) {
-                // The hyphen only says that the syllable continues a word.
-                szSyllabic = bNextHyphen ? "middle" : "end";
-                ++nBegin;
-            } else {
-                szSyllabic = bNextHyphen ? "begin" : "single";
+            // The hyphen only says that the syllable continues a word.
+            if (bHyphen) ++nBegin;
+            {
+                XMLWriter::Run run(w, kLyricHeadRoom);
+                run.Lines("<lyric number=\"");
+                run.Int(nNumber);
+                run.Lines("\">\n");
+                run.Lines(LineOf(kSyllabicLines[(bHyphen ? 2 : 0) + (bNextHyphen ? 1 : 0)]));
             }
-
-            w.StartElement("lyric");
-            w.IntAttribute("number", nNumber);
-            w.TextElement("syllabic", szSyllabic);
             w.TextElement("text", strThis.data() + nBegin, nEnd - nBegin);
-            w.EndElement();
+            w.Elements("</lyric>\n");
         }
         ++nNumber;
     }
@@ -345,28 +358,30 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
 
 // measure/note with a rest.
 void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, bool bInChord) {
-    w.StartElement("note");
-    if (bInChord) w.EmptyElement("chord");
     char cStep;
     int nOctave;
     bool bOffPlace;
     GetRestDisplay(rest, cStep, nOctave, bOffPlace);
-    if (bOffPlace) {
-        const char szStep[2] = {cStep, '\0'};
-        w.StartElement("rest");
-        w.TextElement("display-step", szStep);
-        w.IntElement("display-octave", nOctave);
-        w.EndElement();
-    } else {
-        w.EmptyElement("rest");
+    {
+        XMLWriter::Run run(w, kRestHeadRoom);
+        run.Lines("<note>\n");
+        if (bInChord) run.Lines("<chord/>\n");
+        if (bOffPlace) {
+            run.Lines("<rest>\n");
+            run.Lines(LineOf(kDisplayStepLines[cStep - 'A']));
+            run.IntElement("display-octave", nOctave);
+            run.Lines("</rest>\n");
+        } else {
+            run.Lines("<rest/>\n");
+        }
+        run.IntElement("duration", GetDuration(rest, nDivisions));
+        if (nVoice != 0) run.IntElement("voice", nVoice);
+        WriteTypeAndDots(run, rest);
     }
-    w.IntElement("duration", GetDuration(rest, nDivisions));
-    if (nVoice != 0) w.IntElement("voice", nVoice);
-    WriteTypeAndDots(w, rest);
     if (TakesFermata(bInChord)) {
         w.StartElement("notations");
         WriteFermata(w);
         w.EndElement();
     }
-    w.EndElement();
+    w.Elements("</note>\n");
 }

@@ -5,6 +5,7 @@
 #include "musicxml/LyricCursor.h"
 #include "musicxml/MeasureClock.h"
 #include "musicxml/PitchState.h"
+#include "musicxml/XMLWriter.h"
 
 #include <wx/string.h>
 
@@ -14,8 +15,6 @@
 
 class CNWCFile;
 class CStaff;
-class XMLSink;
-class XMLWriter;
 
 class XMLSaver {
 public:
@@ -120,7 +119,7 @@ private:
     void WriteStaffRestChord(XMLWriter& w, StaffPass& pass, const CRestCMObj& chord, size_t nIndex);
 
     // The parts of a note that use the writer's state.
-    void WritePitch(XMLWriter& w, const CNoteObj& note);
+    void WritePitch(XMLWriter::Run& run, const CNoteObj& note);
     void WriteNotations(XMLWriter& w, const CNoteObj& note, bool bInChord);
     void WriteSlur(XMLWriter& w, const CNoteObj& note, int nSlur);
     void WriteLyrics(XMLWriter& w, LyricCursor& lyrics);

@@ -1,5 +1,6 @@
 #include "musicxml/XMLWriter.h"
 
+#include "musicxml/OutputBytes.h"
 #include "musicxml/ReplacingFile.h"
 
 #include <wx/file.h>
@@ -9,6 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+using OutputBytes::CopyShort;
+using OutputBytes::CopyUpTo32;
+using OutputBytes::kMaxIntChars;
+using OutputBytes::PutIntAt;
 
 namespace {
 
@@ -73,97 +79,9 @@ inline char* PutCodePoint(char* d, uint32_t c) {
     return d;
 }
 
-// Copies a run of at most 32 bytes (names, entities, digits) without a library call.
-// Overlapping fixed-size moves cover every length, reading and writing only [s, s + n) and
-// [d, d + n).
-inline char* CopyUpTo32(char* d, const char* s, size_t n) {
-    if (n >= 16) {
-        char a[16], b[16];
-        std::memcpy(a, s, 16);
-        std::memcpy(b, s + n - 16, 16);
-        std::memcpy(d, a, 16);
-        std::memcpy(d + n - 16, b, 16);
-    } else if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
-    } else if (n > 0) {
-        d[0] = s[0];
-        d[n / 2] = s[n / 2];
-        d[n - 1] = s[n - 1];
-    }
-    return d + n;
-}
-
-// Any run: short ones as above, longer ones through memcpy.
-inline char* CopyShort(char* d, const char* s, size_t n) {
-    if (n > 32) {
-        std::memcpy(d, s, n);
-        return d + n;
-    }
-    return CopyUpTo32(d, s, n);
-}
-
 // A name known to be at most kShortName bytes long, or any name.
 template <bool kShort> inline char* CopyName(char* d, const char* s, size_t n) {
     return kShort ? CopyUpTo32(d, s, n) : CopyShort(d, s, n);
-}
-
-// The longest decimal form of an int.
-constexpr size_t kMaxIntChars = 11;
-
-// "00" to "99": two digits per step.
-constexpr std::array<char, 200> MakeDigitPairs() {
-    std::array<char, 200> a{};
-    for (int i = 0; i < 100; ++i) {
-        a[2 * i] = static_cast<char>('0' + i / 10);
-        a[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return a;
-}
-constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
-
-// Writes the decimal form of n; room for kMaxIntChars bytes.
-inline char* PutIntAt(char* d, int n) {
-    // Unsigned arithmetic keeps the most negative value representable.
-    unsigned u = static_cast<unsigned>(n);
-    if (n < 0) {
-        *d++ = '-';
-        u = 0u - u;
-    }
-    // Most numbers of a score (durations, octaves, voices, numbers of the measures so far) are
-    // short.
-    if (u < 10) {
-        *d++ = static_cast<char>('0' + u);
-        return d;
-    }
-    if (u < 100) {
-        std::memcpy(d, &kDigitPairs[2 * u], 2);
-        return d + 2;
-    }
-    int nDigits = 3;
-    for (unsigned v = u / 1000; v != 0; v /= 10) ++nDigits;
-    char* pEnd = d + nDigits;
-    while (u >= 100) {
-        pEnd -= 2;
-        std::memcpy(pEnd, &kDigitPairs[2 * (u % 100)], 2);
-        u /= 100;
-    }
-    if (u >= 10) {
-        pEnd -= 2;
-        std::memcpy(pEnd, &kDigitPairs[2 * u], 2);
-    } else {
-        *--pEnd = static_cast<char>('0' + u);
-    }
-    return d + nDigits;
 }
 
 // Escapes the NUL-terminated text at p into d, at most kRun bytes of it: true when the text
@@ -189,6 +107,30 @@ template <size_t kRun> inline bool EscapeRun(char*& d, const unsigned char*& p) 
             d = PutEntity(d, nClass);
     }
     return false;
+}
+
+// Escapes the wide characters p[i..nEnd) of a text of n into d, which has room for
+// kMaxBytesPerChar bytes for each; i ends at nEnd, or one past it after a surrogate pair (whose
+// four bytes still fit).
+inline char* EscapeWide(char* d, const wchar_t* p, size_t& i, size_t nEnd, size_t n) {
+    while (i < nEnd) {
+        while (i < nEnd && static_cast<uint32_t>(p[i]) < 0x80 &&
+               kAsciiClass[static_cast<uint32_t>(p[i])] == kPlain)
+            *d++ = static_cast<char>(p[i++]);
+        if (i == nEnd) break;
+        uint32_t c = static_cast<uint32_t>(p[i++]);
+        if (c < 0x80) {
+            d = PutEntity(d, kAsciiClass[c]);
+        } else if (c >= 0xD800 && c <= 0xDBFF && i < n && static_cast<uint32_t>(p[i]) >= 0xDC00 &&
+                   static_cast<uint32_t>(p[i]) <= 0xDFFF) {
+            // A surrogate pair.
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(p[i++]) - 0xDC00);
+            d = PutCodePoint(d, c);
+        } else {
+            d = PutCodePoint(d, c);
+        }
+    }
+    return d;
 }
 
 } // namespace
@@ -435,6 +377,15 @@ void XMLWriter::TextElement(Name name, const wxString& str) {
 }
 
 void XMLWriter::TextElement(Name name, const wchar_t* pText, size_t n) {
+    // A short text (a syllable, most words) with its tags in one go.
+    if (name.size() <= kShortName && n <= kTextRun &&
+        HasRoom(8 + 2 * kShortName + kTextRun * kMaxBytesPerChar)) {
+        char* d = OpenLine<true>(m_pPos, name);
+        size_t i = 0;
+        d = EscapeWide(d, pText, i, n, n);
+        m_pPos = PutEndTag<true>(d, name);
+        return;
+    }
     char* d = Reserve(4 + name.size());
     if (!d) {
         bTagOpen = false;
@@ -534,26 +485,7 @@ void XMLWriter::PutEscaped(const wchar_t* p, size_t n) {
         // bounds checks of its own.
         const size_t nEnd =
             i + std::min(n - i, static_cast<size_t>(m_pEnd - m_pPos) / kMaxBytesPerChar);
-        char* d = m_pPos;
-        while (i < nEnd) {
-            while (i < nEnd && static_cast<uint32_t>(p[i]) < 0x80 &&
-                   kAsciiClass[static_cast<uint32_t>(p[i])] == kPlain)
-                *d++ = static_cast<char>(p[i++]);
-            if (i == nEnd) break;
-            uint32_t c = static_cast<uint32_t>(p[i++]);
-            if (c < 0x80) {
-                d = PutEntity(d, kAsciiClass[c]);
-            } else if (c >= 0xD800 && c <= 0xDBFF && i < n &&
-                       static_cast<uint32_t>(p[i]) >= 0xDC00 &&
-                       static_cast<uint32_t>(p[i]) <= 0xDFFF) {
-                // A surrogate pair (may reach one past the chunk; its four bytes still fit).
-                c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(p[i++]) - 0xDC00);
-                d = PutCodePoint(d, c);
-            } else {
-                d = PutCodePoint(d, c);
-            }
-        }
-        m_pPos = d;
+        m_pPos = EscapeWide(m_pPos, p, i, nEnd, n);
     }
 }
 

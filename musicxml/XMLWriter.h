@@ -3,6 +3,8 @@
 // line, UTF-8 without byte-order mark. Bytes go through one large buffer into a temporary file
 // beside the output, which Close() renames into place only when every write succeeded.
 
+#include "musicxml/OutputBytes.h"
+
 #include <wx/string.h>
 
 #include <cassert>
@@ -74,6 +76,69 @@ public:
         Name* m_pEnd = nullptr;
     };
 
+    // A run of complete lines with one check for room instead of one per element, for runs of
+    // tags whose longest form the caller knows (the head of a note, a lyric). It takes room for
+    // nRoom bytes when made (after the end of a start tag still open) and hands the position back
+    // when it goes; the caller writes at most nRoom bytes through it. The elements it writes are
+    // closed within it: none goes on the stack of open elements. Without output it writes
+    // nothing.
+    class Run {
+    public:
+        Run(XMLWriter& w, size_t nRoom) : m_w(w), m_d(w.Reserve(2 + nRoom)) {
+            if (m_d)
+                m_d = w.FinishStartTag(m_d, true);
+            else
+                w.bTagOpen = false;
+            m_pLimit = m_d ? m_d + nRoom : nullptr;
+        }
+        ~Run() {
+            assert(m_d <= m_pLimit);
+            if (m_d) m_w.m_pPos = m_d;
+        }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        // Whole lines, already escaped ("<stem>up</stem>\n"), from a table.
+        void Lines(Name lines) {
+            if (m_d) m_d = OutputBytes::CopyShort(m_d, lines.c_str(), lines.size());
+        }
+        // The same for a literal: its length is known when the program is compiled.
+        template <size_t N> void Lines(const char (&szLines)[N]) {
+            if (m_d) m_d = Put(m_d, szLines);
+        }
+        // The decimal form of an integer (kMaxIntChars bytes at most).
+        void Int(int nValue) {
+            if (m_d) m_d = OutputBytes::PutIntAt(m_d, nValue);
+        }
+        // "<name>n</name>\n": 5 + 2 * (N - 1) + kMaxIntChars bytes at most.
+        template <size_t N> void IntElement(const char (&szName)[N], int nValue) {
+            if (!m_d) return;
+            char* d = m_d;
+            *d++ = '<';
+            d = Put(d, szName);
+            *d++ = '>';
+            d = OutputBytes::PutIntAt(d, nValue);
+            *d++ = '<';
+            *d++ = '/';
+            d = Put(d, szName);
+            *d++ = '>';
+            *d++ = '\n';
+            m_d = d;
+        }
+
+    private:
+        template <size_t N> static char* Put(char* d, const char (&sz)[N]) {
+            std::memcpy(d, sz, N - 1);
+            return d + N - 1;
+        }
+
+        XMLWriter& m_w;
+        char* m_d;
+        const char* m_pLimit;
+    };
+    // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
+    static constexpr size_t kMaxBytesPerChar = 5;
+
     // Opens the output and writes the XML declaration; IsOpen() tells whether that worked.
     explicit XMLWriter(const wxString& strPath);
     // Writes into a sink; the caller owns it and decides what becomes of its bytes.
@@ -110,8 +175,6 @@ private:
     // Names up to this length take the element functions' short path: no call and no check
     // beyond one for the room of the whole element.
     static constexpr size_t kShortName = 32;
-    // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
-    static constexpr size_t kMaxBytesPerChar = 5;
     static constexpr size_t kBufferSize = size_t{1} << 20;
     // Text is escaped in runs of this many characters, each with room for its longest form.
     static constexpr size_t kTextRun = 64;
