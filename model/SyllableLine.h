@@ -36,7 +36,9 @@ public:
     }
     // Bytes below 0x80, each the character of its code.
     void AppendAscii(const char* p, size_t n) {
-        m_strText.append(p, p + n);
+        // A character at a time: appending a range of another character type would build a
+        // temporary string first.
+        for (size_t i = 0; i < n; ++i) m_strText.push_back(static_cast<unsigned char>(p[i]));
         m_vecEnds.push_back(static_cast<uint32_t>(m_strText.size()));
     }
     // Gives back the room that growing left over, once the line is complete.

@@ -99,12 +99,7 @@ long CInputStream::Read(void* pBuf, size_t n) {
     return static_cast<long>(nDone);
 }
 
-bool CInputStream::ReadBytes(void* pBuf, size_t n) {
-    if (m_nEnd - m_nPos >= n) {
-        std::memcpy(pBuf, m_pBuf.get() + m_nPos, n);
-        m_nPos += n;
-        return true;
-    }
+bool CInputStream::ReadBytesSlow(void* pBuf, size_t n) {
     // Near the end of the buffer: read aside, so that a short read leaves the target as it was.
     std::vector<uint8_t> vecTmp(n);
     if (Read(vecTmp.data(), n) != static_cast<long>(n)) return false;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class CInputStream {
@@ -40,7 +41,27 @@ public:
     }
     // Fixed-width little-endian fields: true only when every byte arrived. On a short read the
     // target keeps its value.
-    bool ReadBytes(void* pBuf, size_t n);
+    bool ReadBytes(void* pBuf, size_t n) {
+        if (m_nEnd - m_nPos >= n) {
+            std::memcpy(pBuf, m_pBuf.get() + m_nPos, n);
+            m_nPos += n;
+            return true;
+        }
+        return ReadBytesSlow(pBuf, n);
+    }
+    // A NUL-terminated string that lies in the buffer with its NUL, without a copy: its bytes
+    // (the NUL left out) and their count n, consumed with the NUL. Null, with nothing consumed,
+    // when the NUL is not in the buffer yet.
+    const uint8_t* ReadBufferedString(size_t& n) {
+        const uint8_t* p = m_pBuf.get() + m_nPos;
+        const uint8_t* pEnd = m_pBuf.get() + m_nEnd;
+        const uint8_t* q = p;
+        while (q < pEnd && *q != 0) ++q;
+        if (q == pEnd) return nullptr;
+        n = static_cast<size_t>(q - p);
+        m_nPos += n + 1;
+        return p;
+    }
     bool ReadU8(uint8_t& v) { return ReadByte(v); }
     bool ReadI8(int8_t& v) {
         uint8_t b;
@@ -70,6 +91,7 @@ public:
 
 private:
     bool ReadByteSlow(uint8_t& bt);
+    bool ReadBytesSlow(void* pBuf, size_t n);
     bool ReadU16Slow(uint16_t& v);
     long Fill();
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 wxMBConv* g_pLyricConv = &wxConvLocal;
 
@@ -87,7 +88,7 @@ bool LyricConvMapsAscii() {
 // mark follows, and nothing flushes it: the letter would be lost or turn up at the start of the
 // next string. A trailing space makes them give it up; it is taken off again. Character sets in
 // which a space byte is no space are converted as they stand.
-wxString Decode(const std::string& strBytes, const wxMBConv& conv) {
+wxString Decode(std::string_view strBytes, const wxMBConv& conv) {
     thread_local std::string strFlushed;
     strFlushed.assign(strBytes).push_back(' ');
     wxString str(strFlushed.data(), conv, strFlushed.size());
@@ -100,7 +101,7 @@ wxString Decode(const std::string& strBytes, const wxMBConv& conv) {
 
 // Most strings of a score are plain ASCII (syllables above all); they skip the converter when it
 // would give the same characters. bAscii: no byte of strBytes is 0x80 or above.
-wxString DecodeFast(const std::string& strBytes, bool bAscii) {
+wxString DecodeFast(std::string_view strBytes, bool bAscii) {
     if (!bAscii || !LyricConvMapsAscii()) return Decode(strBytes, LyricConv());
     constexpr size_t kShort = 256;
     if (strBytes.size() <= kShort) {
@@ -136,7 +137,7 @@ namespace {
 // The bytes up to the first byte that isEnd accepts (consumed) or the end of the data, at most
 // kMaxStringBytes of them kept; bAscii: none is 0x80 or above.
 template <class IsEnd>
-const std::string& ReadBytesUntil(CInputStream& in, IsEnd isEnd, bool& bAscii) {
+std::string_view ReadBytesUntil(CInputStream& in, IsEnd isEnd, bool& bAscii) {
     std::string& strBytes = ByteBuffer();
     uint8_t btAll = 0;
     uint8_t bt;
@@ -149,12 +150,23 @@ const std::string& ReadBytesUntil(CInputStream& in, IsEnd isEnd, bool& bAscii) {
     return strBytes;
 }
 
-const std::string& ReadStringBytes(CInputStream& in, bool& bAscii) {
+// The bytes are valid until the next read.
+std::string_view ReadStringBytes(CInputStream& in, bool& bAscii) {
+    // Most strings (syllables above all) lie in the buffer with their end: read in place, not a
+    // byte at a time.
+    size_t n = 0;
+    if (const uint8_t* p = in.ReadBufferedString(n)) {
+        n = std::min(n, kMaxStringBytes);
+        uint8_t btAll = 0;
+        for (size_t i = 0; i < n; ++i) btAll |= p[i];
+        bAscii = btAll < 0x80;
+        return std::string_view(reinterpret_cast<const char*>(p), n);
+    }
     return ReadBytesUntil(
         in, [](uint8_t bt) { return bt == 0; }, bAscii);
 }
 
-wxString DecodeString(const std::string& strBytes, bool bAscii) {
+wxString DecodeString(std::string_view strBytes, bool bAscii) {
     if (strBytes.empty()) return wxString();
     wxString str = DecodeFast(strBytes, bAscii);
     // Bytes the chosen character set rejects still come through, read as Latin-1.
@@ -166,13 +178,13 @@ wxString DecodeString(const std::string& strBytes, bool bAscii) {
 
 wxString ReadString(CInputStream& in) {
     bool bAscii = false;
-    const std::string& strBytes = ReadStringBytes(in, bAscii);
+    const std::string_view strBytes = ReadStringBytes(in, bAscii);
     return DecodeString(strBytes, bAscii);
 }
 
 bool ReadSyllable(CInputStream& in, CSyllableLine& line) {
     bool bAscii = false;
-    const std::string& strBytes = ReadStringBytes(in, bAscii);
+    const std::string_view strBytes = ReadStringBytes(in, bAscii);
     if (strBytes.empty()) return false;
     // Syllables are short and mostly ASCII: straight into the line, without a string of their
     // own.
@@ -188,7 +200,7 @@ bool ReadSyllable(CInputStream& in, CSyllableLine& line) {
 
 wxString ReadWord(CInputStream& in) {
     bool bAscii = false;
-    const std::string& strBytes = ReadBytesUntil(in, IsWordEnd, bAscii);
+    const std::string_view strBytes = ReadBytesUntil(in, IsWordEnd, bAscii);
     if (strBytes.empty()) return wxString();
     return DecodeFast(strBytes, bAscii);
 }
