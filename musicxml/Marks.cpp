@@ -12,6 +12,9 @@ enum : int {
     kTempVarFermata = 1,
 };
 
+// The longest fermata line.
+constexpr size_t kFermataRoom = 32;
+
 } // namespace
 
 // A later fermata replaces one still waiting.
@@ -27,11 +30,17 @@ bool XMLSaver::TakesFermata(bool bInChord) const {
 }
 
 // notations/fermata, barline/fermata
-void XMLSaver::WriteFermata(XMLWriter& w) {
-    w.StartElement("fermata");
-    w.Attribute("type", marks.bFermataInverted ? "inverted" : "upright");
-    w.EndElement();
+void XMLSaver::WriteFermata(XMLWriter::Run& run) {
+    if (marks.bFermataInverted)
+        run.Lines("<fermata type=\"inverted\"/>\n");
+    else
+        run.Lines("<fermata type=\"upright\"/>\n");
     marks.bFermata = false;
+}
+
+void XMLSaver::WriteFermata(XMLWriter& w) {
+    XMLWriter::Run run(w, kFermataRoom);
+    WriteFermata(run);
 }
 
 bool XMLSaver::FindBreathMark(const ObjList& objs, size_t nFrom) {

@@ -19,7 +19,7 @@ constexpr std::array<int8_t, 5> kAccidentalAlter = {1, -1, 0, 2, -2};
 constexpr std::array<const char*, 5> kAccidentalNames = {"sharp", "flat", "natural", "sharp-sharp",
                                                          "flat-flat"};
 
-constexpr std::array<const char*, 4> kSlurTypes = {"", "start", "stop", "continue"};
+constexpr std::array<XMLWriter::Name, 4> kSlurTypes = {"", "start", "stop", "continue"};
 
 constexpr std::array<const char*, 7> kStepLetters = {"A", "B", "C", "D", "E", "F", "G"};
 
@@ -73,8 +73,12 @@ bool StartsWithHyphen(const CSyllable& str) {
 // The longest: note, grace, chord, pitch with step, alter and octave, duration, tie, voice, type,
 // two dots, accidental, time modification, stem and beam take 409 bytes.
 constexpr size_t kNoteHeadRoom = 512;
-// A rest's head: note, chord, rest with its display step and octave, duration, voice, type, dots.
-constexpr size_t kRestHeadRoom = 256;
+// The notations of a note: tied, slur, tuplet, three articulations and a breath mark, and a
+// fermata take 330 bytes at most.
+constexpr size_t kNotationsRoom = 512;
+// A whole rest: note, chord, rest with its display step and octave, duration, voice, type, dots
+// and notations with a fermata take 247 bytes at most.
+constexpr size_t kRestRoom = 320;
 // A lyric up to its text: the start tag with its number, and the syllabic line.
 constexpr size_t kLyricHeadRoom = 64;
 
@@ -128,44 +132,58 @@ void WriteBeam(XMLWriter::Run& run, const CNoteObj& note) {
 }
 
 // notations/tied
-void WriteTied(XMLWriter& w, const CNoteObj& note) {
-    const bool bTieStart = !IsTieEnd(note);
-    w.StartElement("tied");
-    w.Attribute("type", bTieStart ? "start" : "stop");
-    if (bTieStart && HasTieDirection(note))
-        w.Attribute("orientation", IsTieBelow(note) ? "under" : "over");
-    w.EndElement();
+void WriteTied(XMLWriter::Run& run, const CNoteObj& note) {
+    if (IsTieEnd(note)) {
+        run.Lines("<tied type=\"stop\"/>\n");
+        return;
+    }
+    run.Lines("<tied type=\"start\"");
+    if (HasTieDirection(note)) {
+        if (IsTieBelow(note))
+            run.Lines(" orientation=\"under\"");
+        else
+            run.Lines(" orientation=\"over\"");
+    }
+    run.Lines("/>\n");
+}
+
+// The placement attribute with its leading space.
+XMLWriter::Name PlacementOf(bool bAbove) {
+    return bAbove ? XMLWriter::Name(" placement=\"above\"")
+                  : XMLWriter::Name(" placement=\"below\"");
 }
 
 // notations/tuplet: the start (1) or the end (3) of a triplet.
-void WriteTuplet(XMLWriter& w, const CNoteObj& note, int nTuplet) {
-    w.StartElement("tuplet");
-    w.Attribute("type", nTuplet == 1 ? "start" : "stop");
-    w.Attribute("placement", IsStemUpForMarks(note) ? "above" : "below");
-    w.EndElement();
+void WriteTuplet(XMLWriter::Run& run, const CNoteObj& note, int nTuplet) {
+    if (nTuplet == 1)
+        run.Lines("<tuplet type=\"start\"");
+    else
+        run.Lines("<tuplet type=\"stop\"");
+    run.Lines(PlacementOf(IsStemUpForMarks(note)));
+    run.Lines("/>\n");
 }
 
 // notations/articulations, on the side away from the stem.
-void WriteArticulations(XMLWriter& w, const CNoteObj& note, bool bBreathMark) {
-    const char* szPlacement = IsStemUpForMarks(note) ? "below" : "above";
-    w.StartElement("articulations");
+void WriteArticulations(XMLWriter::Run& run, const CNoteObj& note, bool bBreathMark) {
+    const XMLWriter::Name placement = PlacementOf(!IsStemUpForMarks(note));
+    run.Lines("<articulations>\n");
     if (IsAccent(note)) {
-        w.StartElement("accent");
-        w.Attribute("placement", szPlacement);
-        w.EndElement();
+        run.Lines("<accent");
+        run.Lines(placement);
+        run.Lines("/>\n");
     }
     if (IsStaccato(note)) {
-        w.StartElement("staccato");
-        w.Attribute("placement", szPlacement);
-        w.EndElement();
+        run.Lines("<staccato");
+        run.Lines(placement);
+        run.Lines("/>\n");
     }
     if (IsTenuto(note)) {
-        w.StartElement("tenuto");
-        w.Attribute("placement", szPlacement);
-        w.EndElement();
+        run.Lines("<tenuto");
+        run.Lines(placement);
+        run.Lines("/>\n");
     }
-    if (bBreathMark) w.EmptyElement("breath-mark");
-    w.EndElement();
+    if (bBreathMark) run.Lines("<breath-mark/>\n");
+    run.Lines("</articulations>\n");
 }
 
 // Notes inside a slur, tie ends and grace notes leave the syllable to the next note.
@@ -301,23 +319,30 @@ void XMLSaver::WriteNotations(XMLWriter& w, const CNoteObj& note, bool bInChord)
     const bool bFermata = TakesFermata(bInChord);
     const bool bArticulation = IsAccent(note) || IsStaccato(note) || IsTenuto(note) || bBreathMark;
     if (!bTied && nSlur == 0 && nTuplet == 0 && !bArticulation && !bFermata) return;
-    w.StartElement("notations");
-    if (bTied) WriteTied(w, note);
-    if (nSlur != 0) WriteSlur(w, note, nSlur);
-    if (nTuplet == 1 || nTuplet == 3) WriteTuplet(w, note, nTuplet);
-    if (bArticulation) WriteArticulations(w, note, bBreathMark);
-    if (bFermata) WriteFermata(w);
-    w.EndElement();
+    XMLWriter::Run run(w, kNotationsRoom);
+    // The middle note of a triplet with nothing else has notations all the same, empty ones.
+    if (!bTied && nSlur == 0 && nTuplet == 2 && !bArticulation && !bFermata) {
+        run.Lines("<notations/>\n");
+        return;
+    }
+    run.Lines("<notations>\n");
+    if (bTied) WriteTied(run, note);
+    if (nSlur != 0) WriteSlur(run, note, nSlur);
+    if (nTuplet == 1 || nTuplet == 3) WriteTuplet(run, note, nTuplet);
+    if (bArticulation) WriteArticulations(run, note, bBreathMark);
+    if (bFermata) WriteFermata(run);
+    run.Lines("</notations>\n");
 }
 
 // notations/slur with this staff's slur number.
-void XMLSaver::WriteSlur(XMLWriter& w, const CNoteObj& note, int nSlur) {
-    w.StartElement("slur");
-    w.Attribute("type", kSlurTypes[nSlur]);
-    w.IntAttribute("number", nSlurNumber);
-    if (nSlur == 1 && HasSlurDirection(note))
-        w.Attribute("placement", IsSlurBelow(note) ? "below" : "above");
-    w.EndElement();
+void XMLSaver::WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur) {
+    run.Lines("<slur type=\"");
+    run.Lines(kSlurTypes[nSlur]);
+    run.Lines("\" number=\"");
+    run.Int(nSlurNumber);
+    run.Lines("\"");
+    if (nSlur == 1 && HasSlurDirection(note)) run.Lines(PlacementOf(!IsSlurBelow(note)));
+    run.Lines("/>\n");
     if (nSlur == 1) {
         bSlurOpen = true;
     } else if (nSlur == 2) {
@@ -362,26 +387,24 @@ void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, boo
     int nOctave;
     bool bOffPlace;
     GetRestDisplay(rest, cStep, nOctave, bOffPlace);
-    {
-        XMLWriter::Run run(w, kRestHeadRoom);
-        run.Lines("<note>\n");
-        if (bInChord) run.Lines("<chord/>\n");
-        if (bOffPlace) {
-            run.Lines("<rest>\n");
-            run.Lines(LineOf(kDisplayStepLines[cStep - 'A']));
-            run.IntElement("display-octave", nOctave);
-            run.Lines("</rest>\n");
-        } else {
-            run.Lines("<rest/>\n");
-        }
-        run.IntElement("duration", GetDuration(rest, nDivisions));
-        if (nVoice != 0) run.IntElement("voice", nVoice);
-        WriteTypeAndDots(run, rest);
+    XMLWriter::Run run(w, kRestRoom);
+    run.Lines("<note>\n");
+    if (bInChord) run.Lines("<chord/>\n");
+    if (bOffPlace) {
+        run.Lines("<rest>\n");
+        run.Lines(LineOf(kDisplayStepLines[cStep - 'A']));
+        run.IntElement("display-octave", nOctave);
+        run.Lines("</rest>\n");
+    } else {
+        run.Lines("<rest/>\n");
     }
+    run.IntElement("duration", GetDuration(rest, nDivisions));
+    if (nVoice != 0) run.IntElement("voice", nVoice);
+    WriteTypeAndDots(run, rest);
     if (TakesFermata(bInChord)) {
-        w.StartElement("notations");
-        WriteFermata(w);
-        w.EndElement();
+        run.Lines("<notations>\n");
+        WriteFermata(run);
+        run.Lines("</notations>\n");
     }
-    w.Elements("</note>\n");
+    run.Lines("</note>\n");
 }

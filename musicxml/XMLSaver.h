@@ -121,7 +121,7 @@ private:
     // The parts of a note that use the writer's state.
     void WritePitch(XMLWriter::Run& run, const CNoteObj& note);
     void WriteNotations(XMLWriter& w, const CNoteObj& note, bool bInChord);
-    void WriteSlur(XMLWriter& w, const CNoteObj& note, int nSlur);
+    void WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur);
     void WriteLyrics(XMLWriter& w, LyricCursor& lyrics);
     // How far a note moves its voice: grace notes take no time.
     static int GetTimeAdvance(const CNoteObj& note, int nDivisions);
@@ -137,6 +137,7 @@ private:
     bool TakesFermata(bool bInChord) const;
     // notations/fermata or barline/fermata; the fermata waits no more.
     void WriteFermata(XMLWriter& w);
+    void WriteFermata(XMLWriter::Run& run);
 
     // The clef offset of a clef object; unknown clefs keep the one in force.
     void SetClefShift(const CClefObj& clef);

@@ -168,6 +168,11 @@ public:
     // Complete elements, whole lines already escaped ("<stem>up</stem>\n"), copied as they
     // stand: one call for a fixed run of tags.
     void Elements(Name lines);
+    // The same for a literal, whose length is known when the program is compiled: no call.
+    template <size_t N> void Elements(const char (&szLines)[N]) {
+        Run run(*this, N - 1);
+        run.Lines(szLines);
+    }
 
     const NameStack& OpenElements() const { return vecElements; }
 
