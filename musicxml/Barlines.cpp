@@ -124,7 +124,7 @@ bool XMLSaver::FindEnding(const ObjList& objs, size_t nFrom, wxString& strNumber
         for (int k = 0; k < 8; ++k) {
             if (!((btEndings >> k) & 1)) continue;
             if (!strNumbers.empty()) strNumbers += L", ";
-            strNumbers << (k + 1);
+            strNumbers += static_cast<wchar_t>(L'1' + k);
         }
         return true;
     }
