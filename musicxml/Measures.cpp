@@ -192,7 +192,8 @@ int XMLSaver::GetDivisionUnit(const CRestObj& rest) {
 // Computed in 64 bits; a result beyond the 32-bit range (only for arguments no staff can give)
 // is clamped to INT_MAX.
 int XMLSaver::Lcm(int a, int b) {
-    if (a == b) return a;
+    // Most units of a staff divide the multiple found so far.
+    if (b != 0 && static_cast<int64_t>(a) % b == 0) return a;
     int64_t x = a;
     int64_t y = b;
     while (y != 0) {

@@ -232,12 +232,12 @@ int XMLSaver::GetTimeAdvance(const CNoteObj& note, int nDivisions) {
 
 void XMLSaver::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave) {
     const int s = note.btPos + pitch.nClefShift;
-    const int k = LetterIndex(s);
-    cStep = static_cast<char>('A' + k);
-    nOctave = OctaveOf(s);
-
     const int nIndex = s - kMinPitchPos;
     const bool bTracked = nIndex >= 0 && nIndex < kPitchPositions;
+    const int k = bTracked ? kPitchPlaces[nIndex].nLetter : LetterIndex(s);
+    cStep = static_cast<char>('A' + k);
+    nOctave = bTracked ? kPitchPlaces[nIndex].nOctave : OctaveOf(s);
+
     const int nCode = AccidentalCode(note);
     if (nCode < static_cast<int>(kAccidentalAlter.size())) {
         nAlter = kAccidentalAlter[nCode];

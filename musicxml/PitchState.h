@@ -3,6 +3,7 @@
 // and the alterations of the key and of the accidentals in force, until the staff's own clef and
 // key objects change them.
 
+#include <array>
 #include <cstdint>
 
 // Pitch positions a note can take: btPos (-128..127) plus a clef shift of 0 to 12.
@@ -10,14 +11,29 @@ constexpr int kMinPitchPos = -128;
 constexpr int kPitchPositions = 256 + 12;
 
 // Step letter of a pitch position, 0 = A to 6 = G; the letters cycle on below the table too.
-inline int LetterIndex(int s) {
+constexpr int LetterIndex(int s) {
     return ((29 - s) % 7 + 7) % 7;
 }
 
 // Octave of a pitch position, truncated toward zero.
-inline int OctaveOf(int s) {
+constexpr int OctaveOf(int s) {
     return (34 - s) / 7;
 }
+
+// The letter and octave of a pitch position a note can take (index s - kMinPitchPos), worked
+// out once: every note asks for them.
+struct PitchPlace {
+    int8_t nLetter;
+    int8_t nOctave;
+};
+constexpr std::array<PitchPlace, kPitchPositions> MakePitchPlaces() {
+    std::array<PitchPlace, kPitchPositions> a{};
+    for (int i = 0; i < kPitchPositions; ++i)
+        a[i] = {static_cast<int8_t>(LetterIndex(kMinPitchPos + i)),
+                static_cast<int8_t>(OctaveOf(kMinPitchPos + i))};
+    return a;
+}
+inline constexpr std::array<PitchPlace, kPitchPositions> kPitchPlaces = MakePitchPlaces();
 
 class PitchState {
 public:
