@@ -162,6 +162,24 @@ const LayoutCase kLayoutCases[] = {
          w.EndElement();
      },
      "<note a=\"1\">\n<stem>up</stem>\n<dot/>\n<dot/>\n</note>\n"},
+    {"a run of lines closes an open start tag and leaves the stack alone",
+     [](XMLWriter& w) {
+         w.StartElement("note");
+         w.Attribute("a", "1");
+         {
+             XMLWriter::Run run(w, 128);
+             run.Lines("<pitch>\n");
+             run.IntElement("octave", -12);
+             run.Lines(XMLWriter::Name("</pitch>\n", 9));
+             run.Lines("<lyric number=\"");
+             run.Int(INT_MIN);
+             run.Lines("\"/>\n");
+         }
+         w.IntElement("duration", 3);
+         w.EndElement();
+     },
+     "<note a=\"1\">\n<pitch>\n<octave>-12</octave>\n</pitch>\n<lyric number=\"-2147483648\"/>\n"
+     "<duration>3</duration>\n</note>\n"},
     {"document type declaration, nothing escaped",
      [](XMLWriter& w) {
          w.WriteDoctype("score-partwise", "-//A&B//DTD <x>//EN", "http://h/p.dtd");
@@ -198,6 +216,7 @@ TEST_F(XMLWriterTest, LongNamesDeepNestingAndBufferEnds) {
         vecNames.push_back(std::string(n, 'a' + n % 26));
     std::string strExpected;
     const std::string strText = "t&x";
+    const wxString strWide = L"w<\u00e9";
     auto fnWrite = [&](XMLWriter& w) {
         for (int nRound = 0; nRound < 4000; ++nRound) {
             const std::string& strName = vecNames[nRound % vecNames.size()];
@@ -209,6 +228,15 @@ TEST_F(XMLWriterTest, LongNamesDeepNestingAndBufferEnds) {
             w.EmptyElement(name);
             w.StartElement(name);
             w.EndElement();
+            {
+                XMLWriter::Run run(w, 64);
+                run.Lines("<r n=\"");
+                run.Int(nRound);
+                run.Lines("\">\n");
+                run.IntElement("v", -nRound);
+                run.Lines("</r>\n");
+            }
+            w.TextElement(name, strWide.wc_str(), strWide.length());
             for (int i = 0; i < nDepth; ++i) w.EndElement();
         }
     };
@@ -219,6 +247,9 @@ TEST_F(XMLWriterTest, LongNamesDeepNestingAndBufferEnds) {
         strExpected += "<" + n + ">" + std::to_string(nRound) + "</" + n + ">\n";
         strExpected += "<" + n + ">t&amp;x</" + n + ">\n";
         strExpected += "<" + n + "/>\n<" + n + "/>\n";
+        strExpected += "<r n=\"" + std::to_string(nRound) + "\">\n<v>" + std::to_string(-nRound) +
+                       "</v>\n</r>\n";
+        strExpected += "<" + n + ">w&lt;\xC3\xA9</" + n + ">\n";
         for (int i = 0; i < nDepth; ++i) strExpected += "</" + n + ">\n";
     }
     ASSERT_GT(strExpected.size(), size_t{1} << 20);
@@ -387,6 +418,15 @@ TEST_F(XMLWriterTest, CannotCreate) {
         // No such folder.
         XMLWriter w(wxString::FromUTF8(m_dir.File("missing/out.xml").c_str()));
         EXPECT_FALSE(w.IsOpen());
+        // Elements and runs of lines without an output write nothing.
+        w.StartElement("a");
+        {
+            XMLWriter::Run run(w, 64);
+            run.Lines("<b/>\n");
+            run.IntElement("c", 1);
+        }
+        w.Elements("<d/>\n");
+        w.EndElement();
         EXPECT_FALSE(w.Close());
     }
     {
