@@ -19,11 +19,6 @@ void MeasureClock::StartMeasure() {
     *this = MeasureClock();
 }
 
-void MeasureClock::AdvanceVoice1(int nDuration) {
-    m_nVoice1 = AddTime(m_nVoice1, nDuration);
-    if (!m_bVoice2) m_nAt = m_nVoice1;
-}
-
 void MeasureClock::Advance(int nDuration) {
     m_nAt = AddTime(m_nAt, nDuration);
 }

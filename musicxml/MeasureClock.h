@@ -22,7 +22,11 @@ public:
 
     // Voice 1 has moved on by nDuration: in the first pass (or a one-voice measure) the writer
     // stands at its end again; in the second pass only the replayed voice-1 time moves.
-    void AdvanceVoice1(int nDuration);
+    void AdvanceVoice1(int nDuration) {
+        // Inline: the measure loop calls it for every object.
+        m_nVoice1 = ClampTime(static_cast<int64_t>(m_nVoice1) + nDuration);
+        if (!m_bVoice2) m_nAt = m_nVoice1;
+    }
     // Where voice 1 stands before the object being written.
     int Voice1() const { return m_nVoice1; }
 
