@@ -80,19 +80,23 @@ public:
     // tags whose longest form the caller knows (the head of a note, a lyric). It takes room for
     // nRoom bytes when made (after the end of a start tag still open) and hands the position back
     // when it goes; the caller writes at most nRoom bytes through it. The elements it writes are
-    // closed within it: none goes on the stack of open elements. Without output it writes
-    // nothing.
+    // closed within it: none goes on the stack of open elements. While it lives nothing else
+    // writes through the writer. Without output it writes nothing.
     class Run {
     public:
         Run(XMLWriter& w, size_t nRoom) : m_w(w), m_d(w.Reserve(2 + nRoom)) {
+#ifndef NDEBUG
+            m_pStart = m_d;
+            m_pLimit = m_d ? m_d + 2 + nRoom : nullptr;
+#endif
             if (m_d)
                 m_d = w.FinishStartTag(m_d, true);
             else
                 w.bTagOpen = false;
-            m_pLimit = m_d ? m_d + nRoom : nullptr;
         }
         ~Run() {
-            assert(m_d <= m_pLimit);
+            // Within its room, and nothing else wrote meanwhile.
+            assert(m_d <= m_pLimit && (!m_pStart || m_w.m_pPos == m_pStart));
             if (m_d) m_w.m_pPos = m_d;
         }
         Run(const Run&) = delete;
@@ -134,7 +138,11 @@ public:
 
         XMLWriter& m_w;
         char* m_d;
+#ifndef NDEBUG
+        // Where the run began, and the end of its room.
+        const char* m_pStart;
         const char* m_pLimit;
+#endif
     };
     // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
     static constexpr size_t kMaxBytesPerChar = 5;
@@ -148,7 +156,9 @@ public:
     XMLWriter(const XMLWriter&) = delete;
     XMLWriter& operator=(const XMLWriter&) = delete;
 
-    bool IsOpen() const { return m_pFile != nullptr || m_pSink != nullptr; }
+    bool IsOpen() const {
+        return m_pFile != nullptr || m_pSink != nullptr;
+    }
     // Flushes and moves the finished file into place; false (and no file) when any write failed.
     bool Close();
 
@@ -174,7 +184,9 @@ public:
         run.Lines(szLines);
     }
 
-    const NameStack& OpenElements() const { return vecElements; }
+    const NameStack& OpenElements() const {
+        return vecElements;
+    }
 
 private:
     // Names up to this length take the element functions' short path: no call and no check
@@ -205,7 +217,9 @@ private:
     template <bool kShort> char* OpenLine(char* d, Name name);
     // "</name>\n"; room for 4 + name.size() bytes.
     template <bool kShort> static char* PutEndTag(char* d, Name name);
-    bool HasRoom(size_t n) const { return static_cast<size_t>(m_pEnd - m_pPos) >= n; }
+    bool HasRoom(size_t n) const {
+        return static_cast<size_t>(m_pEnd - m_pPos) >= n;
+    }
     // The general forms of the element functions, for long names, a full buffer or stack, and
     // no output.
     void StartElementSlow(Name name);
