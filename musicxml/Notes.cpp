@@ -71,13 +71,13 @@ bool StartsWithHyphen(const CSyllable& str) {
 
 // The fixed parts of a note, from its start to its notations, are written as one run of lines.
 // The longest: note, grace, chord, pitch with step, alter and octave, duration, tie, voice, type,
-// two dots, accidental, time modification, stem and beam take 409 bytes.
+// two dots, accidental, time modification, stem and beam take 415 bytes.
 constexpr size_t kNoteHeadRoom = 512;
 // The notations of a note: tied, slur, tuplet, three articulations and a breath mark, and a
-// fermata take 330 bytes at most.
+// fermata take 332 bytes at most.
 constexpr size_t kNotationsRoom = 512;
 // A whole rest: note, chord, rest with its display step and octave, duration, voice, type, dots
-// and notations with a fermata take 247 bytes at most.
+// and notations with a fermata take 259 bytes at most.
 constexpr size_t kRestRoom = 320;
 // A lyric up to its text: the start tag with its number, and the syllabic line.
 constexpr size_t kLyricHeadRoom = 64;

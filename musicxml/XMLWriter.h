@@ -84,11 +84,9 @@ public:
     // writes through the writer. Without output it writes nothing.
     class Run {
     public:
-        Run(XMLWriter& w, size_t nRoom) : m_w(w), m_d(w.Reserve(2 + nRoom)) {
-#ifndef NDEBUG
-            m_pStart = m_d;
-            m_pLimit = m_d ? m_d + 2 + nRoom : nullptr;
-#endif
+        Run(XMLWriter& w, size_t nRoom)
+            : m_w(w), m_d(w.Reserve(2 + nRoom)), m_pStart(m_d),
+              m_pLimit(m_d ? m_d + 2 + nRoom : nullptr) {
             if (m_d)
                 m_d = w.FinishStartTag(m_d, true);
             else
@@ -138,11 +136,9 @@ public:
 
         XMLWriter& m_w;
         char* m_d;
-#ifndef NDEBUG
-        // Where the run began, and the end of its room.
-        const char* m_pStart;
-        const char* m_pLimit;
-#endif
+        // Where the run began, and the end of its room (for the checks of debug builds).
+        const char* const m_pStart;
+        const char* const m_pLimit;
     };
     // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
     static constexpr size_t kMaxBytesPerChar = 5;
@@ -156,9 +152,7 @@ public:
     XMLWriter(const XMLWriter&) = delete;
     XMLWriter& operator=(const XMLWriter&) = delete;
 
-    bool IsOpen() const {
-        return m_pFile != nullptr || m_pSink != nullptr;
-    }
+    bool IsOpen() const { return m_pFile != nullptr || m_pSink != nullptr; }
     // Flushes and moves the finished file into place; false (and no file) when any write failed.
     bool Close();
 
@@ -184,9 +178,7 @@ public:
         run.Lines(szLines);
     }
 
-    const NameStack& OpenElements() const {
-        return vecElements;
-    }
+    const NameStack& OpenElements() const { return vecElements; }
 
 private:
     // Names up to this length take the element functions' short path: no call and no check
@@ -217,9 +209,7 @@ private:
     template <bool kShort> char* OpenLine(char* d, Name name);
     // "</name>\n"; room for 4 + name.size() bytes.
     template <bool kShort> static char* PutEndTag(char* d, Name name);
-    bool HasRoom(size_t n) const {
-        return static_cast<size_t>(m_pEnd - m_pPos) >= n;
-    }
+    bool HasRoom(size_t n) const { return static_cast<size_t>(m_pEnd - m_pPos) >= n; }
     // The general forms of the element functions, for long names, a full buffer or stack, and
     // no output.
     void StartElementSlow(Name name);
