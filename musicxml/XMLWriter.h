@@ -26,8 +26,7 @@ public:
     // The writer's buffer of nSize bytes, full up to nUsed, in the middle of the output. A sink
     // may keep it and leave another buffer of nSize bytes in its place for the writer to fill
     // meanwhile; by default the bytes are written at once.
-    virtual bool WriteFull(std::unique_ptr<char[]>& pBuf, size_t nUsed, size_t nSize) {
-        static_cast<void>(nSize);
+    virtual bool WriteFull(std::unique_ptr<char[]>& pBuf, size_t nUsed, size_t /*nSize*/) {
         return Write(pBuf.get(), nUsed);
     }
 };
