@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
                                     : std::max(1u, std::thread::hardware_concurrency());
     settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
     RemoveTemporaryOutputsOnStop();
+    // The library makes this converter when it is first asked for; asked here, before any job
+    // starts, no two jobs make it at once.
+    static_cast<void>(wxConvISO8859_1);
     const size_t nFailed = RunBatch(vecItems, settings);
 
     g_pLyricConv = &wxConvLocal;
