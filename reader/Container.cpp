@@ -12,7 +12,7 @@
 #include <wx/mstream.h>
 #include <wx/zstream.h>
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 
 #include <unistd.h>
 
@@ -26,8 +26,8 @@ namespace {
 
 constexpr int64_t kContainerHeaderSize = 6;
 constexpr size_t kInflateChunk = 64 * 1024;
-// The whole-buffer inflation's first buffer at the least.
-constexpr size_t kFirstWholeInflate = size_t(1) << 20;
+// The fast inflater's window of output, written to the copy at once.
+constexpr size_t kFastInflateWindow = size_t(256) << 10;
 
 int64_t nMaxInflatedSize = kMaxInflatedSize;
 
@@ -53,40 +53,48 @@ int WriteInflated(wxFile& file, const void* p, size_t n) {
     return nErr;
 }
 
-struct FreeDecompressor {
-    void operator()(libdeflate_decompressor* p) const { libdeflate_free_decompressor(p); }
-};
-
-// Inflates a complete zlib stream whose check holds into one buffer, in one call of the library
-// when the first guess at the size suffices. The buffer grows to a quarter of the bound nLimit
-// at most (16 MiB, far above real scores), so that a stream inflating without end costs that,
-// not the whole bound. False for anything else, also for a buffer that can't be had: the
-// streaming path then takes the stream and says what is wrong with it, if anything.
-bool InflateWhole(const uint8_t* pData, size_t nSize, int64_t nLimit,
-                  std::unique_ptr<uint8_t[]>& pOut, size_t& nOut) {
-    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> pDecompressor(
-        libdeflate_alloc_decompressor());
-    if (!pDecompressor) return false;
-    const size_t nCap = static_cast<size_t>(nLimit / 4);
-    // The inflated size is not in the stream; scores compress about six to one.
-    size_t nAvail = std::min(std::max(nSize * 8, kFirstWholeInflate), nCap);
+// Inflates the stream window by window into the file with the fast inflater (about three times
+// as fast as the library's stream), so that the inflated data is never held in memory as a
+// whole. kDone when the stream was complete, its check held and all of it, within the bound,
+// is in the file. kDeclined for anything else: the file is then as it was, for the library's
+// stream to take the stream from the beginning and say what is wrong with
+// it. Otherwise the system's error of a failed write, after its message.
+constexpr int kDone = 0;
+constexpr int kDeclined = -1;
+int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit) {
+    // About 35 KiB: on the heap, not the stack.
+    const auto pState = std::make_unique<inflate_state>();
+    inflate_state& st = *pState;
+    isal_inflate_init(&st);
+    st.crc_flag = ISAL_ZLIB;
+    st.next_in = const_cast<uint8_t*>(pData);   // only read
+    st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize
+    std::unique_ptr<uint8_t[]> pWindow(new uint8_t[kFastInflateWindow]);
+    const off_t nStart = lseek(file.fd(), 0, SEEK_CUR);
+    if (nStart < 0) return kDeclined;
+    int64_t nTotal = 0;
     for (;;) {
-        pOut.reset(); // the previous attempt's buffer goes before the next one comes
-        pOut.reset(new (std::nothrow) uint8_t[nAvail]);
-        if (!pOut) return false;
-        size_t nUsed = 0; // bytes after the end of the stream are not looked at
-        const libdeflate_result result = libdeflate_zlib_decompress_ex(
-            pDecompressor.get(), pData, nSize, pOut.get(), nAvail, &nUsed, &nOut);
-        if (result == LIBDEFLATE_SUCCESS) return true;
-        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || nAvail >= nCap) break;
-        nAvail = std::min(nAvail * 4, nCap);
+        st.next_out = pWindow.get();
+        st.avail_out = static_cast<uint32_t>(kFastInflateWindow);
+        const uint32_t nInBefore = st.avail_in;
+        const int nResult = isal_inflate(&st);
+        const size_t nGot = kFastInflateWindow - st.avail_out;
+        nTotal += static_cast<int64_t>(nGot);
+        if (nResult != ISAL_DECOMP_OK || nTotal > nLimit) break;
+        if (nGot > 0) {
+            if (const int nErr = WriteInflated(file, pWindow.get(), nGot)) return nErr;
+        }
+        // Finished only once the check at the end has held; bytes after it are not looked at.
+        if (st.block_state == ISAL_BLOCK_FINISH) return kDone;
+        if (nGot == 0 && st.avail_in == nInBefore) break; // cut short: nothing more comes
     }
-    pOut.reset();
-    return false;
+    if (ftruncate(file.fd(), nStart) != 0 || lseek(file.fd(), nStart, SEEK_SET) != nStart)
+        return errno;
+    return kDeclined;
 }
 
 // Inflates chunk by chunk through the library's stream, whatever the stream holds: the path of
-// every stream that the whole-buffer inflation declines. It gives the messages, applies the
+// every stream that the fast inflater declines. It gives the messages, applies the
 // bound and leaves damaged streams' copies empty.
 int InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
     wxMemoryInputStream memIn(pData, nSize);
@@ -117,11 +125,8 @@ int InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
 } // namespace
 
 int InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
-    std::unique_ptr<uint8_t[]> pWhole;
-    size_t nWhole = 0;
-    if (!InflateWhole(pData, nSize, MaxInflatedSize(), pWhole, nWhole))
-        return InflateStreaming(file, pData, nSize);
-    return WriteInflated(file, pWhole.get(), nWhole);
+    const int nFast = InflateFast(file, pData, nSize, MaxInflatedSize());
+    return nFast == kDeclined ? InflateStreaming(file, pData, nSize) : nFast;
 }
 
 int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {

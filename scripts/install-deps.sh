@@ -5,7 +5,7 @@
 # Usage: install-deps.sh [--build-only] [PACKAGE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=(build-essential cmake ninja-build pkg-config wx3.2-headers libwxbase3.2-1 zlib1g-dev libdeflate-dev file)
+build=(build-essential cmake ninja-build pkg-config wx3.2-headers libwxbase3.2-1 zlib1g-dev libisal-dev file)
 tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev)
 if [ "${1:-}" = --build-only ]; then
   shift

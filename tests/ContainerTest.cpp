@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(Container, ReadsLikeThePlainScore) {
-    // The last one inflates to more than the first buffer of the whole-stream inflation.
+    // The last one inflates to many windows of the fast inflater.
     const struct {
         uint16_t nVersion;
         size_t nCommentSize;
@@ -124,15 +124,15 @@ TEST_F(Container, ReadsLikeThePlainScore) {
     }
 }
 
-// The copy is the inflated stream byte for byte, whether the stream fits the first buffer of the
-// whole-stream inflation (1 MiB), fills it exactly, needs it grown, fills the grown one, or passes
-// its largest buffer (a quarter of the bound: 4 MiB here) and goes chunk by chunk; bytes after
-// the stream are left alone by every attempt.
+// The copy is the inflated stream byte for byte, whether the stream fits the fast inflater's
+// window of output (256 KiB), fills it exactly, or takes several; bytes after the stream are
+// left alone.
 TEST_F(Container, CopyIsTheInflatedStream) {
     const Bytes score = SampleScore(sb::V200);
-    const size_t nMiB = size_t(1) << 20;
-    const int64_t nOld = SetMaxInflatedSize(16 * nMiB);
-    for (const size_t nInflated : {nMiB - 1, nMiB, nMiB + 1, 4 * nMiB, 4 * nMiB + 1}) {
+    const size_t nWindow = size_t(256) << 10;
+    const int64_t nOld = SetMaxInflatedSize(16 * nWindow);
+    for (const size_t nInflated :
+         {nWindow - 1, nWindow, nWindow + 1, 4 * nWindow, 13 * nWindow + 7}) {
         SCOPED_TRACE(nInflated);
         const Bytes inflated = Padded(score, nInflated);
         const Bytes z = sb::Zlib(inflated);
@@ -208,7 +208,7 @@ TEST_F(Container, RefusedContents) {
 
 // A stream that does not end properly yields nothing, however much of the score came out before
 // the fault: the library says what is wrong, the empty copy fails the header check. The padded
-// score has its faults beyond the first buffer of the whole-stream inflation.
+// score has its faults beyond the first windows that the fast inflater wrote to the copy.
 TEST_F(Container, DamagedStreamsYieldNothing) {
     const Bytes plain = SampleScore(sb::V200);
     for (const Bytes& score : {plain, Padded(plain, size_t(3) << 20)}) {

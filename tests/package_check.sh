@@ -15,7 +15,7 @@ for f in ./usr/bin/staveport ./usr/share/man/man1/staveport.1; do
   printf '%s\n' "$files" | grep -q " $f\$" || { echo "package lacks $f"; exit 1; }
 done
 # The names of the packages depended on, without their versions (which follow the build
-# machine's libraries): the C and C++ runtimes, the wxWidgets base library, libdeflate and zlib,
+# machine's libraries): the C and C++ runtimes, the wxWidgets base library, ISA-L and zlib,
 # nothing of the GUI toolkit and no development package. The program reaches zlib through the
 # base library, so dpkg-shlibdeps names zlib1g only where the linker kept the program's own link
 # to it (it does in the sanitizer build); otherwise zlib1g must come in as a dependency of
@@ -30,7 +30,7 @@ if ! printf '%s\n' "$depends" | grep -qx zlib1g; then
     { echo "neither the package nor libwxbase3.2-1 depends on zlib1g"; exit 1; }
 fi
 depends=$(printf '%s\n' "$depends" | grep -vx zlib1g)
-expected=$(printf '%s\n' libc6 libdeflate0 libgcc-s1 libstdc++6 libwxbase3.2-1)
+expected=$(printf '%s\n' libc6 libgcc-s1 libisal2 libstdc++6 libwxbase3.2-1)
 if [ "$depends" != "$expected" ]; then
   echo "Depends: $(dpkg-deb -f "$deb" Depends)"
   echo "expected the packages: $(echo $expected), zlib1g, and nothing else"
