@@ -43,7 +43,7 @@ int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
     COutputFile out;
     OutputFileSink sink(out);
     XMLSaver saver;
-    if (!out.Create(strOutput)) return Failed(kSaveFailed);
+    if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit)) return Failed(kSaveFailed);
     const bool bSaved = saver.Save(strInput, sink, *pFile, kMusicXmlVersion);
     // Waited for in any case, so that a failure of its last write comes before the outcome.
     const bool bWritten = sink.Finish();

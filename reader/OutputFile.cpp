@@ -202,16 +202,17 @@ void COutputFile::Fail(const char* szWhat, int nErr) {
               SystemErrorText(nErr).c_str());
 }
 
-bool COutputFile::Create(const wxString& strPath) {
+bool COutputFile::Create(const wxString& strPath, FolderCheck check) {
     Discard();
     m_bFailed = false;
     m_strName = strPath;
     m_strFinal = static_cast<const char*>(strPath.fn_str());
-    struct stat st;
-    if (m_strFinal.empty() || (lstat(m_strFinal.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-        Fail("create", m_strFinal.empty() ? ENOENT : EISDIR);
+    m_bCheckFolder = check == FolderCheck::kAtCommit;
+    if (m_strFinal.empty()) {
+        Fail("create", ENOENT);
         return false;
     }
+    if (!m_bCheckFolder && !CheckNotFolder()) return false;
     const std::string strDir = FolderOf(m_strFinal);
     // A file without a name until it is complete: a killed run leaves nothing. It is named
     // through /proc, so without /proc (or where the file system can't) it gets its name now.
@@ -229,6 +230,16 @@ bool COutputFile::Create(const wxString& strPath) {
         return false;
     }
     m_nTempSlot = RegisterTempName(m_strTemp);
+    return true;
+}
+
+bool COutputFile::CheckNotFolder() {
+    m_bCheckFolder = false;
+    struct stat st;
+    if (lstat(m_strFinal.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        Fail("create", EISDIR);
+        return false;
+    }
     return true;
 }
 
@@ -306,6 +317,8 @@ bool COutputFile::Commit() {
         }
         return true;
     }
+    // Something has the final name (or the link failed otherwise): only now is it looked at.
+    if (m_bCheckFolder && !CheckNotFolder()) return false;
     if (!Name()) return false;
     if (rename(m_strTemp.c_str(), m_strFinal.c_str()) != 0) {
         Fail("replace", errno);
@@ -331,6 +344,8 @@ void COutputFile::ClearTemp() {
 
 bool CommitOutputs(COutputFile* pFirst, COutputFile& second) {
     if (!pFirst) return second.Commit();
+    // Before the first file moves, so that it need not be given back.
+    if (second.m_bCheckFolder && !second.CheckNotFolder()) return false;
     if (!pFirst->Name() || !second.Name()) return false;
     const char* szTemp = pFirst->m_strTemp.c_str();
     const char* szFinal = pFirst->m_strFinal.c_str();

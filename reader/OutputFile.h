@@ -19,9 +19,16 @@ public:
     COutputFile(const COutputFile&) = delete;
     COutputFile& operator=(const COutputFile&) = delete;
 
+    // When a folder under the final name is found: at once, or only when the file is put in
+    // place (with the same message). Looking up a name that does not exist yet waits for the
+    // lock of its folder, which parallel conversions into one folder hold in turn to add their
+    // outputs: looked at only in the end, where the name turns out to be free, it is not looked
+    // up twice.
+    enum class FolderCheck { kAtCreate, kAtCommit };
+
     // Creates the temporary file exclusively (never through a link), with the mode of an
-    // ordinary new file. Fails at once when the final name is a folder.
-    bool Create(const wxString& strPath);
+    // ordinary new file. Fails when the final name is a folder, at once or on Commit.
+    bool Create(const wxString& strPath, FolderCheck check = FolderCheck::kAtCreate);
     bool IsOpen() const { return m_fd >= 0; }
     // Writes all n bytes. After the first failure nothing more is written.
     bool Write(const void* p, size_t n);
@@ -42,6 +49,8 @@ public:
 private:
     friend bool CommitOutputs(COutputFile* pFirst, COutputFile& second);
     void Fail(const char* szWhat, int nErr);
+    // The folder check left to the end: false (reported) when a folder has the final name.
+    bool CheckNotFolder();
     // Gives a finished file its temporary name (if it has none yet) and closes it.
     bool Name();
     // Forgets the temporary name (the file under it is gone or has been moved).
@@ -50,6 +59,7 @@ private:
     int m_fd = -1;
     bool m_bFailed = false;
     bool m_bFinished = false;
+    bool m_bCheckFolder = false;      // a folder under the final name is still to be looked for
     wxString m_strName;               // the final name, for messages
     std::string m_strFinal;           // the final name, as the file system spells it
     std::string m_strTemp;            // the temporary name; empty while the file has none

@@ -1004,6 +1004,51 @@ TEST_F(Robustness, FailedWritesKeepOlderOutputsAndGoOn) {
         }
 }
 
+// A folder under an output's name fails that conversion with one message and stays as it was,
+// with or without a log, whether the name is looked at first (the log) or only at the end (the
+// MusicXML); no temporary file is left.
+TEST_F(Robustness, FolderAtAnOutputName) {
+    const Bytes small = seeds::Song(sb::V200).Build();
+    const struct {
+        std::vector<std::string> vecArgs;
+        const char* szFolder;
+        std::vector<std::string> vecFiles;
+    } cases[] = {
+        {{"big.nwc", "small.nwc"}, "big.xml", {"big.nwc", "big.xml", "small.nwc", "small.xml"}},
+        {{"-l", "big.nwc", "small.nwc"},
+         "big.xml",
+         {"big.nwc", "big.txt", "big.xml", "small.nwc", "small.txt", "small.xml"}},
+        {{"-l", "big.nwc", "small.nwc"},
+         "big.txt",
+         {"big.nwc", "big.txt", "small.nwc", "small.txt", "small.xml"}},
+    };
+    for (const auto& c : cases)
+        for (const char* szJobs : {"1", "2"}) {
+            SCOPED_TRACE(std::string(c.szFolder) + ", " + c.vecArgs[0] + ", jobs: " + szJobs);
+            ts::TempDir dir;
+            ts::WriteFile(dir.File("big.nwc"), small);
+            ts::WriteFile(dir.File("small.nwc"), small);
+            ASSERT_EQ(mkdir(dir.File(c.szFolder).c_str(), 0755), 0);
+            ts::WriteFile(dir.File(std::string(c.szFolder) + "/keep"), std::string("kept\n"));
+            const bool bLog = c.vecArgs[0] == "-l";
+            if (bLog && std::string(c.szFolder) != "big.txt")
+                ts::WriteFile(dir.File("big.txt"), std::string("older log\n"));
+            std::vector<std::string> vecArgs = {"-j", szJobs};
+            vecArgs.insert(vecArgs.end(), c.vecArgs.begin(), c.vecArgs.end());
+            const Measured m = RunMeasured(vecArgs, dir.Path());
+            EXPECT_EQ(m.nStatus, 0);
+            EXPECT_EQ(m.strErr, std::string("can't create file '") + c.szFolder +
+                                    "' (error 21: Is a directory)\n"
+                                    "big.nwc : conversion failed.\n"
+                                    "small.nwc : conversion saved to small.xml.\n");
+            EXPECT_EQ(ts::ReadFile(dir.File(std::string(c.szFolder) + "/keep")), "kept\n");
+            if (bLog && std::string(c.szFolder) != "big.txt") {
+                EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
+            }
+            EXPECT_EQ(ts::ListDir(dir.Path()), c.vecFiles);
+        }
+}
+
 // A file system that fills up: as under the file-size limit. It needs a small file system of its
 // own, which only root can mount.
 TEST_F(Robustness, FullFileSystemKeepsOlderOutputs) {
