@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Release benchmark, writes the benchmark scores and converts them with the program:
 # the large score plain and compressed, the chord-heavy score, and a batch of 1,000 small scores in
-# one command line (and with -j 0 against one job where the program has -j). The large conversion
-# is timed side by side with the I/O floor (bench/io_floor: reading the input and writing as many
-# bytes to a file beside it, nothing else); best of 5 runs each, taken in turn. Every goal is
+# one command line, and with -j 0 against one job. The large plain conversion, its I/O floor
+# (bench/io_floor: reading the input and writing as many bytes to a file beside it, nothing else)
+# and the compressed conversion take turns; best of 5 runs each. Every goal is
 # printed with PASS or FAIL. Then the in-process benchmark shows how reading, releasing and
 # writing share the time.
 #
@@ -51,40 +51,57 @@ run_timed() {
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b > a) ? b : a }'; }
 
-# measure NAME INPUTS...: converts the inputs in one command line, 5 times; with FLOOR=1 the I/O
-# floor of each run's output takes its turn after it.
-measure() {
-  local name=$1 conv="" rss="" floor="" saved i
+declare -A best peak
+
+# convert NAME INPUTS...: one timed conversion of the inputs in one command line; keeps the best
+# time and the largest peak of NAME.
+convert() {
+  local name=$1 saved
   shift
+  run_timed "$name.conv" "$exe" "$@"
+  saved=$(grep -c "conversion saved" "$scratch/$name.conv.err" || true)
+  if [ "$saved" -ne $# ]; then
+    echo "bench: $name: $saved of $# conversions saved" >&2
+    grep -v "conversion saved" "$scratch/$name.conv.err" | head -n 5 >&2
+    exit 2
+  fi
+  best[$name]=$(min "${best[$name]:-}" "$T")
+  peak[$name]=$(max "${peak[$name]:-}" "$RSS")
+}
+
+# floor INPUT OUTPUT: the I/O floor of a conversion of INPUT whose output is OUTPUT.
+floor() {
+  run_timed floor "$build/bench/io_floor" "$1" "$(wc -c <"$2")" "${2%.xml}.floor.xml"
+  best[floor]=$(min "${best[floor]:-}" "$T")
+}
+
+# record NAME FLOOR INPUTS...: the line of NAME in the results.
+record() {
+  local name=$1 floor=$2 inbytes outbytes
+  shift 2
   local outputs=("${@/%.nwc/.xml}")
-  for i in 1 2 3 4 5; do
-    run_timed "$name.conv" "$exe" "$@"
-    saved=$(grep -c "conversion saved" "$scratch/$name.conv.err" || true)
-    if [ "$saved" -ne $# ]; then
-      echo "bench: $name: $saved of $# conversions saved" >&2
-      grep -v "conversion saved" "$scratch/$name.conv.err" | head -n 5 >&2
-      exit 2
-    fi
-    conv=$(min "$conv" "$T")
-    rss=$(max "$rss" "$RSS")
-    if [ "${FLOOR:-0}" = 1 ]; then
-      run_timed "$name.floor" "$build/bench/io_floor" "$1" "$(wc -c <"${outputs[0]}")" \
-        "${outputs[0]%.xml}.floor.xml"
-      floor=$(min "$floor" "$T")
-    fi
-  done
-  local inbytes outbytes
   inbytes=$(cat "$@" | wc -c)
   outbytes=$(cat "${outputs[@]}" | wc -c)
   read -r _ files objects members _ < <(grep "^$name " "$scratch/scores.txt")
-  echo "$name $files $objects $members $inbytes $outbytes $conv $rss ${floor:-0}" >>"$scratch/results.txt"
+  echo "$name $files $objects $members $inbytes $outbytes ${best[$name]} ${peak[$name]} $floor" \
+    >>"$scratch/results.txt"
 }
 
 : >"$scratch/results.txt"
-FLOOR=1 measure large "$scratch/large.nwc"
-measure large_z "$scratch/large_z.nwc"
-measure chords "$scratch/chords.nwc"
-measure batch "$scratch"/batch/s*.nwc
+# Five rounds each, best time counts. The large score, its I/O floor and the compressed score
+# take turns, so that all three see the same machine (and the same writing back of earlier
+# outputs by the kernel).
+for i in 1 2 3 4 5; do
+  convert large "$scratch/large.nwc"
+  floor "$scratch/large.nwc" "$scratch/large.xml"
+  convert large_z "$scratch/large_z.nwc"
+done
+record large "${best[floor]}" "$scratch/large.nwc"
+record large_z 0 "$scratch/large_z.nwc"
+for i in 1 2 3 4 5; do convert chords "$scratch/chords.nwc"; done
+record chords 0 "$scratch/chords.nwc"
+for i in 1 2 3 4 5; do convert batch "$scratch"/batch/s*.nwc; done
+record batch 0 "$scratch"/batch/s*.nwc
 
 # Parallel jobs: the batch scores converted with -r into an output folder, with one job and with
 # one per CPU (-j 0), alternately, best of 5 each; both runs must give the same files and lines.
