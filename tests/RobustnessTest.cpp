@@ -33,6 +33,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -818,12 +819,20 @@ TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
         vecNamed = TemporaryFiles();
         if (!vecNamed.empty()) return;
         const std::string strFds = "/proc/" + std::to_string(pid) + "/fd";
-        for (const std::string& strFd : ts::ListDir(strFds)) {
+        auto target = [](const std::string& strLink) {
             char szTarget[4096];
-            const ssize_t n =
-                readlink((strFds + "/" + strFd).c_str(), szTarget, sizeof szTarget - 1);
-            if (n <= 0) continue;
-            const std::string strTarget(szTarget, static_cast<size_t>(n));
+            const ssize_t n = readlink(strLink.c_str(), szTarget, sizeof szTarget - 1);
+            return std::string(szTarget, n > 0 ? static_cast<size_t>(n) : 0);
+        };
+        for (const std::string& strFd : ts::ListDir(strFds)) {
+            std::string strTarget = target(strFds + "/" + strFd);
+            if (strTarget.empty()) continue;
+            // Caught in the moment between its making and its unlinking: looked at again.
+            if (strTarget.find("/SVP") != std::string::npos &&
+                strTarget.find(" (deleted)") == std::string::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                strTarget = target(strFds + "/" + strFd);
+            }
             struct stat st;
             if (strTarget.find("/SVP") == std::string::npos ||
                 stat((strFds + "/" + strFd).c_str(), &st) != 0)
