@@ -166,9 +166,32 @@ std::string_view ReadStringBytes(CInputStream& in, bool& bAscii) {
         in, [](uint8_t bt) { return bt == 0; }, bAscii);
 }
 
+// Whether the bytes have the shape of UTF-8 at all: every byte of 0x80 and above in a lead byte
+// followed by as many continuation bytes as it announces (the five- and six-byte forms of old
+// included). Bytes without that shape are what no UTF-8 decoder reads; those with it may still be
+// refused (an overlong form, say), which only the converter can tell.
+bool HasUtf8Shape(std::string_view strBytes) {
+    for (size_t i = 0; i < strBytes.size();) {
+        const auto bt = static_cast<uint8_t>(strBytes[i++]);
+        if (bt < 0x80) continue;
+        if (bt < 0xC0 || bt >= 0xFE) return false; // a continuation byte without its lead
+        const size_t nMore = bt >= 0xFC ? 5 : bt >= 0xF8 ? 4 : bt >= 0xF0 ? 3 : bt >= 0xE0 ? 2 : 1;
+        for (size_t k = 0; k < nMore; ++k, ++i) {
+            if (i == strBytes.size() || (static_cast<uint8_t>(strBytes[i]) & 0xC0) != 0x80)
+                return false;
+        }
+    }
+    return true;
+}
+
 wxString DecodeString(std::string_view strBytes, bool bAscii) {
     if (strBytes.empty()) return wxString();
-    wxString str = DecodeFast(strBytes, bAscii);
+    // A UTF-8 converter refuses bytes that are no UTF-8 (Latin-1 letters in an old score read in
+    // a UTF-8 locale), and the library takes some 10,000 instructions to say so: such bytes go to
+    // the fallback at once.
+    wxString str;
+    if (bAscii || !LyricConv().IsUTF8() || HasUtf8Shape(strBytes))
+        str = DecodeFast(strBytes, bAscii);
     // Bytes the chosen character set rejects still come through, read as Latin-1.
     if (str.empty()) str = Decode(strBytes, wxConvISO8859_1);
     return str;

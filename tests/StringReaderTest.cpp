@@ -45,6 +45,32 @@ TEST(StringReader, AsciiBytesStillGoThroughStatefulCharsets) {
         EXPECT_EQ(ReadWith(c.szCharset, c.strBytes).ToStdWstring(), c.strExpected) << c.szCharset;
 }
 
+// In UTF-8, bytes that are no UTF-8 come through as Latin-1, whether they can't be UTF-8 at all
+// or only the converter refuses them; UTF-8 itself comes through as such.
+TEST(StringReader, BytesThatAreNoUtf8ComeThroughAsLatin1) {
+    const struct {
+        std::string strBytes;
+        std::wstring strExpected;
+    } cases[] = {
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e",
+         L"Gr\u00fc\u00dfe"},                                    // UTF-8
+        {"\xe2\x82\xac \xf0\x9f\x8e\xb5", L"\u20ac \U0001f3b5"}, // three and four bytes
+        {"Gr\xfc\xdf"
+         "e",
+         L"Gr\u00fc\u00dfe"},                                        // Latin-1
+        {"caf\xe9", L"caf\u00e9"},                                   // a lead byte at the end
+        {"\xa9 1990", L"\u00a9 1990"},                               // a continuation byte alone
+        {"\xc3(", L"\u00c3("},                                       // a lead byte before ASCII
+        {"\xc0\xaf", L"\u00c0\u00af"},                               // overlong: the converter says
+        {"\xed\xa0\x80", L"\u00ed\u00a0\u0080"},                     // a surrogate
+        {"\xf8\x88\x80\x80\x80", L"\u00f8\u0088\u0080\u0080\u0080"}, // the five-byte form
+        {"\xfe\xff", L"\u00fe\u00ff"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadWith("UTF-8", c.strBytes).ToStdWstring(), c.strExpected) << c.strBytes;
+}
+
 // Strings are read in place while they lie in the input buffer and byte by byte across its end:
 // both ways give the same strings, wherever the ends fall. Runs of many lengths put the ends of
 // the buffer everywhere in a string; one string longer than the buffer and the longest string
