@@ -40,19 +40,18 @@ enum class EntryKind { kOther, kFolder, kRegular };
 // link counts as the regular file it points to, never as a folder).
 EntryKind KindOf(unsigned char nType, const std::string& strPath) {
     struct stat st;
+    if (nType == DT_UNKNOWN) {
+        if (lstat(strPath.c_str(), &st) != 0) return EntryKind::kOther;
+        nType = static_cast<unsigned char>(IFTODT(st.st_mode));
+    }
     switch (nType) {
     case DT_DIR: return EntryKind::kFolder;
     case DT_REG: return EntryKind::kRegular;
     case DT_LNK:
         return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? EntryKind::kRegular
                                                                       : EntryKind::kOther;
-    case DT_UNKNOWN: break;
     default: return EntryKind::kOther;
     }
-    if (lstat(strPath.c_str(), &st) != 0) return EntryKind::kOther;
-    if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
-    if (S_ISLNK(st.st_mode) && stat(strPath.c_str(), &st) != 0) return EntryKind::kOther;
-    return S_ISREG(st.st_mode) ? EntryKind::kRegular : EntryKind::kOther;
 }
 
 // Scores under a folder: regular files (or links to them) with the ".nwc" ending, by name in

@@ -7,14 +7,6 @@
 #include <climits>
 #include <cstdint>
 
-namespace {
-
-int AddTime(int nA, int nB) {
-    return ClampTime(static_cast<int64_t>(nA) + nB);
-}
-
-} // namespace
-
 void MeasureClock::StartMeasure() {
     *this = MeasureClock();
 }

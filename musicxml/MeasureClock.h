@@ -15,6 +15,11 @@ inline int ClampTime(int64_t n) {
     return static_cast<int>(n);
 }
 
+// A time moved on by a duration, saturating.
+inline int AddTime(int nA, int nB) {
+    return ClampTime(static_cast<int64_t>(nA) + nB);
+}
+
 class MeasureClock {
 public:
     // A measure opens: the writer and voice 1 at its start, no second voice under way.
@@ -24,7 +29,7 @@ public:
     // stands at its end again; in the second pass only the replayed voice-1 time moves.
     void AdvanceVoice1(int nDuration) {
         // Inline: the measure loop calls it for every object.
-        m_nVoice1 = ClampTime(static_cast<int64_t>(m_nVoice1) + nDuration);
+        m_nVoice1 = AddTime(m_nVoice1, nDuration);
         if (!m_bVoice2) m_nAt = m_nVoice1;
     }
     // Where voice 1 stands before the object being written.

@@ -364,12 +364,8 @@ void XMLWriter::EmptyElement(Name name) {
 }
 
 void XMLWriter::Elements(Name lines) {
-    char* d = Reserve(2 + lines.size());
-    if (!d) {
-        bTagOpen = false;
-        return;
-    }
-    m_pPos = CopyShort(FinishStartTag(d, true), lines.c_str(), lines.size());
+    Run run(*this, lines.size());
+    run.Lines(lines);
 }
 
 void XMLWriter::TextElement(Name name, const wxString& str) {

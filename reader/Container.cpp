@@ -57,8 +57,8 @@ int WriteInflated(wxFile& file, const void* p, size_t n) {
 // as fast as the library's stream), so that the inflated data is never held in memory as a
 // whole. kDone when the stream was complete, its check held and all of it, within the bound,
 // is in the file. kDeclined for anything else: the file is then as it was, for the library's
-// stream to take the stream from the beginning and say what is wrong with
-// it. Otherwise the system's error of a failed write, after its message.
+// stream to take the stream from the beginning and say what is wrong with it. Otherwise the
+// system's error of a failed write, after its message.
 constexpr int kDone = 0;
 constexpr int kDeclined = -1;
 int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit) {

@@ -1039,9 +1039,8 @@ TEST_F(Robustness, FolderAtAnOutputName) {
             ts::WriteFile(dir.File("small.nwc"), small);
             ASSERT_EQ(mkdir(dir.File(c.szFolder).c_str(), 0755), 0);
             ts::WriteFile(dir.File(std::string(c.szFolder) + "/keep"), std::string("kept\n"));
-            const bool bLog = c.vecArgs[0] == "-l";
-            if (bLog && std::string(c.szFolder) != "big.txt")
-                ts::WriteFile(dir.File("big.txt"), std::string("older log\n"));
+            const bool bOlderLog = c.vecArgs[0] == "-l" && std::string(c.szFolder) != "big.txt";
+            if (bOlderLog) ts::WriteFile(dir.File("big.txt"), std::string("older log\n"));
             std::vector<std::string> vecArgs = {"-j", szJobs};
             vecArgs.insert(vecArgs.end(), c.vecArgs.begin(), c.vecArgs.end());
             const Measured m = RunMeasured(vecArgs, dir.Path());
@@ -1051,7 +1050,7 @@ TEST_F(Robustness, FolderAtAnOutputName) {
                                     "big.nwc : conversion failed.\n"
                                     "small.nwc : conversion saved to small.xml.\n");
             EXPECT_EQ(ts::ReadFile(dir.File(std::string(c.szFolder) + "/keep")), "kept\n");
-            if (bLog && std::string(c.szFolder) != "big.txt") {
+            if (bOlderLog) {
                 EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
             }
             EXPECT_EQ(ts::ListDir(dir.Path()), c.vecFiles);
