@@ -76,9 +76,9 @@ constexpr size_t kNoteHeadRoom = 512;
 // The notations of a note: tied, slur, tuplet, three articulations and a breath mark, and a
 // fermata take 332 bytes at most.
 constexpr size_t kNotationsRoom = 512;
-// A whole rest: note, chord, rest with its display step and octave, duration, voice, type, dots
-// and notations with a fermata take 259 bytes at most.
-constexpr size_t kRestRoom = 320;
+// A whole rest: note, chord, rest with its display step and octave, duration, voice, type, dots,
+// time modification and notations with a tuplet and a fermata take 385 bytes at most.
+constexpr size_t kRestRoom = 448;
 // A lyric up to its text: the start tag with its number, and the syllabic line.
 constexpr size_t kLyricHeadRoom = 64;
 
@@ -107,8 +107,8 @@ void WriteAccidental(XMLWriter::Run& run, const CNoteObj& note) {
 }
 
 // note/time-modification: triplets are the only tuplets.
-void WriteTimeModification(XMLWriter::Run& run, const CNoteObj& note) {
-    if (TripletCode(note) == 0) return;
+template <class T> void WriteTimeModification(XMLWriter::Run& run, const T& value) {
+    if (TripletCode(value) == 0) return;
     run.Lines("<time-modification>\n<actual-notes>3</actual-notes>\n"
               "<normal-notes>2</normal-notes>\n</time-modification>\n");
 }
@@ -198,7 +198,7 @@ namespace {
 
 // The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
 // range, and those results are clamped.
-template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet) {
+template <class T> int DurationOf(const T& value, int nDivisions) {
     int64_t nNum = int64_t{4} * nDivisions;
     int64_t nDen = int64_t{1} << DurationCode(value);
     if (HasDoubleDot(value)) {
@@ -208,7 +208,7 @@ template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet)
         nNum *= 3;
         nDen *= 2;
     }
-    if (bTriplet) {
+    if (TripletCode(value) != 0) {
         nNum *= 2;
         nDen *= 3;
     }
@@ -218,12 +218,11 @@ template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet)
 } // namespace
 
 int XMLSaver::GetDuration(const CNoteObj& note, int nDivisions) {
-    return DurationOf(note, nDivisions, TripletCode(note) != 0);
+    return DurationOf(note, nDivisions);
 }
 
-// Rests ignore their triplet bits.
 int XMLSaver::GetDuration(const CRestObj& rest, int nDivisions) {
-    return DurationOf(rest, nDivisions, false);
+    return DurationOf(rest, nDivisions);
 }
 
 int XMLSaver::GetTimeAdvance(const CNoteObj& note, int nDivisions) {
@@ -401,9 +400,16 @@ void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, boo
     run.IntElement("duration", GetDuration(rest, nDivisions));
     if (nVoice != 0) run.IntElement("voice", nVoice);
     WriteTypeAndDots(run, rest);
-    if (TakesFermata(bInChord)) {
+    WriteTimeModification(run, rest);
+    // A rest has no stem to place its tuplet by.
+    const int nTuplet = TripletCode(rest);
+    const bool bTuplet = nTuplet == 1 || nTuplet == 3;
+    const bool bFermata = TakesFermata(bInChord);
+    if (bTuplet || bFermata) {
         run.Lines("<notations>\n");
-        WriteFermata(run);
+        if (nTuplet == 1) run.Lines("<tuplet type=\"start\"/>\n");
+        if (nTuplet == 3) run.Lines("<tuplet type=\"stop\"/>\n");
+        if (bFermata) WriteFermata(run);
         run.Lines("</notations>\n");
     }
     run.Lines("</note>\n");

@@ -312,7 +312,7 @@ TEST(NoteTest, DurationsTypesAndDots) {
          {N(Note::Quarter(), 12, "quarter"), N(Note::Quarter().Triplet(1), 8, "quarter"),
           N(Note::Eighth().Triplet(2), 4, "eighth"), N(Note::Half().Triplet(3), 16, "half"),
           N(Note::Quarter().Dot().Triplet(2), 12, "quarter", 1),
-          R(Note::Quarter().Triplet(1), 12, "quarter")}},
+          R(Note::Quarter().Triplet(1), 8, "quarter")}},
         {6,
          {N(Note::Quarter().Triplet(1), 4, "quarter"),
           N(Note::Quarter().Triplet(3), 4, "quarter")}},
@@ -680,12 +680,13 @@ TEST(NoteTest, RestDisplayPositions) {
     }
 }
 
-// A rest writes none of the note marks, and never takes a syllable.
+// A rest writes none of the note marks, and never takes a syllable. (Its triplet bits are its
+// own: RestTripletTest.)
 TEST(NoteTest, RestsIgnoreNoteMarks) {
     xt::OneStaff o;
     o.staff.Lyrics({"a", "b"});
     Note r = Note::Quarter();
-    r.attr2 = 0xFF;
+    r.attr2 = 0xF3;
     r.attr4 = 0x3A;
     r.attr5 = 0xE7;
     r.attr7 = 0x00;
