@@ -14,7 +14,7 @@ inline bool IsRest(const CObj& obj) {
 } // namespace
 
 bool XMLSaver::IsUpperVoice(const CNoteObj& note) {
-    return IsStemUpForVoice(note);
+    return IsStemUp(note);
 }
 
 // Only the stems that were set say which voices a chord holds. A chord with none set is split

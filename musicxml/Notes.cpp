@@ -159,13 +159,13 @@ void WriteTuplet(XMLWriter::Run& run, const CNoteObj& note, int nTuplet) {
         run.Lines("<tuplet type=\"start\"");
     else
         run.Lines("<tuplet type=\"stop\"");
-    run.Lines(PlacementOf(IsStemUpForMarks(note)));
+    run.Lines(PlacementOf(IsStemUp(note)));
     run.Lines("/>\n");
 }
 
 // notations/articulations, on the side away from the stem.
 void WriteArticulations(XMLWriter::Run& run, const CNoteObj& note, bool bBreathMark) {
-    const XMLWriter::Name placement = PlacementOf(!IsStemUpForMarks(note));
+    const XMLWriter::Name placement = PlacementOf(!IsStemUp(note));
     run.Lines("<articulations>\n");
     if (IsAccent(note)) {
         run.Lines("<accent");

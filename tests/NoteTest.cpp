@@ -475,10 +475,18 @@ TEST(NoteTest, StemsAndPlacements) {
         const char* szStem; // empty: no stem element
         bool bStemUp;       // how the marks are placed
     } kCases[] = {
-        {1, 0, "B", 4, "up", true},     {1, 3, "F", 4, "up", true}, {2, 0, "B", 4, "down", false},
-        {2, -2, "D", 5, "down", false}, {0, 0, "B", 4, "", true},   {0, -1, "C", 5, "", true},
-        {0, 1, "A", 4, "", false},      {3, 1, "A", 4, "", false},  {3, -2, "D", 5, "", true},
-        {3, 0, "B", 4, "", true},
+        {1, 0, "B", 4, "up", true},
+        {1, 3, "F", 4, "up", true},
+        {2, 0, "B", 4, "down", false},
+        {2, -2, "D", 5, "down", false},
+        {2, 3, "F", 4, "down", false},
+        // Without a stem of its own: drawn up below the middle line, down on or above it.
+        {0, 0, "B", 4, "", false},
+        {0, -1, "C", 5, "", false},
+        {0, 1, "A", 4, "", true},
+        {3, 1, "A", 4, "", true},
+        {3, -2, "D", 5, "", false},
+        {3, 0, "B", 4, "", false},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(testing::Message() << "stem " << k.nStem << " position " << int(k.btPos));
@@ -507,10 +515,10 @@ TEST(NoteTest, TripletMarks) {
     // An inner triplet note has notations, with nothing in them.
     ExpectNotes(
         NotesOf(o.score),
-        {Exp(c5).Notation("<tuplet type=\"start\" placement=\"above\"/>"), Exp(c5).EmptyNotations(),
-         Exp(c5).Notation("<tuplet type=\"stop\" placement=\"above\"/>"),
-         Exp(a4).Notation("<tuplet type=\"start\" placement=\"below\"/>"), Exp(a4).EmptyNotations(),
-         Exp(a4).Notation("<tuplet type=\"stop\" placement=\"below\"/>")});
+        {Exp(c5).Notation("<tuplet type=\"start\" placement=\"below\"/>"), Exp(c5).EmptyNotations(),
+         Exp(c5).Notation("<tuplet type=\"stop\" placement=\"below\"/>"),
+         Exp(a4).Notation("<tuplet type=\"start\" placement=\"above\"/>"), Exp(a4).EmptyNotations(),
+         Exp(a4).Notation("<tuplet type=\"stop\" placement=\"above\"/>")});
 }
 
 TEST(NoteTest, Beams) {
