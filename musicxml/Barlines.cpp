@@ -55,12 +55,14 @@ void XMLSaver::WriteBarline(XMLWriter& w, const CBarLineObj& bar, int& nMeasure,
     const int s = bar.btStyle & 0x7F;
 
     const bool bRepeatClose = s == kBarLocalRepeatClose || s == kBarMasterRepeatClose;
-    const bool bRightStyle = bRepeatClose || s == kBarSectionClose;
+    // A double bar ends its measure, before whatever the next one starts with (a new key).
+    const bool bRightStyle = bRepeatClose || s == kBarSectionClose || s == kBarDouble;
     // A fermata that found no note stands on the barline.
     if (bRightStyle || marks.bFermata) {
         w.StartElement("barline");
         w.Attribute("location", "right");
-        if (bRightStyle) w.TextElement("bar-style", "light-heavy");
+        if (bRightStyle)
+            w.TextElement("bar-style", s == kBarDouble ? "light-light" : "light-heavy");
         if (marks.bFermata) WriteFermata(w);
         if (bRepeatClose && !strEnding.empty()) {
             WriteEnding(w, "stop", strEnding);
@@ -96,13 +98,10 @@ void XMLSaver::WriteBarline(XMLWriter& w, const CBarLineObj& bar, int& nMeasure,
     wxString strNumbers;
     const bool bEnding = FindEnding(objs, nFrom, strNumbers);
     const bool bRepeatOpen = s == kBarLocalRepeatOpen || s == kBarMasterRepeatOpen;
-    if (bEnding || bRepeatOpen || s == kBarDouble || s == kBarSectionOpen) {
+    if (bEnding || bRepeatOpen || s == kBarSectionOpen) {
         w.StartElement("barline");
         w.Attribute("location", "left");
-        if (s == kBarSectionOpen || bRepeatOpen)
-            w.TextElement("bar-style", "heavy-light");
-        else if (s == kBarDouble)
-            w.TextElement("bar-style", "light-light");
+        if (s == kBarSectionOpen || bRepeatOpen) w.TextElement("bar-style", "heavy-light");
         if (bEnding) {
             // An ending still open is replaced without a stop.
             WriteEnding(w, "start", strNumbers);

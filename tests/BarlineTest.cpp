@@ -43,7 +43,7 @@ TEST(BarlineTest, StylesAndRepeats) {
         Lines between;
     } kCases[] = {
         {0, 0, kBreak},
-        {1, 0, Cat({kBreak, Barline("left", "light-light")})},
+        {1, 0, Cat({Barline("right", "light-light"), kBreak})},
         {2, 0, Cat({kBreak, Barline("left", "heavy-light")})},
         {3, 0, Cat({Barline("right", "light-heavy"), kBreak})},
         {4, 0, Cat({kBreak, Barline("left", "heavy-light", {kForward})})},
@@ -65,7 +65,7 @@ TEST(BarlineTest, StylesAndRepeats) {
         {127, 0, kBreak},
         // The system break bit starts the new measure on a new system, before its left barline.
         {0x80, 0, Cat({kBreak, kNewSystem})},
-        {0x81, 0, Cat({kBreak, kNewSystem, Barline("left", "light-light")})},
+        {0x81, 0, Cat({Barline("right", "light-light"), kBreak, kNewSystem})},
         {0x83, 0, Cat({Barline("right", "light-heavy"), kBreak, kNewSystem})},
         {0x84, 0, Cat({kBreak, kNewSystem, Barline("left", "heavy-light", {kForward})})},
         {0x85, 3,
@@ -324,8 +324,9 @@ TEST(BarlineTest, FindingTheEnding) {
               kBreak,
               Barline("left", "heavy-light", {EndingLine("start", "1, 2"), kForward}),
               kNote,
+              Barline("right", "light-light"),
               {"</measure>", "<measure number=\"3\">"},
-              Barline("left", "light-light", {EndingLine("start", "3")}),
+              Barline("left", nullptr, {EndingLine("start", "3")}),
               kNote,
               {"</measure>", "<measure number=\"4\">"},
               Barline("left", "heavy-light", {EndingLine("start", "4"), kForward}),
