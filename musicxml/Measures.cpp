@@ -37,6 +37,8 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
     StaffPass pass(staff, ComputeDivisions(staff), nFirstMeasure);
     w.StartElement("measure");
     w.IntAttribute("number", pass.nMeasure);
+    // Measure 0 is a pickup, shorter than its time signature and not counted as a bar.
+    if (pass.nMeasure == 0) w.Attribute("implicit", "yes");
     w.StartElement("attributes");
     w.IntElement("divisions", pass.nDivisions);
     w.EndElement();

@@ -490,7 +490,8 @@ TEST(BarlineTest, MeasureNumbers) {
                 if (l.compare(0, 8, "<measure") == 0) numbers.push_back(l);
             Lines expected;
             for (int i = 0; i < 4; ++i)
-                expected.push_back("<measure number=\"" + std::to_string(nStart + i) + "\">");
+                expected.push_back("<measure number=\"" + std::to_string(nStart + i) +
+                                   (i == 0 && nStart == 0 ? "\" implicit=\"yes\">" : "\">"));
             EXPECT_TRUE(xt::SameLines(numbers, expected));
         }
     }
