@@ -1,6 +1,7 @@
 // Single notes and rests: pitch, accidentals in force, duration, marks and lyric syllables.
 
 #include "model/NoteBits.h"
+#include "musicxml/Durations.h"
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
 
@@ -186,6 +187,15 @@ void WriteArticulations(XMLWriter::Run& run, const CNoteObj& note, bool bBreathM
     run.Lines("</articulations>\n");
 }
 
+// The fermata that an element written now takes, which then waits no more: one without chord,
+// outside voice 2.
+FermataMark TakenFermata(NoteMarks& marks, const VoiceContext& ctx, bool bInChord) {
+    if (bInChord || ctx.nVoice == 2) return FermataMark::kNone;
+    const FermataMark fermata = marks.fermata;
+    marks.fermata = FermataMark::kNone;
+    return fermata;
+}
+
 // Notes inside a slur, tie ends and grace notes leave the syllable to the next note.
 bool TakesSyllable(const CNoteObj& note) {
     const int nSlur = SlurCode(note);
@@ -193,41 +203,6 @@ bool TakesSyllable(const CNoteObj& note) {
 }
 
 } // namespace
-
-namespace {
-
-// The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
-// range, and those results are clamped.
-template <class T> int DurationOf(const T& value, int nDivisions) {
-    int64_t nNum = int64_t{4} * nDivisions;
-    int64_t nDen = int64_t{1} << DurationCode(value);
-    if (HasDoubleDot(value)) {
-        nNum *= 7;
-        nDen *= 4;
-    } else if (HasDot(value)) {
-        nNum *= 3;
-        nDen *= 2;
-    }
-    if (TripletCode(value) != 0) {
-        nNum *= 2;
-        nDen *= 3;
-    }
-    return ClampTime(nNum / nDen);
-}
-
-} // namespace
-
-int XMLSaver::GetDuration(const CNoteObj& note, int nDivisions) {
-    return DurationOf(note, nDivisions);
-}
-
-int XMLSaver::GetDuration(const CRestObj& rest, int nDivisions) {
-    return DurationOf(rest, nDivisions);
-}
-
-int XMLSaver::GetTimeAdvance(const CNoteObj& note, int nDivisions) {
-    return IsGrace(note) ? 0 : GetDuration(note, nDivisions);
-}
 
 void XMLSaver::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave) {
     const int s = note.btPos + pitch.nClefShift;
@@ -266,31 +241,32 @@ const char* XMLSaver::GetTypeName(int nCode) {
                                                                      : "unknown";
 }
 
-void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, bool bInChord) {
+void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx, bool bInChord,
+                         NoteMarks& marks) {
     LyricCursor noSyllables;
-    WriteNote(w, note, nDivisions, noSyllables, bInChord);
+    WriteNote(w, note, ctx, noSyllables, bInChord, marks);
 }
 
 // measure/note with a pitch, its parts in the element's order. A later note of a chord (bInChord)
-// leaves beam, slur, tuplet and the waiting marks to the chord's first note.
-void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, LyricCursor& lyrics,
-                         bool bInChord) {
+// leaves beam, slur, tuplet and the marks to the chord's first note.
+void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
+                         LyricCursor& lyrics, bool bInChord, NoteMarks& marks) {
     {
         XMLWriter::Run run(w, kNoteHeadRoom);
         run.Lines("<note>\n");
         if (IsGrace(note)) run.Lines("<grace/>\n");
         if (bInChord) run.Lines("<chord/>\n");
         WritePitch(run, note);
-        if (!IsGrace(note)) run.IntElement("duration", GetDuration(note, nDivisions));
+        if (!IsGrace(note)) run.IntElement("duration", GetDuration(note, ctx.nDivisions));
         WriteTie(run, note);
-        if (nVoice != 0) run.IntElement("voice", nVoice);
+        if (ctx.nVoice != 0) run.IntElement("voice", ctx.nVoice);
         WriteTypeAndDots(run, note);
         WriteAccidental(run, note);
         WriteTimeModification(run, note);
         WriteStem(run, note);
         if (!bInChord) WriteBeam(run, note);
     }
-    WriteNotations(w, note, bInChord);
+    WriteNotations(w, note, ctx, bInChord, marks);
     if (lyrics.HasLines() && TakesSyllable(note)) WriteLyrics(w, lyrics);
     w.Elements("</note>\n");
 }
@@ -307,15 +283,16 @@ void XMLSaver::WritePitch(XMLWriter::Run& run, const CNoteObj& note) {
     run.Lines("</pitch>\n");
 }
 
-// note/notations: tie, slur, tuplet, articulations with a waiting breath mark, and a waiting
-// fermata.
-void XMLSaver::WriteNotations(XMLWriter& w, const CNoteObj& note, bool bInChord) {
+// note/notations: tie, slur, tuplet, articulations with the breath mark, and the fermata.
+void XMLSaver::WriteNotations(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
+                              bool bInChord, NoteMarks& marks) {
     const bool bTied = IsTieEnd(note) || IsTieStart(note);
     const int nSlur = bInChord ? 0 : SlurCode(note);
     const int nTuplet = bInChord ? 0 : TripletCode(note);
     const bool bBreathMark = !bInChord && marks.bBreathMark;
     if (!bInChord) marks.bBreathMark = false;
-    const bool bFermata = TakesFermata(bInChord);
+    const FermataMark fermata = TakenFermata(marks, ctx, bInChord);
+    const bool bFermata = fermata != FermataMark::kNone;
     const bool bArticulation = IsAccent(note) || IsStaccato(note) || IsTenuto(note) || bBreathMark;
     if (!bTied && nSlur == 0 && nTuplet == 0 && !bArticulation && !bFermata) return;
     XMLWriter::Run run(w, kNotationsRoom);
@@ -329,7 +306,7 @@ void XMLSaver::WriteNotations(XMLWriter& w, const CNoteObj& note, bool bInChord)
     if (nSlur != 0) WriteSlur(run, note, nSlur);
     if (nTuplet == 1 || nTuplet == 3) WriteTuplet(run, note, nTuplet);
     if (bArticulation) WriteArticulations(run, note, bBreathMark);
-    if (bFermata) WriteFermata(run);
+    if (bFermata) WriteFermata(run, fermata);
     run.Lines("</notations>\n");
 }
 
@@ -381,7 +358,8 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
 }
 
 // measure/note with a rest.
-void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, bool bInChord) {
+void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, const VoiceContext& ctx, bool bInChord,
+                         NoteMarks& marks) {
     char cStep;
     int nOctave;
     bool bOffPlace;
@@ -397,19 +375,19 @@ void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, boo
     } else {
         run.Lines("<rest/>\n");
     }
-    run.IntElement("duration", GetDuration(rest, nDivisions));
-    if (nVoice != 0) run.IntElement("voice", nVoice);
+    run.IntElement("duration", GetDuration(rest, ctx.nDivisions));
+    if (ctx.nVoice != 0) run.IntElement("voice", ctx.nVoice);
     WriteTypeAndDots(run, rest);
     WriteTimeModification(run, rest);
     // A rest has no stem to place its tuplet by.
     const int nTuplet = TripletCode(rest);
     const bool bTuplet = nTuplet == 1 || nTuplet == 3;
-    const bool bFermata = TakesFermata(bInChord);
-    if (bTuplet || bFermata) {
+    const FermataMark fermata = TakenFermata(marks, ctx, bInChord);
+    if (bTuplet || fermata != FermataMark::kNone) {
         run.Lines("<notations>\n");
         if (nTuplet == 1) run.Lines("<tuplet type=\"start\"/>\n");
         if (nTuplet == 3) run.Lines("<tuplet type=\"stop\"/>\n");
-        if (bFermata) WriteFermata(run);
+        if (fermata != FermataMark::kNone) WriteFermata(run, fermata);
         run.Lines("</notations>\n");
     }
     run.Lines("</note>\n");
