@@ -5,6 +5,7 @@
 #include "model/NoteBits.h"
 #include "model/Objects.h"
 #include "model/Staff.h"
+#include "musicxml/BarRests.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int ComputeDivisions(const CStaff& staff) {
             Fold(*pObj);
         }
     }
+    for (const BarRest& rest : FindBarRests(staff.vecObjs)) r = Lcm(r, GetBarRestUnit(rest));
     return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/Objects.h"
 #include "model/Staff.h"
+#include "musicxml/BarRests.h"
 #include "musicxml/Durations.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ public:
     Builder(MeasurePlan& plan, const CStaff& staff, int nDivisions, int nFirstMeasure,
             const PitchStart& pitch)
         : m_plan(plan), m_staff(staff), m_objs(staff.vecObjs), m_nDivisions(nDivisions),
-          m_pitch(pitch) {
+          m_pitch(pitch), m_barRests(FindBarRests(staff.vecObjs)) {
         m_cur.nNumber = nFirstMeasure;
         m_cur.voice1Pitch = pitch;
     }
@@ -174,6 +175,9 @@ private:
     // holds alone.
     int m_nVoice2At = 0;
     int m_nVoice2Target = 0;
+    // Whole rests alone in their bars, and the next one not yet placed.
+    const std::vector<BarRest> m_barRests;
+    size_t m_nNextBarRest = 0;
 };
 
 void MeasurePlan::Build(const CStaff& staff, int nDivisions, int nFirstMeasure,
@@ -295,7 +299,11 @@ void MeasurePlan::Builder::PlaceObjects() {
         const CObj& obj = *m_objs[j];
         PlannedObject& planned = m_plan.m_vecObjects[j];
         const int nMix = planned.btVoiceMix;
-        const int nAdvance = GetVoice1Advance(obj, nMix, m_nDivisions, bTwo);
+        int nAdvance = GetVoice1Advance(obj, nMix, m_nDivisions, bTwo);
+        if (m_nNextBarRest < m_barRests.size() && m_barRests[m_nNextBarRest].nIndex == j) {
+            planned.bBarRest = true;
+            nAdvance = GetBarRestDuration(m_barRests[m_nNextBarRest++], m_nDivisions);
+        }
         planned.nStart = nVoice1;
         planned.nEnd = AddTime(nVoice1, nAdvance);
         switch (obj.nType) {

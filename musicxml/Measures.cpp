@@ -108,7 +108,13 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
                 TrackNote(note);
             break;
         }
-        case kObjRest: WriteRest(w, As<CRestObj>(obj), ctx, false, marks); break;
+        case kObjRest:
+            if (planned.bBarRest)
+                WriteRestLasting(w, As<CRestObj>(obj), planned.nEnd - planned.nStart, ctx, false,
+                                 marks);
+            else
+                WriteRest(w, As<CRestObj>(obj), ctx, false, marks);
+            break;
         case kObjNoteCM:
             WriteChord(w, As<CNoteCMObj>(obj), planned.btVoiceMix, ctx, sc.lyrics, marks);
             break;

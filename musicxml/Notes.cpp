@@ -357,9 +357,14 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
     lyrics.Next();
 }
 
-// measure/note with a rest.
 void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, const VoiceContext& ctx, bool bInChord,
                          NoteMarks& marks) {
+    WriteRestLasting(w, rest, GetDuration(rest, ctx.nDivisions), ctx, bInChord, marks);
+}
+
+// measure/note with a rest.
+void XMLSaver::WriteRestLasting(XMLWriter& w, const CRestObj& rest, int nDuration,
+                                const VoiceContext& ctx, bool bInChord, NoteMarks& marks) {
     char cStep;
     int nOctave;
     bool bOffPlace;
@@ -375,7 +380,7 @@ void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, const VoiceContext&
     } else {
         run.Lines("<rest/>\n");
     }
-    run.IntElement("duration", GetDuration(rest, ctx.nDivisions));
+    run.IntElement("duration", nDuration);
     if (ctx.nVoice != 0) run.IntElement("voice", ctx.nVoice);
     WriteTypeAndDots(run, rest);
     WriteTimeModification(run, rest);
