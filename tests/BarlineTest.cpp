@@ -418,13 +418,10 @@ TEST(BarlineTest, BarlinesWithoutNotes) {
               Barline("right", "light-heavy"),
               kNote,
               {"</measure>"}})},
-        {"a barline at the end opens an empty last measure",
+        // More in LastBarlineTest.
+        {"a barline at the end opens no measure",
          [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(0); },
-         // Opened and closed with nothing in it: an empty element.
-         Cat({{"<measure number=\"1\">"},
-              xt::Divisions(4),
-              kNote,
-              {"</measure>", "<measure number=\"2\"/>"}})},
+         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, {"</measure>"}})},
         {"directions alone do not make a measure",
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(0).Tempo(0, 0, 60, 2).Bar(0).Note(Note::Quarter(-1));
@@ -480,7 +477,7 @@ TEST(BarlineTest, MeasureNumbers) {
         for (int nStaff = 0; nStaff < 2; ++nStaff) {
             sb::Staff& st = s.AddStaff("S" + std::to_string(nStaff)).EndingBar(2);
             st.Bar(6).Note(Note::Quarter(-1)).Bar(7).Note(Note::Quarter(-1));
-            st.Bar(1).Ending(1).Rest(Note::Quarter()).Bar(0);
+            st.Bar(1).Ending(1).Rest(Note::Quarter()).Bar(0).Note(Note::Quarter(-1));
         }
         const ts::Conversion c = xt::ConvertValid(s);
         for (int nPart = 1; nPart <= 2; ++nPart) {

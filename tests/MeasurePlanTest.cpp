@@ -85,9 +85,9 @@ TEST(MeasurePlanTest, MeasuresAndTheirObjects) {
         st.Clef(0).Bar(4).Note(Q(-1)).Note(Q(-1)); // 0 to 3
         st.Bar(0).Ending(1).Note(Q(-1));           // 4 to 6
         st.Bar(5, 3).Bar(0x81).Note(Q(-1));        // 7 to 9
-        st.Bar(0);                                 // 10: no notes after it
+        st.Bar(0); // 10: no notes after it, so the last measure stays open
     });
-    ASSERT_EQ(p.plan.Measures().size(), 4u);
+    ASSERT_EQ(p.plan.Measures().size(), 3u);
     const struct {
         int nNumber;
         size_t nBegin, nEnd, nFirstNote;
@@ -96,10 +96,9 @@ TEST(MeasurePlanTest, MeasuresAndTheirObjects) {
     } kMeasures[] = {
         {1, 0, 4, 2, true, 1},
         {2, 5, 7, 6, true, 0},
-        {3, 8, 10, 9, true, 1},
-        {4, 11, 11, 11, false, 0},
+        {3, 8, 11, 9, false, 2},
     };
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const PlannedMeasure& m = p.M(i);
         EXPECT_EQ(m.nNumber, kMeasures[i].nNumber);
@@ -115,6 +114,8 @@ TEST(MeasurePlanTest, MeasuresAndTheirObjects) {
     EXPECT_EQ(p.plan.Inner(0).nObject, 1u);
     EXPECT_EQ(p.plan.Inner(1).nObject, 8u);
     EXPECT_TRUE(p.plan.Inner(1).bSystemBreak);
+    EXPECT_EQ(p.plan.Inner(2).nObject, 10u);
+    EXPECT_TRUE(p.plan.Inner(2).left.IsEmpty() && p.plan.Inner(2).right.IsEmpty());
     EXPECT_FALSE(p.M(2).bSystemBreak);
 }
 

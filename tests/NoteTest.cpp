@@ -264,7 +264,8 @@ TEST(NoteTest, TieEndTakesTheAlterationOfItsStart) {
 // The tie starts are remembered per staff.
 TEST(NoteTest, TieStartOfAnotherStaffDoesNotCount) {
     sb::Score s(sb::V200);
-    s.AddStaff("A").Note(Q(3).Sharp().TieStart()).Bar(0);
+    // The barline ends the sharp's measure: only the tie could carry it on.
+    s.AddStaff("A").Note(Q(3).Sharp().TieStart()).Bar(0).Note(Q(0));
     s.AddStaff("B").Note(Q(3).TieEnd());
     const ts::Conversion c = xt::ConvertValid(s);
     ExpectNotes(xt::Notes(c.strXml, 2), {TieStop(Exp::Pitch("F", 4))});
