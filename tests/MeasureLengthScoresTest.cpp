@@ -196,9 +196,10 @@ TEST(MeasureLengthScoresTest, DoubleBarBeforeAKeyChange) {
     st.Clef(0).Key(0, 0).Time(4, 2);
     Quarters(st, {C5, E5, G5, E5});
     st.Bar();
-    st.Note(Note::Half(C5)).Note(Note::Half(C5)).Bar(1).Key(0, 0x25);
+    // The double bar and the new system: the key change opens the next line.
+    st.Note(Note::Half(C5)).Note(Note::Half(C5)).Bar(0x81).Key(0, 0x64);
     Quarters(st, {A4, C5, E5, C5});
-    st.Bar(0x80);
+    st.Bar();
     st.Note(Note::Whole(A4));
     const std::string strXml = ExpectFullBars(score, "double-bar-key-change.xml", 1, 4);
     EXPECT_TRUE(xt::HasRun(xt::MeasureLines(strXml, 2),

@@ -79,6 +79,19 @@ std::vector<std::string> Voice1Of(const Planned& p, size_t i) {
     return v;
 }
 
+// A whole rest alone in a 3/4 bar lasts the bar; beside a note it keeps its value.
+TEST(MeasurePlanTest, BarRestsLastTheirBar) {
+    const Planned p([](sb::Staff& st) {
+        st.Time(3, 2).Rest(Note::Whole()).Bar(0);       // 0 to 2
+        st.Rest(Note::Whole()).Note(Note::Quarter(-1)); // 3 and 4
+    });
+    ASSERT_EQ(p.plan.Measures().size(), 2u);
+    EXPECT_EQ(Voice1Of(p, 0), (std::vector<std::string>{"0-0", "0-12"}));
+    EXPECT_TRUE(p.plan.Object(1).bBarRest);
+    EXPECT_EQ(Voice1Of(p, 1), (std::vector<std::string>{"0-16", "16-20"}));
+    EXPECT_FALSE(p.plan.Object(3).bBarRest);
+}
+
 // Barlines before the first note open no measure; each barline after one closes it.
 TEST(MeasurePlanTest, MeasuresAndTheirObjects) {
     const Planned p([](sb::Staff& st) {
@@ -145,6 +158,12 @@ TEST(MeasurePlanTest, BarlineSides) {
          },
          4,
          {"", "light-light", "start 1", "", "start 2", "none stop 2"}},
+        // After the last note: no sides of their own, the first repeat close's for the closing
+        // barline, with the open ending's stop.
+        {"barlines after the last note",
+         [](sb::Staff& st) { st.Note(Q(-1)).Bar(0).Ending(1).Note(Q(-1)).Bar(1).Bar(5, 3).Bar(7); },
+         0,
+         {"", "", "start 1", "light-heavy stop 1 backward times 3"}},
         {"an ending before the first barline is never found; a repeat count of 2 writes no times",
          [](sb::Staff& st) { st.Ending(1).Note(Q(-1)).Bar(5, 2).Note(Q(-1)); },
          2,
