@@ -4,7 +4,6 @@
 #include "app/Inputs.h"
 #include "app/Progress.h"
 #include "reader/LogFile.h"
-#include "reader/StringReader.h"
 
 #include <wx/log.h>
 #include <wx/strconv.h>
@@ -74,8 +73,7 @@ bool RunItem(const BatchItem& item, const BatchSettings& settings) {
         return false;
     }
     if (settings.bMakeFolders && !MakeFoldersOf(item)) return false;
-    CConversionCharset charset;
-    return ConvertFile(item.strInput, settings.bWriteLog, item.strBase) == 0;
+    return ConvertFile(item.strInput, settings.conversion, item.strBase) == 0;
 }
 
 struct Outcome {

@@ -20,13 +20,15 @@ constexpr int kMusicXmlVersion = 0x0100;
 
 // Both outputs are written aside and put in place together at the end, so that a failure
 // anywhere leaves older files of those names exactly as they were.
-int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
+int Convert(const wxString& strInput, const ConversionSettings& settings, const wxString& strBase,
             const std::string& strShownInput) {
     auto Failed = [&strShownInput](int nStatus) {
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
         return nStatus;
     };
-    CInputStream in;
+    const bool bWriteLog = settings.bWriteLog;
+    const CCharsetDecoder decoder(*settings.pCharset);
+    CInputStream in(decoder);
     if (!in.Open(strInput)) return Failed(in.LastError() ? in.LastError() : ENOENT);
 
     CLogFile log;
@@ -61,15 +63,16 @@ wxString BaseOfInput(const wxString& strInput) {
     return strInput.Left(strInput.length() - 3);
 }
 
-int ConvertFile(const wxString& strInput, bool bWriteLog) {
-    return ConvertFile(strInput, bWriteLog, BaseOfInput(strInput));
+int ConvertFile(const wxString& strInput, const ConversionSettings& settings) {
+    return ConvertFile(strInput, settings, BaseOfInput(strInput));
 }
 
-int ConvertFile(const wxString& strInput, bool bWriteLog, const wxString& strBase) {
+int ConvertFile(const wxString& strInput, const ConversionSettings& settings,
+                const wxString& strBase) {
     std::string strShownInput;
     try {
         strShownInput = EscapedName(strInput);
-        return Convert(strInput, bWriteLog, strBase, strShownInput);
+        return Convert(strInput, settings, strBase, strShownInput);
     } catch (const std::bad_alloc&) {
         // Everything of this conversion has been released on the way here (its temporary files
         // removed), so the next input starts afresh.

@@ -1,14 +1,25 @@
 #pragma once
 
+#include "reader/CharsetDecoder.h"
+
 #include <wx/string.h>
+
+// What the command line asks of every conversion of a run.
+struct ConversionSettings {
+    // The character set of the scores' 8-bit strings; each conversion decodes with a copy of its
+    // own. It must outlive the run.
+    const CCharsetDecoder* pCharset = &CCharsetDecoder::SystemDefault();
+    bool bWriteLog = false;
+};
 
 // Converts one input: reads the score (and writes its log when asked), then writes the MusicXML
 // file beside it. Returns 0 on success, otherwise a non-zero status; reports the outcome on
 // standard error.
-int ConvertFile(const wxString& strInput, bool bWriteLog);
+int ConvertFile(const wxString& strInput, const ConversionSettings& settings);
 // The same, with the output and the log named strBase + "xml" and strBase + "txt" (their folder
 // must exist).
-int ConvertFile(const wxString& strInput, bool bWriteLog, const wxString& strBase);
+int ConvertFile(const wxString& strInput, const ConversionSettings& settings,
+                const wxString& strBase);
 
 // The input name without its last three characters: the accepted names end in "nwc" in some
 // letter case, and the dot stays.

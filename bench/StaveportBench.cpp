@@ -9,11 +9,9 @@
 #include "musicxml/XMLSaver.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/StringReader.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
-#include <wx/strconv.h>
 
 #include <sys/stat.h>
 
@@ -133,7 +131,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "StaveportBench: the wxWidgets library cannot be initialised\n");
         return 1;
     }
-    g_pLyricConv = &wxConvLocal;
 
     const std::string strPlain = argv[1];
     Register("Read/plain", BM_Read, strPlain);

@@ -5,11 +5,9 @@
 
 #include "app/ConvertFile.h"
 #include "fuzz/XmlCheck.h"
-#include "reader/StringReader.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/strconv.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -84,7 +82,9 @@ void ConvertOne(const std::string& strStem, const uint8_t* pData, size_t nSize) 
     const std::string strLog = g_strDir + "/" + strStem + ".txt";
     WriteBytes(strInput, pData, nSize);
 
-    const int nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), true);
+    ConversionSettings settings;
+    settings.bWriteLog = true;
+    const int nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), settings);
 
     CheckNoTemporaryFiles();
     const bool bXml = Exists(strXml), bLog = Exists(strLog);
@@ -123,7 +123,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("TMPDIR", g_strDir.c_str(), 1);
 
     if (!wxInitialize()) Fail("cannot initialise the library");
-    g_pLyricConv = &wxConvLocal;
     // The library's own messages (open failures, damaged zlib data) would flood the output.
     wxLog::EnableLogging(false);
     return 0;

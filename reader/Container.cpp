@@ -168,7 +168,7 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     pBuf.reset();
     if (nStatus != 0) return nStatus;
 
-    CInputStream tmpIn;
+    CInputStream tmpIn(in.Decoder());
     tmpIn.Attach(tmpFile.Detach());
     ++nContainerDepth;
     nStatus = Load(tmpIn, log);

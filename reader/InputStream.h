@@ -11,9 +11,14 @@
 #include <cstring>
 #include <memory>
 
+class CCharsetDecoder;
+
 class CInputStream {
 public:
+    // Strings are read in the system's default character set,
     CInputStream();
+    // or in the one given, which must outlive the stream.
+    explicit CInputStream(const CCharsetDecoder& decoder);
     ~CInputStream();
     CInputStream(const CInputStream&) = delete;
     CInputStream& operator=(const CInputStream&) = delete;
@@ -84,6 +89,10 @@ public:
         return true;
     }
 
+    // The character set of the score's 8-bit strings. It travels with the bytes (as a locale with
+    // a stream), so that every record reader that reads a string has it at hand.
+    const CCharsetDecoder& Decoder() const { return *m_pDecoder; }
+
     int64_t Tell() const { return m_nBufStart + static_cast<int64_t>(m_nPos); }
     bool Seek(int64_t nPos);      // from the start of the file
     bool SeekCur(int64_t nDelta); // from the current position
@@ -95,6 +104,7 @@ private:
     bool ReadU16Slow(uint16_t& v);
     long Fill();
 
+    const CCharsetDecoder* m_pDecoder;
     wxFile m_file;
     std::unique_ptr<uint8_t[]> m_pBuf;
     size_t m_nPos = 0;       // next byte in the buffer

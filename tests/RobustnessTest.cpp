@@ -170,7 +170,9 @@ public:
         {
             wxLogStderr logTarget;
             wxLog* pOld = wxLog::SetActiveTarget(&logTarget);
-            c.nStatus = ConvertFile(wxString::FromUTF8(m_strInput.c_str()), true);
+            ConversionSettings settings;
+            settings.bWriteLog = true;
+            c.nStatus = ConvertFile(wxString::FromUTF8(m_strInput.c_str()), settings);
             wxLog::FlushActive();
             wxLog::SetActiveTarget(pOld);
         }
