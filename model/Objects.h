@@ -119,7 +119,7 @@ public:
 
 class CRestObj : public CObj, public NoteBytes {
 public:
-    explicit CRestObj(CStaff* p, int16_t nCode = kObjRest) : CObj(p, nCode) {}
+    explicit CRestObj(CStaff* p, ObjType type = kObjRest) : CObj(p, type) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
     int16_t nOffset = 0;
