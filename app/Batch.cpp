@@ -73,7 +73,7 @@ bool RunItem(const BatchItem& item, const BatchSettings& settings) {
         return false;
     }
     if (settings.bMakeFolders && !MakeFoldersOf(item)) return false;
-    return ConvertFile(item.strInput, settings.conversion, item.strBase) == 0;
+    return ConvertFile(item.strInput, settings.conversion, item.strBase) == Status::kOk;
 }
 
 struct Outcome {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Status.h"
 #include "reader/CharsetDecoder.h"
 
 #include <wx/string.h>
@@ -13,13 +14,12 @@ struct ConversionSettings {
 };
 
 // Converts one input: reads the score (and writes its log when asked), then writes the MusicXML
-// file beside it. Returns 0 on success, otherwise a non-zero status; reports the outcome on
-// standard error.
-int ConvertFile(const wxString& strInput, const ConversionSettings& settings);
+// file beside it. Returns Status::kOk or why not; reports the outcome on standard error.
+Status ConvertFile(const wxString& strInput, const ConversionSettings& settings);
 // The same, with the output and the log named strBase + "xml" and strBase + "txt" (their folder
 // must exist).
-int ConvertFile(const wxString& strInput, const ConversionSettings& settings,
-                const wxString& strBase);
+Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
+                   const wxString& strBase);
 
 // The input name without its last three characters: the accepted names end in "nwc" in some
 // letter case, and the dot stays.

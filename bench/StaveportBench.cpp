@@ -44,7 +44,7 @@ std::unique_ptr<CNWCFile> ReadScore(const std::string& strPath, int& nStatus) {
         nStatus = -1;
         return pFile;
     }
-    nStatus = pFile->Load(in, log);
+    nStatus = static_cast<int>(pFile->Load(in, log));
     log.Close();
     in.Close();
     return pFile;

@@ -84,7 +84,8 @@ void ConvertOne(const std::string& strStem, const uint8_t* pData, size_t nSize) 
 
     ConversionSettings settings;
     settings.bWriteLog = true;
-    const int nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), settings);
+    const int nStatus =
+        static_cast<int>(ConvertFile(wxString::FromUTF8(strInput.c_str()), settings));
 
     CheckNoTemporaryFiles();
     const bool bXml = Exists(strXml), bLog = Exists(strLog);

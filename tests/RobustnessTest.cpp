@@ -172,7 +172,8 @@ public:
             wxLog* pOld = wxLog::SetActiveTarget(&logTarget);
             ConversionSettings settings;
             settings.bWriteLog = true;
-            c.nStatus = ConvertFile(wxString::FromUTF8(m_strInput.c_str()), settings);
+            c.nStatus =
+                static_cast<int>(ConvertFile(wxString::FromUTF8(m_strInput.c_str()), settings));
             wxLog::FlushActive();
             wxLog::SetActiveTarget(pOld);
         }

@@ -237,7 +237,7 @@ Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir
     {
         StderrCapture capture(strDir + "/stderr");
         if (fnBefore) fnBefore();
-        r.nStatus = r.pDoc->Load(in, log);
+        r.nStatus = static_cast<int>(r.pDoc->Load(in, log));
         if (fnAfter) fnAfter();
         r.strErr = capture.Finish();
     }
@@ -259,7 +259,7 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
         StderrCapture capture(dir.File("stderr.capture"));
         ConversionSettings settings;
         settings.bWriteLog = bWriteLog;
-        c.nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), settings);
+        c.nStatus = static_cast<int>(ConvertFile(wxString::FromUTF8(strInput.c_str()), settings));
         c.strErr = capture.Finish();
     }
     c.bXmlExists = FileExists(strBase + "xml");
