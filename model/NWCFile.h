@@ -1,4 +1,10 @@
 #pragma once
+// model/ holds one score as the reader found it, and nothing that touches a file: reader/ fills
+// it, musicxml/ writes it. The document (this file) owns its staves (Staff.h), a staff its lyric
+// lines (SyllableLine.h) and its objects: their base and type codes in Obj.h, one class per
+// record in Objects.h, the packed note bytes named in NoteBits.h. The objects' memory is the
+// document's arena (Arena.h). Status.h names how reading a score, and converting it, ended.
+//
 // The whole score read from one file: version, information texts, page settings, fonts, staves.
 
 #include "model/Arena.h"
