@@ -4,9 +4,9 @@
 #include "model/NWCFile.h"
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
+#include "output/OutputFile.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/OutputFile.h"
 
 #include <cerrno>
 #include <memory>

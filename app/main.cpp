@@ -3,8 +3,8 @@
 #include "app/Batch.h"
 #include "app/Inputs.h"
 #include "app/Options.h"
-#include "reader/LogFile.h"
-#include "reader/OutputFile.h"
+#include "output/Messages.h"
+#include "output/OutputFile.h"
 #include "reader/StringReader.h"
 
 #include <wx/init.h>
