@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kLogOpenFailed = 31;
 constexpr int kSaveFailed = 1;
-constexpr int kMusicXmlVersion = 0x0100;
 
 // Both outputs are written aside and put in place together at the end, so that a failure
 // anywhere leaves older files of those names exactly as they were.
@@ -41,13 +40,8 @@ int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
 
     const wxString strOutput = strBase + "xml";
     COutputFile out;
-    OutputFileSink sink(out);
-    XMLSaver saver;
-    if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit)) return Failed(kSaveFailed);
-    const bool bSaved = saver.Save(strInput, sink, *pFile, kMusicXmlVersion);
-    // Waited for in any case, so that a failure of its last write comes before the outcome.
-    const bool bWritten = sink.Finish();
-    if (!bSaved || !bWritten || !out.Finish() ||
+    if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
+        !WriteMusicXml(strInput, *pFile, out) ||
         !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out))
         return Failed(kSaveFailed);
     ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
@@ -56,6 +50,15 @@ int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
 }
 
 } // namespace
+
+bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out, int nVersion) {
+    OutputFileSink sink(out);
+    XMLSaver saver;
+    const bool bSaved = saver.Save(strInput, sink, file, nVersion);
+    // Waited for in any case, so that a failure of its last write comes before the outcome.
+    const bool bWritten = sink.Finish();
+    return bSaved && bWritten && out.Finish();
+}
 
 wxString BaseOfInput(const wxString& strInput) {
     return strInput.Left(strInput.length() - 3);
