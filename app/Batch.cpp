@@ -3,7 +3,7 @@
 #include "app/ConvertFile.h"
 #include "app/Inputs.h"
 #include "app/Progress.h"
-#include "reader/LogFile.h"
+#include "output/Messages.h"
 
 #include <wx/log.h>
 #include <wx/strconv.h>

@@ -4,9 +4,9 @@
 #include "model/NWCFile.h"
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
+#include "output/OutputFile.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/OutputFile.h"
 
 #include <cerrno>
 #include <memory>
@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kMusicXmlVersion = 0x0100;
 
 // Both outputs are written aside and put in place together at the end, so that a failure
 // anywhere leaves older files of those names exactly as they were.
@@ -42,14 +41,8 @@ Status Convert(const wxString& strInput, const ConversionSettings& settings,
 
     const wxString strOutput = strBase + "xml";
     COutputFile out;
-    OutputFileSink sink(out);
-    XMLSaver saver;
-    if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit))
-        return Failed(Status::kSaveFailed);
-    const bool bSaved = saver.Save(strInput, sink, *pFile, kMusicXmlVersion);
-    // Waited for in any case, so that a failure of its last write comes before the outcome.
-    const bool bWritten = sink.Finish();
-    if (!bSaved || !bWritten || !out.Finish() ||
+    if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
+        !WriteMusicXml(strInput, *pFile, out) ||
         !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out))
         return Failed(Status::kSaveFailed);
     ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
@@ -58,6 +51,15 @@ Status Convert(const wxString& strInput, const ConversionSettings& settings,
 }
 
 } // namespace
+
+bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out, int nVersion) {
+    OutputFileSink sink(out);
+    XMLSaver saver;
+    const bool bSaved = saver.Save(strInput, sink, file, nVersion);
+    // Waited for in any case, so that a failure of its last write comes before the outcome.
+    const bool bWritten = sink.Finish();
+    return bSaved && bWritten && out.Finish();
+}
 
 wxString BaseOfInput(const wxString& strInput) {
     return strInput.Left(strInput.length() - 3);

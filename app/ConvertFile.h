@@ -17,6 +17,11 @@ struct ConversionSettings {
     const CCharsetDecoder* pCharset = &CCharsetDecoder::SystemDefault();
     bool bWriteLog = false;
 };
+class CNWCFile;
+class COutputFile;
+
+// MusicXML 1.0: major version in the high byte, minor version in the low byte.
+constexpr int kMusicXmlVersion = 0x0100;
 
 // Converts one input: reads the score (and writes its log when asked), then writes the MusicXML
 // file beside it. Returns Status::kOk or why not; reports the outcome on standard error.
@@ -29,3 +34,8 @@ Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
 // The input name without its last three characters: the accepted names end in "nwc" in some
 // letter case, and the dot stays.
 wxString BaseOfInput(const wxString& strInput);
+
+// Writes the document's MusicXML into the created output file, as every conversion does, and
+// finishes the file without putting it in place: false when any write failed (reported).
+bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out,
+                   int nVersion = kMusicXmlVersion);

@@ -3,9 +3,9 @@
 #include "app/Batch.h"
 #include "app/Inputs.h"
 #include "app/Options.h"
+#include "output/Messages.h"
+#include "output/OutputFile.h"
 #include "reader/CharsetDecoder.h"
-#include "reader/LogFile.h"
-#include "reader/OutputFile.h"
 
 #include <wx/init.h>
 #include <wx/strconv.h>

@@ -4,9 +4,10 @@
 // Usage: StaveportBench [--benchmark_... options] LARGE.nwc [LARGE_Z.nwc [CHORDS.nwc]]
 // The MusicXML goes to LARGE.bench.xml beside the input and is removed at the end.
 
+#include "app/ConvertFile.h"
 #include "model/NWCFile.h"
 #include "model/Staff.h"
-#include "musicxml/XMLSaver.h"
+#include "output/OutputFile.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
 
@@ -21,8 +22,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kMusicXmlVersion = 0x0100;
 
 long CountObjects(const CNWCFile& file) {
     long n = 0;
@@ -97,8 +96,10 @@ void BM_Write(benchmark::State& state, const std::string& strPath) {
     const wxString strInput = wxString::FromUTF8(strPath);
     const wxString strOutput = wxString::FromUTF8(strOut);
     for (auto _ : state) {
-        XMLSaver saver;
-        if (!saver.Save(strInput, strOutput, *pFile, kMusicXmlVersion)) {
+        // Through the output file and the sink of a conversion, as the program writes it.
+        COutputFile out;
+        if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
+            !WriteMusicXml(strInput, *pFile, out) || !out.Commit()) {
             state.SkipWithError("writing the MusicXML failed");
             break;
         }

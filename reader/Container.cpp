@@ -4,7 +4,7 @@
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
-#include "reader/OutputFile.h"
+#include "output/OutputFile.h"
 
 #include <wx/file.h>
 #include <wx/filename.h>
