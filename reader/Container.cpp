@@ -138,6 +138,7 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     const int64_t nLength = in.Length();
     if (nLength <= kContainerHeaderSize) {
         in.Close();
+        ReportUnexpectedEnd(kContainerHeaderSize);
         return kStatusNotScore;
     }
 

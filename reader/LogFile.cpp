@@ -168,6 +168,10 @@ void ErrPrintf(const char* szFormat, ...) {
     va_end(argsAgain);
 }
 
+void ReportUnexpectedEnd(int64_t nAt) {
+    ErrPrintf("unexpected end of file, at file offset=%08x\n", Offset(nAt));
+}
+
 void SetErrBuffer(std::string* pBuf) {
     t_pErrBuffer = pBuf;
 }

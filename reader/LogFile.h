@@ -67,6 +67,9 @@ inline unsigned Offset(int64_t nPos) {
     return static_cast<uint32_t>(nPos);
 }
 
+// The reason of a failure where a read that began at nAt came up short.
+void ReportUnexpectedEnd(int64_t nAt);
+
 // Collects this thread's ErrPrintf messages in pBuf instead of writing them (nullptr: standard
 // error again), so that conversions running at once keep their lines apart.
 void SetErrBuffer(std::string* pBuf);

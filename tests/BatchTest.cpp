@@ -267,17 +267,10 @@ TEST(Batch, ParallelRunMatchesOneJob) {
     };
     const ts::RunResult one = run("1", dirOne);
     const ts::RunResult eight = run("8", dirEight);
-    // The library's open failure has a time stamp: compare the lines without it.
-    auto stripStamp = [](const std::string& str) {
-        std::string strOut;
-        for (const std::string& strLine : ts::Lines(str)) {
-            const size_t n = strLine.find(": Error: ");
-            strOut += (n == std::string::npos ? strLine : strLine.substr(n)) + "\n";
-        }
-        return strOut;
-    };
-    EXPECT_EQ(stripStamp(eight.strErr), stripStamp(one.strErr));
-    EXPECT_NE(one.strErr.find("Error: can't open file 'missing.nwc'"), std::string::npos);
+    EXPECT_EQ(eight.strErr, one.strErr);
+    EXPECT_NE(
+        one.strErr.find("can't open file 'missing.nwc' (error 2: No such file or directory)\n"),
+        std::string::npos);
     // Each input its outcome line, the six broken ones a reason before it, the missing one both.
     EXPECT_EQ(ts::Lines(one.strErr).size(), 40u + 6u + 2u);
     const auto mapOne = Tree(dirOne.File("out")), mapEight = Tree(dirEight.File("out"));
