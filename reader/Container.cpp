@@ -139,6 +139,7 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     const int64_t nLength = in.Length();
     if (nLength <= kContainerHeaderSize) {
         in.Close();
+        ReportUnexpectedEnd(kContainerHeaderSize);
         return Status::kNotScore;
     }
 
