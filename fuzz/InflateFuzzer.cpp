@@ -6,6 +6,7 @@
 // instrumented, but the walk that decides between them is.
 
 #include "app/ConvertFile.h"
+#include "fuzz/FuzzFolder.h"
 #include "reader/Container.h"
 #include "reader/StringReader.h"
 
@@ -14,7 +15,6 @@
 #include <wx/log.h>
 #include <wx/strconv.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,14 +26,11 @@
 
 namespace {
 
-std::string g_strDir; // private folder of this process: the container and temporary files
-int g_nReportFd = 2;  // standard error as it was at start, for our own reports
-int g_nStderrFd = -1; // what standard error goes to while an inflater runs
+using ff::CheckNoTemporaryFiles;
+using ff::Fail;
+using ff::g_strDir;
 
-[[noreturn]] void Fail(const std::string& strWhat) {
-    dprintf(g_nReportFd, "inflate_fuzzer: %s\n", strWhat.c_str());
-    std::abort();
-}
+int g_nStderrFd = -1; // what standard error goes to while an inflater runs
 
 std::string ReadAll(int fd) {
     std::string str;
@@ -86,19 +83,6 @@ void CheckAgreement(const uint8_t* pData, size_t nSize, const char* szBound) {
              std::to_string(library.strCopy.size()) + " bytes differ");
 }
 
-void CheckNoTemporaryFiles() {
-    if (DIR* pDir = opendir(g_strDir.c_str())) {
-        while (dirent* pEnt = readdir(pDir)) {
-            if (std::strncmp(pEnt->d_name, "SVP", 3) == 0) {
-                const std::string strName = pEnt->d_name; // the entry goes with the folder
-                closedir(pDir);
-                Fail("temporary file left behind: " + strName);
-            }
-        }
-        closedir(pDir);
-    }
-}
-
 void ConvertContainer(const uint8_t* pData, size_t nSize) {
     const std::string strInput = g_strDir + "/zipped.nwc";
     FILE* pFile = std::fopen(strInput.c_str(), "wb");
@@ -111,32 +95,12 @@ void ConvertContainer(const uint8_t* pData, size_t nSize) {
         unlink((g_strDir + szOut).c_str());
 }
 
-void RemoveDir() {
-    if (g_strDir.empty()) return;
-    if (DIR* pDir = opendir(g_strDir.c_str())) {
-        while (dirent* pEnt = readdir(pDir)) {
-            if (std::strcmp(pEnt->d_name, ".") && std::strcmp(pEnt->d_name, ".."))
-                unlink((g_strDir + "/" + pEnt->d_name).c_str());
-        }
-        closedir(pDir);
-    }
-    rmdir(g_strDir.c_str());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_nReportFd = dup(2);
-    if (g_nReportFd < 0) g_nReportFd = 2;
+    ff::Setup("inflate_fuzzer");
     g_nStderrFd = memfd_create("stderr", 0);
     if (g_nStderrFd < 0) Fail("cannot make a file for standard error");
-
-    const char* szTmp = std::getenv("TMPDIR");
-    std::string strTemplate = std::string(szTmp && *szTmp ? szTmp : "/tmp") + "/svpfuzz.XXXXXX";
-    if (!mkdtemp(&strTemplate[0])) Fail("cannot create a private folder");
-    g_strDir = strTemplate;
-    std::atexit(RemoveDir);
-    setenv("TMPDIR", g_strDir.c_str(), 1);
 
     if (!wxInitialize()) Fail("cannot initialise the library");
     g_pLyricConv = &wxConvLocal;
