@@ -475,8 +475,8 @@ TEST_F(Robustness, DamagedContainersAndFloodsFailCleanly) {
     EXPECT_LT(dSeconds, 30.0 * kTimeBoundScale);
 }
 
-// Every input that ever crashed the fuzzer, plain and behind the container header as the fuzzer
-// ran it.
+// The hostile scores, a sample of the fuzzing corpus and every input that ever crashed the fuzzer,
+// plain and behind the container header as the fuzzer ran it.
 TEST_F(Robustness, FuzzerRegressionsConvertCleanly) {
     std::string strDir = __FILE__;
     strDir = strDir.substr(0, strDir.rfind('/')) + "/../fuzz/regressions";
@@ -491,6 +491,7 @@ TEST_F(Robustness, FuzzerRegressionsConvertCleanly) {
         ++nFiles;
     }
     EXPECT_EQ(judge.nProblems(), 0) << judge.Report();
+    EXPECT_GT(nFiles, 0) << "no input in " << strDir;
     std::printf("[ regress  ] %d files from %s\n", nFiles, strDir.c_str());
 }
 
