@@ -3,19 +3,12 @@
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
 
-namespace {
-
-// The longest fermata line.
-constexpr size_t kFermataRoom = 32;
-
-} // namespace
-
 // notations/fermata, barline/fermata
 void XMLSaver::WriteFermata(XMLWriter::Run& run, FermataMark fermata) {
     if (fermata == FermataMark::kInverted)
-        run.Lines("<fermata type=\"inverted\"/>\n");
+        run.Lines(kFermataInverted);
     else
-        run.Lines("<fermata type=\"upright\"/>\n");
+        run.Lines(kFermataUpright);
 }
 
 void XMLSaver::WriteFermata(XMLWriter& w, FermataMark fermata) {

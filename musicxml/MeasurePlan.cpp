@@ -147,7 +147,7 @@ public:
         m_cur.nNumber = nFirstMeasure;
         m_cur.voice1Pitch = pitch;
         for (size_t i = m_objs.size(); i > 0 && m_nValuesEnd == 0; --i) {
-            const int16_t nType = m_objs[i - 1]->nType;
+            const ObjType nType = m_objs[i - 1]->nType;
             if (nType == kObjNote || nType == kObjRest || nType == kObjNoteCM ||
                 nType == kObjRestCM)
                 m_nValuesEnd = i;

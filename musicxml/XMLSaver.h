@@ -17,6 +17,7 @@
 
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,9 +44,6 @@ public:
     XMLSaver();
     virtual ~XMLSaver();
 
-    // Writes the output file; false when it cannot be created or written completely.
-    bool Save(const wxString& strInput, const wxString& strOutput, const CNWCFile& file,
-              int nVersion);
     // Writes the document into a sink; false when any write failed.
     bool Save(const wxString& strInput, XMLSink& sink, const CNWCFile& file, int nVersion);
     static const char* GetInstrumentName(int nProgram);
@@ -103,7 +101,11 @@ public:
     void WriteDynVar(XMLWriter& w, const CDynVarObj& var);
     void WritePerform(XMLWriter& w, const CPerformObj& perform);
 
-    // notations/fermata or barline/fermata.
+    // notations/fermata or barline/fermata, and the room of its line in a run.
+    static constexpr char kFermataUpright[] = "<fermata type=\"upright\"/>\n";
+    static constexpr char kFermataInverted[] = "<fermata type=\"inverted\"/>\n";
+    static constexpr size_t kFermataRoom =
+        std::max(RunRoom::Of(kFermataUpright), RunRoom::Of(kFermataInverted));
     static void WriteFermata(XMLWriter& w, FermataMark fermata);
     static void WriteFermata(XMLWriter::Run& run, FermataMark fermata);
 
