@@ -43,9 +43,9 @@ void XMLSaver::WriteMeasure(XMLWriter& w, StaffContext& sc, const PlannedMeasure
     m_clock.Start();
     w.StartElement("measure");
     w.IntAttribute("number", m.nNumber);
-    // Measure 0 is a pickup, shorter than its time signature and not counted as a bar.
-    if (bFirst && m.nNumber == 0) w.Attribute("implicit", "yes");
     if (bFirst) {
+        // Measure 0 is a pickup, shorter than its time signature and not counted as a bar.
+        if (m.nNumber == 0) w.Attribute("implicit", "yes");
         w.StartElement("attributes");
         w.IntElement("divisions", sc.nDivisions);
         w.EndElement();
