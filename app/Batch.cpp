@@ -4,8 +4,7 @@
 #include "app/Inputs.h"
 #include "app/MessageLog.h"
 #include "app/Progress.h"
-#include "reader/LogFile.h"
-#include "reader/StringReader.h"
+#include "output/Messages.h"
 
 #include <wx/log.h>
 
@@ -55,8 +54,7 @@ bool RunItem(const BatchItem& item, const BatchSettings& settings) {
         return false;
     }
     if (settings.bMakeFolders && !MakeFoldersOf(item)) return false;
-    CConversionCharset charset;
-    return ConvertFile(item.strInput, settings.bWriteLog, item.strBase) == 0;
+    return ConvertFile(item.strInput, settings.conversion, item.strBase) == Status::kOk;
 }
 
 struct Outcome {

@@ -2,7 +2,7 @@
 
 #include "app/ConvertFile.h"
 #include "app/Options.h"
-#include "reader/LogFile.h"
+#include "output/Messages.h"
 
 #include <wx/strconv.h>
 

@@ -1,6 +1,6 @@
 #include "app/Options.h"
 
-#include "reader/LogFile.h"
+#include "output/Messages.h"
 
 #include <wx/cmdline.h>
 #include <wx/msgout.h>

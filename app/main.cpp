@@ -4,9 +4,9 @@
 #include "app/Inputs.h"
 #include "app/MessageLog.h"
 #include "app/Options.h"
-#include "reader/LogFile.h"
-#include "reader/OutputFile.h"
-#include "reader/StringReader.h"
+#include "output/Messages.h"
+#include "output/OutputFile.h"
+#include "reader/CharsetDecoder.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -65,33 +65,32 @@ int main(int argc, char** argv) {
     for (const wxString& str : vecArgs) vecArgv.push_back(str.wc_str());
     vecArgv.push_back(nullptr);
 
-    g_pLyricConv = &wxConvLocal;
     Options opts;
     int nExit = 0;
     if (!ParseCommandLine(argc, vecArgv.data(), opts, nExit)) return nExit;
 
-    // Kept until the program ends: every conversion copies it.
+    BatchSettings settings;
+    // Both kept until the program ends: every conversion copies the decoder.
     std::unique_ptr<wxCSConv> pCharsetConv;
+    std::unique_ptr<CCharsetDecoder> pCharset;
     if (opts.bCharset) {
         pCharsetConv = std::make_unique<wxCSConv>(opts.strCharset);
         if (pCharsetConv->IsOk()) {
-            g_pLyricConv = pCharsetConv.get();
+            pCharset = std::make_unique<CCharsetDecoder>(*pCharsetConv);
+            settings.conversion.pCharset = pCharset.get();
         } else {
             ErrPrintf("unknown charset=%s.\n", EscapedName(opts.strCharset).c_str());
             pCharsetConv.reset();
         }
     }
+    settings.conversion.bWriteLog = opts.bWriteLog;
 
     const std::vector<BatchItem> vecItems = CollectInputs(opts);
-    BatchSettings settings;
-    settings.bWriteLog = opts.bWriteLog;
     settings.bMakeFolders = opts.bOutputDir;
     settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
                                     : std::max(1u, std::thread::hardware_concurrency());
     settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
     RemoveTemporaryOutputsOnStop();
     const size_t nFailed = RunBatch(vecItems, settings);
-
-    g_pLyricConv = &wxConvLocal;
     return opts.bStrict && nFailed > 0 ? 1 : 0;
 }

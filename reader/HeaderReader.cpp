@@ -2,7 +2,6 @@
 
 #include "model/NWCFile.h"
 #include "model/Staff.h"
-#include "reader/Container.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
 #include "reader/NameTables.h"
@@ -15,9 +14,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kStatusUnknownVersion = 100;
-constexpr int kStatusStaffFailed = 101;
 
 constexpr size_t kHeaderSize = 45;
 // Both names and the zero bytes after each; the literal's own terminator is the 45th byte.
@@ -94,9 +90,9 @@ void LogGroupVisibility(CLogFile& log, const CNWCFile& f) {
     log.Printf("\nallowlayering:%d\n", f.btAllowLayering);
 }
 
-int EndedAt(int64_t nAt) {
+Status EndedAt(int64_t nAt) {
     ReportUnexpectedEnd(nAt);
-    return kStatusNotScore;
+    return Status::kNotScore;
 }
 
 } // namespace
@@ -113,7 +109,7 @@ bool CFontInfo::Dump(CLogFile& log, int nIndex) const {
     return true;
 }
 
-int CNWCFile::Load(CInputStream& in, CLogFile& log) {
+Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     uint8_t abtHeader[kHeaderSize];
     const long nGot = in.Read(abtHeader, kHeaderSize);
     if (nGot != static_cast<long>(kHeaderSize) ||
@@ -122,17 +118,17 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
             std::memcmp(abtHeader, kContainerHeader, sizeof kContainerHeader) == 0)
             return LoadCompressed(in, log);
         ErrPrintf("invalid szNWCHeader\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
 
     if (!in.ReadI16(nVersion)) {
         ErrPrintf("unexpected EOF while reading version\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
     const HeaderLayout* pLayout = HeaderLayoutOf(nVersion);
     if (!pLayout) {
         ErrPrintf("unknown version number\n");
-        return kStatusUnknownVersion;
+        return Status::kUnknownVersion;
     }
     const HeaderLayout& layout = *pLayout;
     log.Printf("version:%d.%d\n", nVersion >> 8, nVersion & 0xFF);
@@ -154,7 +150,7 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
     uint8_t abtSkip[2];
     if (!in.ReadBytes(abtSkip, sizeof abtSkip)) {
         ErrPrintf("unexpected EOF while reading\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
 
     strTitle = ReadString(in);
@@ -228,7 +224,7 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
     }
     if (!in.ReadI16(nStaffCount)) {
         ErrPrintf("unexpected EOF while reading\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
     log.Printf("titlepageinfo=%d\n", btTitlePageInfo);
     log.Printf("stafflabels=%s\n", NameOf(kStaffLabelNames, btStaffLabels));
@@ -240,9 +236,9 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
     for (int i = 0; i < nStaffCount; ++i) {
         auto pStaff = std::make_unique<CStaff>(this);
         log.Printf("\nstaff%d\n", i);
-        if (!pStaff->Load(in, log)) return kStatusStaffFailed;
+        if (!pStaff->Load(in, log)) return Status::kStaffFailed;
         vecStaves.push_back(std::move(pStaff));
         log.Flush();
     }
-    return 0;
+    return Status::kOk;
 }

@@ -315,16 +315,31 @@ TEST(Batch, RecipeForSeveralMachines) {
 // Folders are made for an output folder only, also when the input is missing.
 TEST(Batch, FoldersOfOutputs) {
     Library lib;
-    ts::RunProgram({"-j", "2", "nodir/x.nwc", "lib/a.nwc"}, lib.Path());
+    const ts::RunResult both = ts::RunProgram({"-j", "2", "nodir/x.nwc", "lib/a.nwc"}, lib.Path());
+    EXPECT_EQ(both.nStatus, 0);
+    EXPECT_TRUE(ts::EndsWith(both.strErr, "can't open file 'nodir/x.nwc' (error 2: No such "
+                                          "file or directory)\n"
+                                          "nodir/x.nwc : conversion failed.\n"
+                                          "lib/a.nwc : conversion saved to lib/a.xml.\n"))
+        << both.strErr;
     EXPECT_FALSE(ts::FileExists(lib.File("nodir")));
-    ts::RunProgram({"-o", "out/new", "nodir/x.nwc"}, lib.Path());
+    const ts::RunResult missing = ts::RunProgram({"-o", "out/new", "nodir/x.nwc"}, lib.Path());
+    EXPECT_EQ(missing.nStatus, 0);
+    EXPECT_TRUE(ts::EndsWith(missing.strErr, "nodir/x.nwc : conversion failed.\n"))
+        << missing.strErr;
     EXPECT_FALSE(ts::FileExists(lib.File("nodir")));
     EXPECT_TRUE(ts::FileExists(lib.File("out/new")));
 }
 
 TEST(Batch, RefusedOutputKeepsTheFirstInputs) {
     Library lib;
-    ts::RunProgram({"-j", "4", "-o", "out", "clash/Song.nwc", "clash/Song.NWC"}, lib.Path());
+    const ts::RunResult r =
+        ts::RunProgram({"-j", "4", "-o", "out", "clash/Song.nwc", "clash/Song.NWC"}, lib.Path());
+    EXPECT_EQ(r.nStatus, 0);
+    EXPECT_EQ(r.strErr, "clash/Song.nwc : conversion saved to out/Song.xml.\n"
+                        "clash/Song.NWC : out/Song.xml is already the output of clash/Song.nwc.\n"
+                        "clash/Song.NWC : conversion failed.\n")
+        << r.strErr;
     EXPECT_NE(ts::ReadFile(lib.File("out/Song.xml")).find("<work-title>first</work-title>"),
               std::string::npos);
 }
@@ -349,6 +364,7 @@ TEST(Batch, NamesThatAreNotUtf8) {
     ts::WriteFile(dir.File("lib/caf\xe9.nwc"), SmallScore("latin"));
     ts::WriteFile(dir.File("lib/caf\xc3\xa9.nwc"), SmallScore("utf8"));
     const ts::RunResult r = ts::RunProgram({"-r", "-o", "out", "lib"}, dir.Path());
+    EXPECT_EQ(r.nStatus, 0);
     EXPECT_EQ(r.strErr, "lib/caf\xc3\xa9.nwc : conversion saved to out/caf\xc3\xa9.xml.\n"
                         "lib/caf\\xe9.nwc : conversion saved to out/caf\\xe9.xml.\n");
     EXPECT_NE(ts::ReadFile(dir.File("out/caf\xe9.xml")).find("<work-title>latin</work-title>"),
@@ -357,8 +373,10 @@ TEST(Batch, NamesThatAreNotUtf8) {
               std::string::npos);
 
     const ts::RunResult one = ts::RunProgram({"lib/caf\xe9.nwc"}, dir.Path());
-    EXPECT_NE(one.strErr.find("lib/caf\\xe9.nwc : conversion saved to lib/caf\\xe9.xml.\n"),
-              std::string::npos)
+    EXPECT_EQ(one.nStatus, 0);
+    // After the library's warning that it can't convert the argument to Unicode.
+    EXPECT_TRUE(
+        ts::EndsWith(one.strErr, "lib/caf\\xe9.nwc : conversion saved to lib/caf\\xe9.xml.\n"))
         << one.strErr;
     EXPECT_NE(ts::ReadFile(dir.File("lib/caf\xe9.xml")).find("<work-title>latin</work-title>"),
               std::string::npos);
@@ -388,6 +406,9 @@ TEST(Batch, ParallelRunMatchesOneJob) {
     };
     const ts::RunResult one = run("1", dirOne);
     const ts::RunResult eight = run("8", dirEight);
+    EXPECT_EQ(one.nStatus, 0);
+    EXPECT_EQ(eight.nStatus, 0);
+    EXPECT_EQ(eight.strOut, "");
     EXPECT_EQ(eight.strErr, one.strErr);
     EXPECT_NE(
         one.strErr.find("can't open file 'missing.nwc' (error 2: No such file or directory)\n"),
@@ -425,6 +446,7 @@ TEST(Batch, ProgressOnATerminal) {
         EXPECT_NE(r.strErr.find(strLine + "\r\n"), std::string::npos) << strLine;
 
     const ts::RunResult one = ts::RunProgramOnTerminal({"-o", "out", "lib/a.nwc"}, lib.Path());
+    EXPECT_EQ(one.nStatus, 0);
     EXPECT_EQ(one.strErr, "lib/a.nwc : conversion saved to out/a.xml.\r\n");
 }
 

@@ -187,10 +187,12 @@ TEST(CommandLine, LogOnlyWhenAsked) {
     ts::WriteFile(dir.File("a.txt"), std::string("not ours"));
     ts::RunResult r = ts::RunProgram({"a.nwc"}, dir.Path());
     EXPECT_EQ(r.nStatus, 0);
+    EXPECT_EQ(r.strErr, "a.nwc : conversion saved to a.xml.\n");
     EXPECT_EQ(ts::ReadFile(dir.File("a.txt")), "not ours");
 
     ts::RunResult r2 = ts::RunProgram({"-l", "a.nwc"}, dir.Path());
     EXPECT_EQ(r2.nStatus, 0);
+    EXPECT_EQ(r2.strErr, "a.nwc : conversion saved to a.xml.\n");
     const std::string strLog = ts::ReadFile(dir.File("a.txt"));
     EXPECT_EQ(strLog.substr(0, 15), "\xEF\xBB\xBFversion:2.0\n");
     EXPECT_EQ(strLog.substr(strLog.size() - 13), "end of staff\n");
@@ -200,6 +202,7 @@ TEST(CommandLine, SameInputTwiceIsConvertedTwice) {
     ts::TempDir dir;
     ts::WriteFile(dir.File("a.nwc"), SmallScore());
     ts::RunResult r = ts::RunProgram({"a.nwc", "a.nwc"}, dir.Path());
+    EXPECT_EQ(r.nStatus, 0);
     EXPECT_EQ(r.strErr, "a.nwc : conversion saved to a.xml.\na.nwc : conversion saved to a.xml.\n");
 }
 
@@ -209,6 +212,7 @@ TEST(CommandLine, Charset) {
 
     // cp1252 reads 0x93/0x94 as curly quotes.
     ts::RunResult r = ts::RunProgram({"--charset", "cp1252", "a.nwc"}, dir.Path());
+    EXPECT_EQ(r.nStatus, 0);
     EXPECT_EQ(r.strErr, "a.nwc : conversion saved to a.xml.\n");
     EXPECT_TRUE(Contains(ts::ReadFile(dir.File("a.xml")),
                          "<work-title>Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D</work-title>"));

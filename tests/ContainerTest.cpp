@@ -145,7 +145,7 @@ TEST_F(Container, CopyIsTheInflatedStream) {
             unlink(strCopy.c_str());
             wxFile file(strCopy, wxFile::write);
             ts::StderrCapture capture(m_pWork->File("stderr"));
-            const int nStatus = InflateToFile(file, stream.data(), stream.size());
+            const int nStatus = static_cast<int>(InflateToFile(file, stream.data(), stream.size()));
             EXPECT_EQ(capture.Finish(), "");
             file.Close();
             EXPECT_EQ(nStatus, 0);

@@ -7,7 +7,6 @@
 #include "model/Staff.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/StringReader.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -482,18 +481,8 @@ TEST(HeaderReader, TruncatedFieldsKeepTheirValues) {
 
 // ---- Strings ----
 
-// Converter choice for one test; the default comes back afterwards.
-class LyricConv {
-public:
-    explicit LyricConv(wxMBConv* p) : m_pOld(g_pLyricConv) { g_pLyricConv = p; }
-    ~LyricConv() { g_pLyricConv = m_pOld; }
-
-private:
-    wxMBConv* m_pOld;
-};
-
 TEST(HeaderReader, StringsFallBackToLatin1AndWordsDoNot) {
-    LyricConv conv(&wxConvUTF8);
+    const CCharsetDecoder utf8(wxConvUTF8);
     const struct {
         const char* what;
         std::string strBytes;
@@ -509,7 +498,7 @@ TEST(HeaderReader, StringsFallBackToLatin1AndWordsDoNot) {
         SCOPED_TRACE(c.what);
         sb::Score score(sb::V200);
         score.Title(c.strBytes).Margins({c.strBytes, "1", "2", "3"});
-        const Loaded r = LoadBytes(score.Build());
+        const Loaded r = LoadBytes(score.Build(), utf8);
         ASSERT_EQ(r.nStatus, 0);
         EXPECT_EQ(Utf8(r.pDoc->strTitle), c.szString);
         EXPECT_EQ(Utf8(r.pDoc->strMargin[0]), c.szWord);

@@ -5,7 +5,6 @@
 #include "model/NWCFile.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/StringReader.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -35,10 +34,7 @@ namespace {
 // The library must be initialised for in-process conversions, as the program does.
 class WxEnvironment : public testing::Environment {
 public:
-    void SetUp() override {
-        wxInitialize();
-        g_pLyricConv = &wxConvLocal;
-    }
+    void SetUp() override { wxInitialize(); }
     void TearDown() override { wxUninitialize(); }
 };
 testing::Environment* const g_pWxEnv = testing::AddGlobalTestEnvironment(new WxEnvironment);
@@ -269,19 +265,20 @@ std::string StderrCapture::Finish() {
 }
 
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
-                    const std::function<void()>& fnBefore, const std::function<void()>& fnAfter) {
+                    const std::function<void()>& fnBefore, const std::function<void()>& fnAfter,
+                    const CCharsetDecoder& charset) {
     const std::string strInput = strDir + "/in.nwc";
     WriteFile(strInput, bytes);
     Loaded r;
     r.pDoc = std::make_unique<CNWCFile>();
-    CInputStream in;
+    CInputStream in(charset);
     EXPECT_TRUE(in.Open(strInput));
     CLogFile log;
     EXPECT_TRUE(log.Open(strDir + "/in.txt"));
     {
         StderrCapture capture(strDir + "/stderr");
         if (fnBefore) fnBefore();
-        r.nStatus = r.pDoc->Load(in, log);
+        r.nStatus = static_cast<int>(r.pDoc->Load(in, log));
         if (fnAfter) fnAfter();
         r.strErr = capture.Finish();
     }
@@ -301,7 +298,9 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
     Conversion c;
     {
         StderrCapture capture(dir.File("stderr.capture"));
-        c.nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), bWriteLog);
+        ConversionSettings settings;
+        settings.bWriteLog = bWriteLog;
+        c.nStatus = static_cast<int>(ConvertFile(wxString::FromUTF8(strInput.c_str()), settings));
         c.strErr = capture.Finish();
     }
     c.bXmlExists = FileExists(strBase + "xml");
@@ -311,9 +310,9 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
     return c;
 }
 
-Loaded LoadBytes(const std::vector<uint8_t>& bytes) {
+Loaded LoadBytes(const std::vector<uint8_t>& bytes, const CCharsetDecoder& charset) {
     TempDir dir;
-    return LoadDocument(bytes, dir.Path());
+    return LoadDocument(bytes, dir.Path(), {}, {}, charset);
 }
 
 void KeepDocument(const std::string& strPath, const std::string& strName) {
