@@ -18,6 +18,10 @@ usage=$("$prefix/bin/staveport" --help) || { echo "installed program: --help fai
 # Here-strings, not pipes: with pipefail, grep -q ending early would fail the writer.
 grep -q "^Usage: staveport " <<<"$usage" ||
   { echo "installed program gives no usage text"; exit 1; }
+# The page's title line names the version the program gives.
+version=$("$prefix/bin/staveport" --version)
+gzip -dc "$page" | sed -n 1p | grep -qF "\"$version\"" ||
+  { echo "the man page's title line does not name $version"; exit 1; }
 # The page formats without a single warning, and names every option.
 if command -v groff >/dev/null; then
   warnings=$(gzip -dc "$page" | groff -man -ww -z -Tutf8 2>&1)
