@@ -238,6 +238,7 @@ TEST(Batch, FolderInsideTheTreeThatCantBeRead) {
     EXPECT_GT(strFolder.size(), 3000u);
     EXPECT_EQ(vecLines[2], "lib/z.nwc : conversion saved to lib/z.xml.");
     const ts::RunResult t = ts::RunProgramOnTerminal({"-r", "lib"}, dir.Path());
+    EXPECT_EQ(t.nStatus, 0);
     EXPECT_NE(t.strErr.find(strFolder + strReason + "\r\n"), std::string::npos);
     EXPECT_TRUE(ts::EndsWith(t.strErr, "\r2 saved, 1 failed\r\n"));
 
@@ -245,6 +246,7 @@ TEST(Batch, FolderInsideTheTreeThatCantBeRead) {
     if (geteuid() == 0) return;
     ASSERT_EQ(mkdir(dir.File("lib/closed").c_str(), 0), 0);
     const ts::RunResult c = ts::RunProgram({"-r", "lib/closed"}, dir.Path());
+    EXPECT_EQ(c.nStatus, 0);
     chmod(dir.File("lib/closed").c_str(), 0755);
     EXPECT_EQ(c.strErr, "lib/closed : can't open folder (error 13: Permission denied)\n");
 }
