@@ -2,12 +2,14 @@
 
 #include "app/Batch.h"
 #include "app/Inputs.h"
+#include "app/MessageLog.h"
 #include "app/Options.h"
 #include "output/Messages.h"
 #include "output/OutputFile.h"
 #include "reader/CharsetDecoder.h"
 
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/strconv.h>
 
 #include <fcntl.h>
@@ -41,11 +43,20 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write then fails like on a full disk and ends that one
     // conversion; the signal would end the whole run without an outcome line.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The library would warn that a name which is not text in the locale is ignored; the
+    // program takes every argument's bytes itself (ArgToString), so nothing is.
+    wxLog::EnableLogging(false);
     wxInitializer initializer(argc, argv);
+    wxLog::EnableLogging(true);
     if (!initializer.IsOk()) {
         std::fputs("Failed to initialize the wxWidgets library, aborting.", stderr);
         return -1;
     }
+
+    // Made now, before any job or message: the library would make its own target when first
+    // asked for one, with time stamps and level prefixes. The library deletes it at its end.
+    delete wxLog::SetActiveTarget(new MessageLog);
+    MakeLibraryObjects();
 
     wxConvFileName = &FileNameConv();
     std::vector<wxString> vecArgs;
@@ -80,9 +91,6 @@ int main(int argc, char** argv) {
                                     : std::max(1u, std::thread::hardware_concurrency());
     settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
     RemoveTemporaryOutputsOnStop();
-    // The library makes this converter when it is first asked for; asked here, before any job
-    // starts, no two jobs make it at once.
-    static_cast<void>(wxConvISO8859_1);
     const size_t nFailed = RunBatch(vecItems, settings);
     return opts.bStrict && nFailed > 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
 #include "output/OutputFile.h"
+#include "reader/ZlibWalk.h"
 
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -55,10 +56,11 @@ int WriteInflated(wxFile& file, const void* p, size_t n) {
 
 // Inflates the stream window by window into the file with the fast inflater (about three times
 // as fast as the library's stream), so that the inflated data is never held in memory as a
-// whole. kDone when the stream was complete, its check held and all of it, within the bound,
-// is in the file. kDeclined for anything else: the file is then as it was, for the library's
-// stream to take the stream from the beginning and say what is wrong with it. Otherwise the
-// system's error of a failed write, after its message.
+// whole. Given only streams whose walk found them sound, so that it takes what zlib takes. kDone
+// when the stream was complete, its check held and all of it, within the bound, is in the file.
+// kDeclined for anything else: the file is then as it was, for the library's stream to take the
+// stream from the beginning and say what is wrong with it. Otherwise the system's error of a
+// failed write, after its message.
 constexpr int kDone = 0;
 constexpr int kDeclined = -1;
 int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit) {
@@ -125,9 +127,22 @@ Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
 } // namespace
 
 Status InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
-    const int nFast = InflateFast(file, pData, nSize, MaxInflatedSize());
-    if (nFast == kDeclined) return InflateStreaming(file, pData, nSize);
-    return nFast == kDone ? Status::kOk : SystemError(nFast);
+    // The fast inflater takes streams that zlib refuses; the walk, a fraction of its time, tells
+    // which streams zlib takes, and where zlib would stop at the bound.
+    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
+    case ZlibWalk::kOverBound: ErrPrintf("inflated data too large\n"); return Status::kNotScore;
+    case ZlibWalk::kSound:
+        if (const int nFast = InflateFast(file, pData, nSize, MaxInflatedSize());
+            nFast != kDeclined)
+            return nFast == kDone ? Status::kOk : SystemError(nFast);
+        break;
+    case ZlibWalk::kDoubtful: break;
+    }
+    return InflateStreaming(file, pData, nSize);
+}
+
+Status InflateWithLibrary(wxFile& file, const uint8_t* pData, size_t nSize) {
+    return InflateStreaming(file, pData, nSize);
 }
 
 Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
@@ -139,6 +154,7 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     const int64_t nLength = in.Length();
     if (nLength <= kContainerHeaderSize) {
         in.Close();
+        ReportUnexpectedEnd(kContainerHeaderSize);
         return Status::kNotScore;
     }
 

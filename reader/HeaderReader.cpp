@@ -90,6 +90,11 @@ void LogGroupVisibility(CLogFile& log, const CNWCFile& f) {
     log.Printf("\nallowlayering:%d\n", f.btAllowLayering);
 }
 
+Status EndedAt(int64_t nAt) {
+    ReportUnexpectedEnd(nAt);
+    return Status::kNotScore;
+}
+
 } // namespace
 
 bool CFontInfo::Load(CInputStream& in) {
@@ -173,7 +178,8 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
 
     in.ReadU8(btMirrorMargin);
     log.Printf("mirrormargin:%d\n", btMirrorMargin);
-    if (!ReadField(in, btMarginInfo)) return Status::kNotScore;
+    const int64_t nMarginInfoAt = in.Tell();
+    if (!ReadField(in, btMarginInfo)) return EndedAt(nMarginInfoAt);
 
     if (layout.bGroupVisibility) {
         ReadField(in, btGroupVisibility);
@@ -194,7 +200,7 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
         // Only some 1.70 files carry the two; the byte after the tenth record tells which.
         const int64_t nPeekAt = in.Tell();
         uint8_t btPeek;
-        if (!in.ReadU8(btPeek)) return Status::kNotScore;
+        if (!in.ReadU8(btPeek)) return EndedAt(nPeekAt);
         in.Seek(nPeekAt);
         if (btPeek != 0x00 && btPeek != 0xFF) {
             nFonts += 2;
@@ -212,7 +218,8 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     if (layout.bStaffCountMark) {
         // An optional 0xFF; any other byte already belongs to the staff count.
         uint8_t btMark;
-        if (!in.ReadU8(btMark)) return Status::kNotScore;
+        const int64_t nMarkAt = in.Tell();
+        if (!in.ReadU8(btMark)) return EndedAt(nMarkAt);
         if (btMark != 0xFF) in.SeekCur(-1);
     }
     if (!in.ReadI16(nStaffCount)) {

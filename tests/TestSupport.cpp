@@ -13,12 +13,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +55,41 @@ std::string ReadFd(int fd) {
     ssize_t n;
     while ((n = read(fd, buf, sizeof buf)) > 0) str.append(buf, static_cast<size_t>(n));
     return str;
+}
+
+// Reads two descriptors to their ends, whichever has data.
+void ReadBoth(int fdOut, std::string& strOut, int fdErr, std::string& strErr) {
+    pollfd fds[2] = {{fdOut, POLLIN, 0}, {fdErr, POLLIN, 0}};
+    std::string* apStr[2] = {&strOut, &strErr};
+    int nOpen = 2;
+    char buf[4096];
+    while (nOpen > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                apStr[i]->append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --nOpen;
+            }
+        }
+    }
+}
+
+// No line the program writes carries a time stamp ("03:16:19: ..."), whatever the run.
+void ExpectNoTimeStamp(const std::string& strText) {
+    for (const std::string& strLine : ts::Lines(strText)) {
+        const bool bStamp = strLine.size() >= 9 && strLine[2] == ':' && strLine[5] == ':' &&
+                            strLine[8] == ':' &&
+                            std::all_of(strLine.begin(), strLine.begin() + 8,
+                                        [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
+        EXPECT_FALSE(bStamp) << strLine;
+    }
 }
 
 } // namespace
@@ -165,14 +202,15 @@ RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string&
     close(outPipe[1]);
     close(errPipe[1]);
     RunResult r;
-    // Standard output stays small (it should be empty); read it first, then the errors.
-    r.strOut = ReadFd(outPipe[0]);
-    r.strErr = ReadFd(errPipe[0]);
+    // Both at once: a program that fills one pipe while the other is read would never end.
+    ReadBoth(outPipe[0], r.strOut, errPipe[0], r.strErr);
     close(outPipe[0]);
     close(errPipe[0]);
     int nWait = 0;
     waitpid(pid, &nWait, 0);
     r.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : 128 + WTERMSIG(nWait);
+    ExpectNoTimeStamp(r.strOut);
+    ExpectNoTimeStamp(r.strErr);
     return r;
 }
 
@@ -190,6 +228,7 @@ RunResult RunProgramOnTerminal(const std::vector<std::string>& vecArgs, const st
     RunResult r;
     // Reading ends with EIO once the program has ended and the terminal has no writer left.
     r.strErr = ReadFd(fdMaster);
+    ExpectNoTimeStamp(r.strErr);
     close(fdMaster);
     int nWait = 0;
     waitpid(pid, &nWait, 0);
