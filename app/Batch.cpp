@@ -67,15 +67,17 @@ bool MakeFoldersOf(const BatchItem& item) {
     return true;
 }
 
-// One item; true when its output was saved.
-bool RunItem(const BatchItem& item, const BatchSettings& settings) {
+// One item; true when its output was saved. *pbWithNotes: it had notes.
+bool RunItem(const BatchItem& item, const BatchSettings& settings, bool* pbWithNotes) {
+    *pbWithNotes = false;
     if (!item.strRefusal.empty()) {
         ErrPrintf("%s", item.strRefusal.c_str());
         return false;
     }
     if (settings.bMakeFolders && !MakeFoldersOf(item)) return false;
     CConversionCharset charset;
-    return ConvertFile(item.strInput, settings.bWriteLog, item.strBase) == 0;
+    return ConvertFile(item.strInput, settings.bWriteLog, item.strBase, settings.bNotes,
+                       pbWithNotes) == 0;
 }
 
 struct Outcome {
@@ -136,8 +138,9 @@ private:
             log.SetBuffer(&strLines);
             SetErrBuffer(&strLines);
             bool bSaved = false;
+            bool bWithNotes = false;
             try {
-                bSaved = RunItem(m_vecItems[i], m_settings);
+                bSaved = RunItem(m_vecItems[i], m_settings, &bWithNotes);
             } catch (const std::bad_alloc&) {
                 // Ends this input only; on a thread of its own it would end the program.
                 strLines += "out of memory\n" + EscapedName(m_vecItems[i].strInput) +
@@ -151,6 +154,7 @@ private:
             m_vecOutcomes[i].bDone = true;
             ++m_nDone;
             if (!bSaved) ++m_nFailed;
+            if (bSaved && bWithNotes) ++m_nWithNotes;
             // The reporter waits only for the first input it has not printed; waking it for
             // any other would cost a switch of threads per input and print nothing.
             if (i == m_nPrinted) m_cv.notify_one();
@@ -181,7 +185,9 @@ private:
                 std::fwrite(strLines.data(), 1, strLines.size(), stderr);
             lock.lock();
         }
-        if (pProgress) pProgress->Finish(m_vecItems.size() - m_nFailed, m_nFailed);
+        if (pProgress)
+            pProgress->Finish(m_vecItems.size() - m_nFailed, m_nFailed,
+                              m_settings.bNotes ? m_nWithNotes : Progress::kNoNotes);
     }
 
     const std::vector<BatchItem>& m_vecItems;
@@ -196,6 +202,7 @@ private:
     size_t m_nPrinted = 0;            // the first input whose lines are not printed yet
     size_t m_nDone = 0;
     size_t m_nFailed = 0;
+    size_t m_nWithNotes = 0;
 };
 
 } // namespace
@@ -205,7 +212,8 @@ size_t RunBatch(const std::vector<BatchItem>& vecItems, const BatchSettings& set
     // One after another, every line written as it comes.
     size_t nFailed = 0;
     for (const BatchItem& item : vecItems) {
-        if (!RunItem(item, settings)) ++nFailed;
+        bool bWithNotes;
+        if (!RunItem(item, settings, &bWithNotes)) ++nFailed;
     }
     return nFailed;
 }

@@ -12,6 +12,7 @@ struct BatchSettings {
     bool bMakeFolders = false; // make the folders of the outputs (an output folder was given)
     size_t nJobs = 1;          // conversions at once, at least 1
     bool bProgress = false;    // draw the progress bar and the summary line
+    bool bNotes = false;       // each saved score's notes; the summary counts the scores with any
 };
 
 // Returns the number of failed items.

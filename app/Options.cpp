@@ -23,6 +23,10 @@ const wxCmdLineEntryDesc kCmdLineDesc[] = {
      0},
     {wxCMD_LINE_SWITCH, nullptr, "strict", "exit status 1 when any conversion failed",
      wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "notes",
+     "list what to check in each saved score (bars that don't fill their time signature, "
+     "what is not converted)",
+     wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_PARAM, nullptr, nullptr, "input file", wxCMD_LINE_VAL_STRING,
      wxCMD_LINE_PARAM_MULTIPLE},
     {wxCMD_LINE_USAGE_TEXT, nullptr, nullptr,
@@ -59,6 +63,7 @@ bool ParseCommandLine(int argc, const wchar_t* const* argv, Options& opts, int& 
         opts.bRecursive = parser.Found("recursive");
         parser.Found("jobs", &opts.nJobs);
         opts.bStrict = parser.Found("strict");
+        opts.bNotes = parser.Found("notes");
         for (size_t i = 0; i < parser.GetParamCount(); ++i)
             opts.vecParams.push_back(parser.GetParam(i));
         if (opts.nJobs >= 0 && !(opts.bOutputDir && opts.strOutputDir.empty())) return true;

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
                                     : std::max(1u, std::thread::hardware_concurrency());
     settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
+    settings.bNotes = opts.bNotes;
     RemoveTemporaryOutputsOnStop();
     // The library makes this converter when it is first asked for; asked here, before any job
     // starts, no two jobs make it at once.

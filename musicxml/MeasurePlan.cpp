@@ -179,6 +179,7 @@ private:
 
 void MeasurePlan::Build(const CStaff& staff, int nDivisions, int nFirstMeasure,
                         const PitchStart& pitch) {
+    m_nDivisions = nDivisions;
     m_vecMeasures.clear();
     m_vecObjects.clear();
     m_vecObjects.resize(staff.vecObjs.size());
