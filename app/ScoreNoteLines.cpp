@@ -1,6 +1,6 @@
 #include "app/ScoreNoteLines.h"
 
-#include "reader/LogFile.h"
+#include "output/Messages.h"
 
 namespace {
 

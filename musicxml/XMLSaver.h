@@ -45,9 +45,6 @@ public:
     XMLSaver();
     virtual ~XMLSaver();
 
-    // Writes the output file; false when it cannot be created or written completely.
-    bool Save(const wxString& strInput, const wxString& strOutput, const CNWCFile& file,
-              int nVersion);
     // Writes the document into a sink; false when any write failed.
     bool Save(const wxString& strInput, XMLSink& sink, const CNWCFile& file, int nVersion);
     static const char* GetInstrumentName(int nProgram);

@@ -1,11 +1,6 @@
 #include "musicxml/XMLWriter.h"
 
 #include "musicxml/OutputBytes.h"
-#include "musicxml/ReplacingFile.h"
-
-#include <wx/file.h>
-#include <wx/filefn.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <array>
@@ -137,17 +132,6 @@ inline char* EscapeWide(char* d, const wchar_t* p, size_t& i, size_t nEnd, size_
 
 } // namespace
 
-XMLWriter::XMLWriter(const wxString& strPath) {
-    // A failure here is reported by the caller as a failed conversion; the library's own
-    // messages would only add noise on standard error.
-    wxLogNull noLog;
-    if (strPath.empty() || wxDirExists(strPath)) return;
-    auto pFile = std::make_unique<ReplacingFile>();
-    if (!pFile->Open(strPath)) return;
-    m_pFile = std::move(pFile);
-    Begin();
-}
-
 XMLWriter::XMLWriter(XMLSink& sink) : m_pSink(&sink) {
     Begin();
 }
@@ -160,16 +144,7 @@ void XMLWriter::Begin() {
 }
 
 bool XMLWriter::WriteOut(const char* p, size_t n) {
-    if (m_pSink) return m_pSink->Write(p, n);
-    wxLogNull noLog;
-    return m_pFile->Write(p, n);
-}
-
-XMLWriter::~XMLWriter() {
-    if (m_pFile) {
-        wxLogNull noLog;
-        m_pFile->Discard();
-    }
+    return m_pSink->Write(p, n);
 }
 
 void XMLWriter::Run::RoomExceeded() {
@@ -188,14 +163,7 @@ bool XMLWriter::Close() {
     // The rest goes out at once: nothing is left to format while it is written.
     const size_t nUsed = BytesBuffered();
     if (nUsed > 0 && !m_bFailed && !WriteOut(m_pBuf.get(), nUsed)) m_bFailed = true;
-    bool bOk = !m_bFailed;
-    if (m_pFile) {
-        wxLogNull noLog;
-        bOk = bOk && m_pFile->Commit();
-        // A failed commit leaves the temporary file behind; Discard removes it.
-        if (!bOk) m_pFile->Discard();
-    }
-    m_pFile.reset();
+    const bool bOk = !m_bFailed;
     m_pSink = nullptr;
     m_pBuf.reset();
     m_pPos = m_pEnd = nullptr;
@@ -514,9 +482,7 @@ void XMLWriter::FlushBuffer() {
     const size_t nUsed = BytesBuffered();
     if (nUsed == 0 || !IsOpen()) return;
     if (!m_bFailed) {
-        const bool bOk = m_pSink ? m_pSink->WriteFull(m_pBuf, nUsed, kBufferSize)
-                                 : WriteOut(m_pBuf.get(), nUsed);
-        if (!bOk) m_bFailed = true;
+        if (!m_pSink->WriteFull(m_pBuf, nUsed, kBufferSize)) m_bFailed = true;
     }
     m_pPos = m_pBuf.get();
     m_pEnd = m_pPos + kBufferSize;

@@ -1,7 +1,7 @@
 #pragma once
 // Streaming XML element writer: no indentation, one start tag, one-line element or end tag per
-// line, UTF-8 without byte-order mark. Bytes go through one large buffer into a temporary file
-// beside the output, which Close() renames into place only when every write succeeded.
+// line, UTF-8 without byte-order mark. Bytes go through one large buffer into a sink, which
+// decides what becomes of them (the program's sink writes an output file).
 
 #include "musicxml/OutputBytes.h"
 
@@ -17,9 +17,7 @@
 #include <string>
 #include <vector>
 
-class ReplacingFile;
-
-// Where the writer's bytes go when it does not write a file of its own.
+// Where the writer's bytes go.
 class XMLSink {
 public:
     virtual ~XMLSink() = default;
@@ -150,18 +148,16 @@ public:
     // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
     static constexpr size_t kMaxBytesPerChar = 5;
 
-    // Opens the output and writes the XML declaration; IsOpen() tells whether that worked.
-    explicit XMLWriter(const wxString& strPath);
-    // Writes into a sink; the caller owns it and decides what becomes of its bytes.
+    // Writes the XML declaration into a sink; the caller owns it and decides what becomes of its
+    // bytes.
     explicit XMLWriter(XMLSink& sink);
-    // Discards the output unless Close() committed it.
-    ~XMLWriter();
     XMLWriter(const XMLWriter&) = delete;
     XMLWriter& operator=(const XMLWriter&) = delete;
 
-    bool IsOpen() const { return m_pFile != nullptr || m_pSink != nullptr; }
-    // Flushes and moves the finished file into place; false (and no file) when any write failed,
-    // or when an element was not ended: a fault of the program, also reported on standard error.
+    // Until Close().
+    bool IsOpen() const { return m_pSink != nullptr; }
+    // Writes what is buffered; false when any write failed, or when an element was not ended: a
+    // fault of the program, also reported on standard error. Nothing is written afterwards.
     bool Close();
 
     void WriteDoctype(const char* szRoot, const char* szPublic, const char* szSystem);
@@ -236,7 +232,6 @@ private:
     void Begin();
     bool WriteOut(const char* p, size_t n);
 
-    std::unique_ptr<ReplacingFile> m_pFile;
     XMLSink* m_pSink = nullptr;
     NameStack vecElements;
     bool bTagOpen = false;
