@@ -33,10 +33,13 @@ std::string LengthText(int64_t nTime, int nDivisions, int64_t nBeatType) {
 }
 
 // The staff's measures whose voice 1, or voice 2 in a two-voice measure, does not last as long
-// as the time signature says: a pickup first measure and a short last one are as meant.
+// as the time signature says: a pickup first measure and a short last one are as meant. The last
+// is the last with notes: a score mostly ends in a barline, which opens one more measure.
 void AddMeasureNotes(StaffNotes& notes, const CStaff& staff, const MeasurePlan& plan) {
     const ObjList& objs = staff.vecObjs;
     const std::vector<PlannedMeasure>& measures = plan.Measures();
+    size_t nLast = measures.size();
+    while (nLast > 0 && measures[nLast - 1].nFirstNote == measures[nLast - 1].nEnd) --nLast;
     const CTimeSigObj* pTime = nullptr;
     size_t j = 0;
     for (size_t k = 0; k < measures.size(); ++k) {
@@ -54,7 +57,7 @@ void AddMeasureNotes(StaffNotes& notes, const CStaff& staff, const MeasurePlan& 
             const int64_t nTime = v == 1 ? m.nVoice1End : m.nVoice2End;
             const int64_t nVoice = nTime * nBeatType;
             if (nVoice == nMeasure) continue;
-            if (nVoice < nMeasure && (k == 0 || k + 1 == measures.size())) continue;
+            if (nVoice < nMeasure && (k == 0 || k + 1 == nLast)) continue;
             notes.vecMeasures.push_back(
                 {m.nNumber, v, LengthText(nTime, plan.Divisions(), nBeatType),
                  std::to_string(pTime->nBeats) + "/" + std::to_string(nBeatType)});

@@ -87,6 +87,13 @@ const NotesCase kCases[] = {
          Quarters(st2, 5);
          st2.Bar();
          Quarters(st2, 4);
+         // The last bar with notes, before the closing barline's empty measure.
+         sb::Staff& st3 = s.AddStaff("Closed");
+         st3.Time(4, 2).Note(Q(-1)).Bar();
+         Quarters(st3, 4);
+         st3.Bar();
+         Quarters(st3, 3);
+         st3.Bar(3);
      },
      {" : staff 2 \"Long\", measure 1: voice 1 lasts 5/4 in 4/4."}},
     {"a two-voice bar whose voice 2 is short; grace notes take no time",
