@@ -50,7 +50,19 @@ std::vector<BarRest> FindBarRests(const ObjList& objs) {
                 bCandidate = true;
             }
             break;
-        default: break;
+        case kObjClef:
+        case kObjKeySig:
+        case kObjEnding:
+        case kObjInstrument:
+        case kObjTempo:
+        case kObjDynamic:
+        case kObjPedal:
+        case kObjFlowDir:
+        case kObjMPC:
+        case kObjTempVar:
+        case kObjDynVar:
+        case kObjPerform:
+        case kObjText: break;
         }
     }
     EndBar();

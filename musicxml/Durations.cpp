@@ -137,6 +137,21 @@ int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices)
         return GetChordDuration(static_cast<const CNoteCMObj&>(obj).vecMembers, nMix, nDivisions);
     case kObjRestCM:
         return GetRestChordAdvance(static_cast<const CRestCMObj&>(obj), nMix, nDivisions);
-    default: return 0;
+    case kObjClef:
+    case kObjKeySig:
+    case kObjBarLine:
+    case kObjEnding:
+    case kObjInstrument:
+    case kObjTimeSig:
+    case kObjTempo:
+    case kObjDynamic:
+    case kObjPedal:
+    case kObjFlowDir:
+    case kObjMPC:
+    case kObjTempVar:
+    case kObjDynVar:
+    case kObjPerform:
+    case kObjText: return 0;
     }
+    return 0; // every object the reader makes has one of the types above
 }

@@ -109,8 +109,23 @@ bool WritesInVoice1(const CObj& obj, bool bTwoVoices) {
                 pMember->nType == kObjRestCM)
                 return true;
         return false;
-    default: return false;
+    case kObjClef:
+    case kObjKeySig:
+    case kObjBarLine:
+    case kObjEnding:
+    case kObjInstrument:
+    case kObjTimeSig:
+    case kObjTempo:
+    case kObjDynamic:
+    case kObjPedal:
+    case kObjFlowDir:
+    case kObjMPC:
+    case kObjTempVar:
+    case kObjDynVar:
+    case kObjPerform:
+    case kObjText: return false;
     }
+    return false; // every object the reader makes has one of the types above
 }
 
 // How far the first note of a list moves its voice; nLower: the first lower note only.
@@ -245,7 +260,16 @@ void MeasurePlan::Builder::Run() {
                 m_nBreathNote != SIZE_MAX)
                 m_plan.m_vecObjects[m_nBreathNote].btMarks |= kMarkBreath;
             break;
-        default: break;
+        case kObjInstrument:
+        case kObjTimeSig:
+        case kObjTempo:
+        case kObjDynamic:
+        case kObjPedal:
+        case kObjFlowDir:
+        case kObjMPC:
+        case kObjDynVar:
+        case kObjPerform:
+        case kObjText: break;
         }
     }
     CloseMeasure(m_objs.size(), false, EndingBarSideOf(m_staff, m_pClosingBar, m_btOpenEnding));
@@ -372,7 +396,19 @@ void MeasurePlan::Builder::PlaceObjects() {
             nVoice1 = planned.nEnd;
             break;
         }
-        default: break;
+        case kObjClef:
+        case kObjKeySig:
+        case kObjEnding:
+        case kObjInstrument:
+        case kObjTimeSig:
+        case kObjTempo:
+        case kObjDynamic:
+        case kObjPedal:
+        case kObjFlowDir:
+        case kObjMPC:
+        case kObjDynVar:
+        case kObjPerform:
+        case kObjText: break;
         }
     }
     m_pCur->nVoice1End = nVoice1;
@@ -404,7 +440,21 @@ void MeasurePlan::Builder::PlaceVoice2(size_t j, const CObj& obj, int nMix, int 
         pMembers = &chord.vecMembers;
         break;
     }
-    default: return;
+    case kObjClef:
+    case kObjKeySig:
+    case kObjBarLine:
+    case kObjEnding:
+    case kObjInstrument:
+    case kObjTimeSig:
+    case kObjTempo:
+    case kObjDynamic:
+    case kObjPedal:
+    case kObjFlowDir:
+    case kObjMPC:
+    case kObjTempVar:
+    case kObjDynVar:
+    case kObjPerform:
+    case kObjText: return;
     }
     if (pMembers->empty()) return;
     if (nMix == 3) {

@@ -90,7 +90,9 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
         case kObjRest:
         case kObjNoteCM:
         case kObjRestCM: break;
-        default:
+        case kObjEnding:
+        case kObjInstrument:
+        case kObjMPC:
             // Endings are planned with the barlines; instrument changes and controllers are not
             // converted.
             continue;
@@ -118,7 +120,7 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
         case kObjNoteCM:
             WriteChord(w, As<CNoteCMObj>(obj), planned.btVoiceMix, ctx, sc.lyrics, marks);
             break;
-        default: {
+        case kObjRestCM: {
             const auto& chord = As<CRestCMObj>(obj);
             const int nMix = planned.btVoiceMix;
             if (!m.bTwoVoices && (nMix == 1 || nMix == 2))
@@ -128,6 +130,22 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
                 WriteRestChord(w, chord, nMix, ctx, marks);
             break;
         }
+        // Written or passed over above.
+        case kObjClef:
+        case kObjKeySig:
+        case kObjBarLine:
+        case kObjEnding:
+        case kObjInstrument:
+        case kObjTimeSig:
+        case kObjTempo:
+        case kObjDynamic:
+        case kObjPedal:
+        case kObjFlowDir:
+        case kObjMPC:
+        case kObjTempVar:
+        case kObjDynVar:
+        case kObjPerform:
+        case kObjText: break;
         }
         m_clock.WroteUntil(planned.nEnd);
     }

@@ -85,7 +85,22 @@ void AddStaffNotes(std::vector<StaffNotes>& vecNotes, int nStaff, const CStaff& 
                 v.push_back(nClef);
             break;
         }
-        default: break;
+        case kObjKeySig:
+        case kObjBarLine:
+        case kObjEnding:
+        case kObjTimeSig:
+        case kObjTempo:
+        case kObjDynamic:
+        case kObjNote:
+        case kObjRest:
+        case kObjNoteCM:
+        case kObjPedal:
+        case kObjFlowDir:
+        case kObjTempVar:
+        case kObjDynVar:
+        case kObjPerform:
+        case kObjText:
+        case kObjRestCM: break;
         }
     }
     if (!notes.IsEmpty()) vecNotes.push_back(std::move(notes));
