@@ -17,8 +17,8 @@ namespace {
 constexpr int kLogOpenFailed = 31;
 constexpr int kSaveFailed = 1;
 
-// Both outputs are written aside and put in place together at the end, so that a failure
-// anywhere leaves older files of those names exactly as they were.
+// Both outputs are written aside and put in place at the end, the MusicXML first, so that a
+// failure anywhere before leaves older files of those names exactly as they were.
 int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
             const std::string& strShownInput) {
     auto Failed = [&strShownInput](int nStatus) {
@@ -42,7 +42,7 @@ int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
     COutputFile out;
     if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
         !WriteMusicXml(strInput, *pFile, out) ||
-        !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out))
+        !CommitOutputs(out, bWriteLog ? &log.Output() : nullptr))
         return Failed(kSaveFailed);
     ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
               EscapedName(strOutput).c_str());

@@ -4,7 +4,7 @@
 #include "app/Inputs.h"
 #include "app/Options.h"
 #include "output/Messages.h"
-#include "output/OutputFile.h"
+#include "output/TempFiles.h"
 #include "reader/StringReader.h"
 
 #include <wx/init.h>

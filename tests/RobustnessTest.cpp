@@ -811,30 +811,26 @@ TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
     const Bytes song = seeds::Song(sb::V200).Build();
     ts::TempDir dir;
     ts::WriteFile(dir.File("long.nwc"), sb::Container(ZlibWithZeros(song, kMaxInflatedSize / 2)));
+    const std::string strTmpPrefix = s_pTmp->Path() + "/";
     std::vector<std::string> vecSeen, vecNamed;
     std::vector<mode_t> vecModes;
     RunOptions opt;
     opt.bOpenUmask = true;
     opt.fnWhileRunning = [&](pid_t pid) {
-        vecNamed = TemporaryFiles();
-        if (!vecNamed.empty()) return;
+        if (vecNamed.empty()) vecNamed = TemporaryFiles();
         const std::string strFds = "/proc/" + std::to_string(pid) + "/fd";
-        auto target = [](const std::string& strLink) {
-            char szTarget[4096];
-            const ssize_t n = readlink(strLink.c_str(), szTarget, sizeof szTarget - 1);
-            return std::string(szTarget, n > 0 ? static_cast<size_t>(n) : 0);
-        };
         for (const std::string& strFd : ts::ListDir(strFds)) {
-            std::string strTarget = target(strFds + "/" + strFd);
-            if (strTarget.empty()) continue;
-            // Caught in the moment between its making and its unlinking: looked at again.
-            if (strTarget.find("/SVP") != std::string::npos &&
-                strTarget.find(" (deleted)") == std::string::npos) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                strTarget = target(strFds + "/" + strFd);
-            }
+            char szTarget[4096];
+            const ssize_t n =
+                readlink((strFds + "/" + strFd).c_str(), szTarget, sizeof szTarget - 1);
+            const std::string strTarget(szTarget, n > 0 ? static_cast<size_t>(n) : 0);
+            // Right in the temporary folder: an unnamed file ("#" and its number) or a named one.
+            const std::string strName =
+                strTarget.substr(std::min(strTmpPrefix.size(), strTarget.size()));
             struct stat st;
-            if (strTarget.find("/SVP") == std::string::npos ||
+            if (strTarget.compare(0, strTmpPrefix.size(), strTmpPrefix) != 0 ||
+                strName.find('/') != std::string::npos ||
+                (strName.compare(0, 1, "#") != 0 && strName.compare(0, 3, "SVP") != 0) ||
                 stat((strFds + "/" + strFd).c_str(), &st) != 0)
                 continue;
             if (std::find(vecSeen.begin(), vecSeen.end(), strTarget) != vecSeen.end()) continue;
