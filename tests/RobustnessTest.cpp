@@ -1260,8 +1260,8 @@ TEST_F(Robustness, StoppedParallelRunLeavesNoTemporaryOutputs) {
 }
 
 // Inputs that can't be converted each get their messages and the failure line at once, names
-// with control characters can't forge a line, the longest names work, and the next input is
-// always converted.
+// with control characters can't forge a line, no two names are shown alike, the longest names
+// work, and the next input is always converted.
 TEST_F(Robustness, HostileInputsAndNames) {
     const Bytes good = seeds::Song(sb::V200).Build();
     const std::string strLongName = std::string(251, 'n') + ".nwc";
@@ -1330,6 +1330,21 @@ TEST_F(Robustness, HostileInputsAndNames) {
          "tab\\there\\x1b[2J.nwc : conversion saved to tab\\there\\x1b[2J.xml.\n",
          false,
          {"tab\there\x1b[2J.txt", "tab\there\x1b[2J.xml"}},
+        // Shown unlike the name with a newline: the backslash is doubled.
+        {"backslash and n in the name",
+         "two\\nlines.nwc",
+         kFile,
+         good,
+         "two\\\\nlines.nwc : conversion saved to two\\\\nlines.xml.\n",
+         false,
+         {"two\\nlines.txt", "two\\nlines.xml"}},
+        {"backslash before an escape",
+         "a\\\x1b.nwc",
+         kFile,
+         good,
+         "a\\\\\\x1b.nwc : conversion saved to a\\\\\\x1b.xml.\n",
+         false,
+         {"a\\\x1b.txt", "a\\\x1b.xml"}},
         {"name of 255 bytes",
          strLongName,
          kFile,
