@@ -96,10 +96,11 @@ std::vector<std::string> TemporaryOutputsIn(const std::string& strDir) {
 // The inputs, half of them compressed (their inflated copies go to $TMPDIR), their older outputs
 // in out/ (each older file says whose it is), and runs of the program over them that end by
 // themselves or by a signal after a given number of outcome lines.
-class StoppedRun : public testing::TestWithParam<bool> {
+class StoppedRunBase : public testing::Test {
 protected:
-    void SetUp() override {
-        m_bNamed = GetParam();
+    // bNamed: files without a name refused.
+    void Prepare(bool bNamed) {
+        m_bNamed = bNamed;
         if (m_bNamed && !CanRefuseUnnamedFiles())
             GTEST_SKIP() << "files without a name can't be refused here";
         const sb::Bytes plain = seeds::Song(sb::V200).Build();
@@ -206,6 +207,12 @@ protected:
     std::map<std::string, std::string> m_mapNew;
 };
 
+// With files without a name where the file system has them, and with named ones.
+class StoppedRun : public StoppedRunBase, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { Prepare(GetParam()); }
+};
+
 TEST_P(StoppedRun, EveryOutputOlderOrNew) {
     int nSplit = 0, nStopped = 0, nLeft = 0;
     for (const int nSignal : {SIGTERM, SIGKILL}) {
@@ -234,8 +241,12 @@ TEST_P(StoppedRun, EveryOutputOlderOrNew) {
 
 // Named from the start, the temporary outputs of a killed run stay behind; the next run that puts
 // those outputs in place removes them, but not one whose lock another run holds.
-TEST_P(StoppedRun, LeftTemporaryOutputsRemovedByTheNextRun) {
-    if (!m_bNamed) GTEST_SKIP() << "outputs are named only for the moment they are put in place";
+class StoppedNamedRun : public StoppedRunBase {
+protected:
+    void SetUp() override { Prepare(true); }
+};
+
+TEST_F(StoppedNamedRun, LeftTemporaryOutputsRemovedByTheNextRun) {
     const std::string strOut = m_dir.File("out");
     PutOlderOutputs();
     // Killed as soon as the first temporary outputs exist.
