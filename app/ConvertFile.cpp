@@ -14,39 +14,39 @@
 
 namespace {
 
-constexpr int kLogOpenFailed = 31;
-constexpr int kSaveFailed = 1;
-
 // Both outputs are written aside and put in place at the end, the MusicXML first, so that a
 // failure anywhere before leaves older files of those names exactly as they were.
-int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
-            const std::string& strShownInput) {
-    auto Failed = [&strShownInput](int nStatus) {
+Status Convert(const wxString& strInput, const ConversionSettings& settings,
+               const wxString& strBase, const std::string& strShownInput) {
+    auto Failed = [&strShownInput](Status status) {
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
-        return nStatus;
+        return status;
     };
-    CInputStream in;
-    if (!in.Open(strInput)) return Failed(in.LastError() ? in.LastError() : ENOENT);
+    const bool bWriteLog = settings.bWriteLog;
+    const CCharsetDecoder decoder(*settings.pCharset);
+    CInputStream in(decoder);
+    if (!in.Open(strInput)) return Failed(SystemError(in.LastError() ? in.LastError() : ENOENT));
 
     CLogFile log;
-    if (!(bWriteLog ? log.Open(strBase + "txt") : log.OpenNull())) return Failed(kLogOpenFailed);
+    if (!(bWriteLog ? log.Open(strBase + "txt") : log.OpenNull()))
+        return Failed(Status::kLogFailed);
 
     auto pFile = std::make_unique<CNWCFile>();
-    const int nStatus = pFile->Load(in, log);
+    const Status status = pFile->Load(in, log);
     const bool bLogWritten = log.Finish();
     in.Close();
-    if (nStatus != 0) return Failed(nStatus);
-    if (!bLogWritten) return Failed(kLogOpenFailed);
+    if (status != Status::kOk) return Failed(status);
+    if (!bLogWritten) return Failed(Status::kLogFailed);
 
     const wxString strOutput = strBase + "xml";
     COutputFile out;
     if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
         !WriteMusicXml(strInput, *pFile, out) ||
         !CommitOutputs(out, bWriteLog ? &log.Output() : nullptr))
-        return Failed(kSaveFailed);
+        return Failed(Status::kSaveFailed);
     ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
               EscapedName(strOutput).c_str());
-    return 0;
+    return Status::kOk;
 }
 
 } // namespace
@@ -64,20 +64,21 @@ wxString BaseOfInput(const wxString& strInput) {
     return strInput.Left(strInput.length() - 3);
 }
 
-int ConvertFile(const wxString& strInput, bool bWriteLog) {
-    return ConvertFile(strInput, bWriteLog, BaseOfInput(strInput));
+Status ConvertFile(const wxString& strInput, const ConversionSettings& settings) {
+    return ConvertFile(strInput, settings, BaseOfInput(strInput));
 }
 
-int ConvertFile(const wxString& strInput, bool bWriteLog, const wxString& strBase) {
+Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
+                   const wxString& strBase) {
     std::string strShownInput;
     try {
         strShownInput = EscapedName(strInput);
-        return Convert(strInput, bWriteLog, strBase, strShownInput);
+        return Convert(strInput, settings, strBase, strShownInput);
     } catch (const std::bad_alloc&) {
         // Everything of this conversion has been released on the way here (its temporary files
         // removed), so the next input starts afresh.
         ErrPrintf("out of memory\n");
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
-        return ENOMEM;
+        return SystemError(ENOMEM);
     }
 }

@@ -57,6 +57,7 @@ bool OutputFileSink::Start(size_t nSize) {
     if (m_pHeld) {
         try {
             m_thread = std::thread(&OutputFileSink::Run, this);
+            ++m_nThreadsStarted;
             return true;
         } catch (const std::system_error&) {
             m_pHeld.reset();

@@ -33,6 +33,10 @@ public:
     // Waits for the last write and ends the thread: false when any write failed.
     bool Finish();
 
+    // Whether the thread is there (started and not yet joined), and how many were started.
+    bool HasThread() const { return m_thread.joinable(); }
+    int ThreadsStarted() const { return m_nThreadsStarted; }
+
 private:
     bool Start(size_t nSize);
     void Stop();
@@ -43,6 +47,7 @@ private:
     COutputFile& m_out;
     std::thread m_thread;
     bool m_bNoThread = false; // starting one failed: everything is written at once
+    int m_nThreadsStarted = 0;
     std::mutex m_mutex;
     std::condition_variable m_cvGiven; // the thread: a buffer to write, or the end
     std::condition_variable m_cvDone;  // the converting thread: the buffer is written

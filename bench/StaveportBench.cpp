@@ -10,11 +10,9 @@
 #include "output/OutputFile.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/StringReader.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
-#include <wx/strconv.h>
 
 #include <sys/stat.h>
 
@@ -45,7 +43,7 @@ std::unique_ptr<CNWCFile> ReadScore(const std::string& strPath, int& nStatus) {
         nStatus = -1;
         return pFile;
     }
-    nStatus = pFile->Load(in, log);
+    nStatus = static_cast<int>(pFile->Load(in, log));
     log.Close();
     in.Close();
     return pFile;
@@ -134,7 +132,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "StaveportBench: the wxWidgets library cannot be initialised\n");
         return 1;
     }
-    g_pLyricConv = &wxConvLocal;
 
     const std::string strPlain = argv[1];
     Register("Read/plain", BM_Read, strPlain);

@@ -4,14 +4,12 @@
 // well-formed document after a success.
 
 #include "app/ConvertFile.h"
+#include "fuzz/FuzzFolder.h"
 #include "fuzz/XmlCheck.h"
-#include "reader/StringReader.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/strconv.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,25 +25,9 @@
 
 namespace {
 
-std::string g_strDir; // private folder of this process: inputs, outputs and temporary files
-int g_nReportFd = 2;  // standard error as it was at start, for our own reports
-
-void RemoveDir() {
-    if (g_strDir.empty()) return;
-    if (DIR* pDir = opendir(g_strDir.c_str())) {
-        while (dirent* pEnt = readdir(pDir)) {
-            if (std::strcmp(pEnt->d_name, ".") && std::strcmp(pEnt->d_name, ".."))
-                unlink((g_strDir + "/" + pEnt->d_name).c_str());
-        }
-        closedir(pDir);
-    }
-    rmdir(g_strDir.c_str());
-}
-
-[[noreturn]] void Fail(const std::string& strWhat) {
-    dprintf(g_nReportFd, "convert_fuzzer: %s\n", strWhat.c_str());
-    std::abort();
-}
+using ff::CheckNoTemporaryFiles;
+using ff::Fail;
+using ff::g_strDir;
 
 bool Exists(const std::string& strPath) {
     struct stat st;
@@ -64,27 +46,16 @@ void WriteBytes(const std::string& strPath, const uint8_t* pData, size_t nSize) 
     close(fd);
 }
 
-// Temporary files of the container reader go to our folder (TMPDIR points there); none may stay.
-void CheckNoTemporaryFiles() {
-    if (DIR* pDir = opendir(g_strDir.c_str())) {
-        while (dirent* pEnt = readdir(pDir)) {
-            if (std::strncmp(pEnt->d_name, "SVP", 3) == 0) {
-                const std::string strName = pEnt->d_name; // the entry goes with the folder
-                closedir(pDir);
-                Fail("temporary file left behind: " + strName);
-            }
-        }
-        closedir(pDir);
-    }
-}
-
 void ConvertOne(const std::string& strStem, const uint8_t* pData, size_t nSize) {
     const std::string strInput = g_strDir + "/" + strStem + ".nwc";
     const std::string strXml = g_strDir + "/" + strStem + ".xml";
     const std::string strLog = g_strDir + "/" + strStem + ".txt";
     WriteBytes(strInput, pData, nSize);
 
-    const int nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), true);
+    ConversionSettings settings;
+    settings.bWriteLog = true;
+    const int nStatus =
+        static_cast<int>(ConvertFile(wxString::FromUTF8(strInput.c_str()), settings));
 
     CheckNoTemporaryFiles();
     const bool bXml = Exists(strXml), bLog = Exists(strLog);
@@ -111,19 +82,9 @@ void ConvertOne(const std::string& strStem, const uint8_t* pData, size_t nSize) 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Our reports must stay visible when the fuzzer discards the program's standard error.
-    g_nReportFd = dup(2);
-    if (g_nReportFd < 0) g_nReportFd = 2;
-
-    const char* szTmp = std::getenv("TMPDIR");
-    std::string strTemplate = std::string(szTmp && *szTmp ? szTmp : "/tmp") + "/svpfuzz.XXXXXX";
-    if (!mkdtemp(&strTemplate[0])) Fail("cannot create a private folder");
-    g_strDir = strTemplate;
-    std::atexit(RemoveDir);
-    setenv("TMPDIR", g_strDir.c_str(), 1);
+    ff::Setup("convert_fuzzer");
 
     if (!wxInitialize()) Fail("cannot initialise the library");
-    g_pLyricConv = &wxConvLocal;
     // The library's own messages (open failures, damaged zlib data) would flood the output.
     wxLog::EnableLogging(false);
     return 0;

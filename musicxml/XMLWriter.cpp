@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using OutputBytes::CopyShort;
@@ -145,8 +147,19 @@ bool XMLWriter::WriteOut(const char* p, size_t n) {
     return m_pSink->Write(p, n);
 }
 
+void XMLWriter::Run::RoomExceeded() {
+    std::fputs("staveport: programming error: a run of lines wrote past its room\n", stderr);
+    std::abort();
+}
+
 bool XMLWriter::Close() {
     if (!IsOpen()) return false;
+    if (!vecElements.empty()) {
+        const Name& name = vecElements.back();
+        std::fprintf(stderr, "staveport: programming error: element '%.*s' not ended\n",
+                     static_cast<int>(name.size()), name.c_str());
+        m_bFailed = true;
+    }
     // The rest goes out at once: nothing is left to format while it is written.
     const size_t nUsed = BytesBuffered();
     if (nUsed > 0 && !m_bFailed && !WriteOut(m_pBuf.get(), nUsed)) m_bFailed = true;

@@ -6,6 +6,7 @@
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
+#include "reader/ZlibWalk.h"
 
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -56,10 +57,11 @@ int WriteInflated(wxFile& file, const void* p, size_t n) {
 
 // Inflates the stream window by window into the file with the fast inflater (about three times
 // as fast as the library's stream), so that the inflated data is never held in memory as a
-// whole. kDone when the stream was complete, its check held and all of it, within the bound,
-// is in the file. kDeclined for anything else: the file is then as it was, for the library's
-// stream to take the stream from the beginning and say what is wrong with it. Otherwise the
-// system's error of a failed write, after its message.
+// whole. Given only streams whose walk found them sound, so that it takes what zlib takes. kDone
+// when the stream was complete, its check held and all of it, within the bound, is in the file.
+// kDeclined for anything else: the file is then as it was, for the library's stream to take the
+// stream from the beginning and say what is wrong with it. Otherwise the system's error of a
+// failed write, after its message.
 constexpr int kDone = 0;
 constexpr int kDeclined = -1;
 int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit) {
@@ -97,7 +99,7 @@ int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit
 // Inflates chunk by chunk through the library's stream, whatever the stream holds: the path of
 // every stream that the fast inflater declines. It gives the messages, applies the
 // bound and leaves damaged streams' copies empty.
-int InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
+Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
     wxMemoryInputStream memIn(pData, nSize);
     wxZlibInputStream zlibIn(memIn, wxZLIB_ZLIB);
     std::unique_ptr<char[]> pChunk(new char[kInflateChunk]);
@@ -110,36 +112,51 @@ int InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
         nTotal += static_cast<int64_t>(nGot);
         if (nTotal > nLimit) {
             ErrPrintf("inflated data too large\n");
-            return kStatusNotScore;
+            return Status::kNotScore;
         }
-        if (const int nErr = WriteInflated(file, pChunk.get(), nGot)) return nErr;
+        if (const int nErr = WriteInflated(file, pChunk.get(), nGot)) return SystemError(nErr);
     }
     // A stream that is damaged, fails its check or is cut short gives nothing at all (the
     // library has said why), like data that is no zlib stream: the empty copy then fails the
     // header check. Bytes after the end of a complete stream are not looked at.
     if (zlibIn.GetLastError() != wxSTREAM_EOF) {
-        if (ftruncate(file.fd(), 0) != 0) return errno;
+        if (ftruncate(file.fd(), 0) != 0) return SystemError(errno);
     }
-    return 0;
+    return Status::kOk;
 }
 
 } // namespace
 
-int InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
-    const int nFast = InflateFast(file, pData, nSize, MaxInflatedSize());
-    return nFast == kDeclined ? InflateStreaming(file, pData, nSize) : nFast;
+Status InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
+    // The fast inflater takes streams that zlib refuses; the walk, a fraction of its time, tells
+    // which streams zlib takes, and where zlib would stop at the bound.
+    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
+    case ZlibWalk::kOverBound: ErrPrintf("inflated data too large\n"); return Status::kNotScore;
+    case ZlibWalk::kSound:
+        if (const int nFast = InflateFast(file, pData, nSize, MaxInflatedSize());
+            nFast != kDeclined)
+            return nFast == kDone ? Status::kOk : SystemError(nFast);
+        break;
+    case ZlibWalk::kDoubtful: break;
+    }
+    return InflateStreaming(file, pData, nSize);
 }
 
-int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
+Status InflateWithLibrary(wxFile& file, const uint8_t* pData, size_t nSize) {
+    return InflateStreaming(file, pData, nSize);
+}
+
+Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     if (nContainerDepth >= kMaxContainerDepth) {
         in.Close();
         ErrPrintf("containers nested too deeply\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
     const int64_t nLength = in.Length();
     if (nLength <= kContainerHeaderSize) {
         in.Close();
-        return kStatusNotScore;
+        ReportUnexpectedEnd(kContainerHeaderSize);
+        return Status::kNotScore;
     }
 
     // Private and without a name: it is used only through its descriptor, so even a killed run
@@ -151,7 +168,7 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
         ErrPrintf("can't create the inflated score in '%s' %s\n", EscapedName(strTempDir).c_str(),
                   SystemErrorText(nErr).c_str());
         in.Close();
-        return nErr;
+        return SystemError(nErr);
     }
     wxFile tmpFile(fd);
 
@@ -163,15 +180,15 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     in.Read(pBuf.get(), nSize); // a short read leaves the rest of the buffer zero
     in.Close();
 
-    int nStatus = InflateToFile(tmpFile, pBuf.get(), nSize);
+    Status status = InflateToFile(tmpFile, pBuf.get(), nSize);
     pBuf.reset();
-    if (nStatus != 0) return nStatus;
+    if (status != Status::kOk) return status;
 
-    CInputStream tmpIn;
+    CInputStream tmpIn(in.Decoder());
     tmpIn.Attach(tmpFile.Detach());
     ++nContainerDepth;
-    nStatus = Load(tmpIn, log);
+    status = Load(tmpIn, log);
     --nContainerDepth;
     tmpIn.Close();
-    return nStatus;
+    return status;
 }

@@ -80,3 +80,7 @@ void CLogFile::Printf(const char* szFormat, ...) {
     va_end(args);
     Write(strLong.data(), static_cast<size_t>(n));
 }
+
+void ReportUnexpectedEnd(int64_t nAt) {
+    ErrPrintf("unexpected end of file, at file offset=%08x\n", Offset(nAt));
+}

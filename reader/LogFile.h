@@ -53,3 +53,6 @@ private:
 inline unsigned Offset(int64_t nPos) {
     return static_cast<uint32_t>(nPos);
 }
+
+// The reason of a failure where a read that began at nAt came up short.
+void ReportUnexpectedEnd(int64_t nAt);

@@ -1,7 +1,8 @@
 // The MusicXML's sink into its output file: an output larger than the writer's buffer is written
 // by a thread of the sink while the writer goes on, a small one without a thread, both byte for
 // byte as the writer made them; a failed write of the thread is reported once, on the thread
-// that converts, where a batch job collects its messages.
+// that converts, where a batch job collects its messages, also when the writes after it would
+// succeed.
 
 #include "app/OutputFileSink.h"
 #include "TestSupport.h"
@@ -14,6 +15,10 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -34,11 +39,6 @@ void WriteElements(XMLWriter& w, int nElements) {
     w.StartElement("score");
     for (int i = 0; i < nElements; ++i) w.IntElement("n", i);
     w.EndElement();
-}
-
-// Threads of this process now.
-size_t ThreadCount() {
-    return ts::ListDir("/proc/self/task").size();
 }
 
 constexpr size_t kMiB = size_t{1} << 20;
@@ -98,22 +98,18 @@ TEST(OutputFileSink, LargeOutputsGoThroughAThreadSmallOnesWithout) {
         std::optional<OneCpu> oneCpu;
         if (c.bOneCpu) oneCpu.emplace();
         ts::TempDir dir;
-        const size_t nBefore = ThreadCount();
         {
             COutputFile out;
             ASSERT_TRUE(out.Create(wxString::FromUTF8(dir.File("out.xml").c_str())));
             OutputFileSink sink(out);
             XMLWriter w(sink);
             WriteElements(w, c.nElements);
-            const size_t nWriting = ThreadCount();
+            EXPECT_EQ(sink.HasThread(), c.bThread);
             ASSERT_TRUE(w.Close());
             ASSERT_TRUE(sink.Finish());
-            // Compared with the count after it: a sanitizer starts a thread of its own with the
-            // first one the program starts.
-            if (c.bThread)
-                EXPECT_EQ(nWriting, ThreadCount() + 1);
-            else
-                EXPECT_EQ(nWriting, nBefore);
+            // One writer thread at most, joined when the sink is finished.
+            EXPECT_EQ(sink.ThreadsStarted(), c.bThread ? 1 : 0);
+            EXPECT_FALSE(sink.HasThread());
             ASSERT_TRUE(out.Finish());
             ASSERT_TRUE(out.Commit());
         }
@@ -121,55 +117,90 @@ TEST(OutputFileSink, LargeOutputsGoThroughAThreadSmallOnesWithout) {
     }
 }
 
-// A file-size limit on this process for a while, with the signal for it ignored as the program
-// ignores it: writes past the limit fail with EFBIG.
+// A file-size limit on this process for a while: writes past the limit fail with EFBIG. The
+// signal for it is ignored as the program ignores it, or caught to tell that such a write came.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t nBytes) {
+    explicit FileSizeLimit(rlim_t nBytes, bool bCatch = false) {
         getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct sigaction act {};
+        act.sa_handler = bCatch ? [](int) { s_nExceeded = 1; } : SIG_IGN;
+        s_nExceeded = 0;
+        sigaction(SIGXFSZ, &act, &m_oldAction);
         const rlimit lim = {nBytes, m_old.rlim_max};
         setrlimit(RLIMIT_FSIZE, &lim);
     }
     ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_oldHandler);
+        sigaction(SIGXFSZ, &m_oldAction, nullptr);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
+    // With the signal caught: waits until a write has failed for the limit, at most 10 s.
+    bool WaitForFailedWrite() const {
+        for (int i = 0; i < 10000 && !s_nExceeded; ++i) usleep(1000);
+        return s_nExceeded != 0;
+    }
+
 private:
+    static inline volatile sig_atomic_t s_nExceeded = 0;
     rlimit m_old{};
-    sighandler_t m_oldHandler;
+    struct sigaction m_oldAction {};
 };
 
+// A large document written under a limit that its thread's writes pass.
+void WriteUnderALimit(COutputFile& out, bool bDestroyedEarly) {
+    FileSizeLimit limit(5 * kMiB / 2);
+    OutputFileSink sink(out);
+    XMLWriter w(sink);
+    WriteElements(w, 600000);
+    if (!bDestroyedEarly) {
+        EXPECT_FALSE(w.Close());
+        EXPECT_FALSE(sink.Finish());
+    }
+}
+
+// The thread's write fails, and the writes after it would succeed.
+void WriteAfterAFailedWriteOfTheThread(COutputFile& out) {
+    OutputFileSink sink(out);
+    std::unique_ptr<char[]> pBuf(new char[kMiB]);
+    std::memset(pBuf.get(), 'x', kMiB);
+    {
+        FileSizeLimit limit(kMiB / 2, true);
+        ASSERT_TRUE(sink.WriteFull(pBuf, kMiB, kMiB));
+        ASSERT_TRUE(sink.HasThread());
+        ASSERT_TRUE(limit.WaitForFailedWrite());
+    }
+    EXPECT_FALSE(sink.Write("<end/>", 6));
+    EXPECT_FALSE(sink.Finish());
+}
+
 TEST(OutputFileSink, FailedWriteOfTheThreadIsReportedOnceWhereTheConversionReports) {
+    enum class Then { kWait, kDestroy, kWriteWithoutLimit };
     const struct {
         const char* szWhat;
-        bool bDestroyedEarly; // the conversion ends without waiting, as an exception ends it
+        Then then;
     } cases[] = {
-        {"waited for", false},
-        {"destroyed before it was waited for", true},
+        {"waited for", Then::kWait},
+        // the conversion ends without waiting, as an exception ends it
+        {"destroyed before it was waited for", Then::kDestroy},
+        {"followed by writes that would succeed", Then::kWriteWithoutLimit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szWhat);
+        if (c.then == Then::kWriteWithoutLimit && !SeveralCpus()) continue; // no thread there
         ts::TempDir dir;
         const std::string strPath = dir.File("out.xml");
         std::string strErr;
         {
             COutputFile out;
             ASSERT_TRUE(out.Create(wxString::FromUTF8(strPath.c_str())));
-            FileSizeLimit limit(5 * kMiB / 2);
             SetErrBuffer(&strErr);
-            {
-                OutputFileSink sink(out);
-                XMLWriter w(sink);
-                WriteElements(w, 600000);
-                if (!c.bDestroyedEarly) {
-                    EXPECT_FALSE(w.Close());
-                    EXPECT_FALSE(sink.Finish());
-                }
-            }
+            if (c.then == Then::kWriteWithoutLimit)
+                WriteAfterAFailedWriteOfTheThread(out);
+            else
+                WriteUnderALimit(out, c.then == Then::kDestroy);
             SetErrBuffer(nullptr);
             EXPECT_FALSE(out.Finish());
             EXPECT_FALSE(out.Commit());

@@ -42,6 +42,18 @@ using sb::Bytes;
 using ts::EndsWith;
 using Clock = std::chrono::steady_clock;
 
+// Under a sanitizer the program runs several times slower: signals meant for the middle of a run
+// come that much later. Time bounds allow for far more: a sweep in-process takes 8 times as long
+// there, a hostile case's run of the program up to 27 times (15 CPUs), and a machine of two CPUs
+// that runs the other tests beside may take twice that again.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSlowdown = 3;
+constexpr double kTimeBoundScale = 60;
+#else
+constexpr double kSlowdown = 1;
+constexpr double kTimeBoundScale = 1;
+#endif
+
 double SecondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -170,7 +182,10 @@ public:
         {
             wxLogStderr logTarget;
             wxLog* pOld = wxLog::SetActiveTarget(&logTarget);
-            c.nStatus = ConvertFile(wxString::FromUTF8(m_strInput.c_str()), true);
+            ConversionSettings settings;
+            settings.bWriteLog = true;
+            c.nStatus =
+                static_cast<int>(ConvertFile(wxString::FromUTF8(m_strInput.c_str()), settings));
             wxLog::FlushActive();
             wxLog::SetActiveTarget(pOld);
         }
@@ -408,7 +423,7 @@ TEST_F(Robustness, DamagedScoresFailCleanlyOrGiveWellFormedDocuments) {
                 "%d DTD checks, %.2f s\n",
                 nTruncations, nMutations, judge.nFailed(), judge.nSaved(), judge.nDtd(), dSeconds);
     EXPECT_GT(judge.nFailed(), nTruncations / 2); // the damage did reach the reader
-    EXPECT_LT(dSeconds, 30.0);
+    EXPECT_LT(dSeconds, 30.0 * kTimeBoundScale);
 }
 
 // Starting points that do not convert as they are: a compressed score with one damaged byte of
@@ -460,11 +475,11 @@ TEST_F(Robustness, DamagedContainersAndFloodsFailCleanly) {
     std::printf("[  sweep   ] %d damaged containers and floods: %d failed cleanly, %d converted, "
                 "%.2f s\n",
                 nCases, judge.nFailed(), judge.nSaved(), dSeconds);
-    EXPECT_LT(dSeconds, 30.0);
+    EXPECT_LT(dSeconds, 30.0 * kTimeBoundScale);
 }
 
-// Every input that ever crashed the fuzzer, plain and behind the container header as the fuzzer
-// ran it.
+// The hostile scores, a sample of the fuzzing corpus and every input that ever crashed the fuzzer,
+// plain and behind the container header as the fuzzer ran it.
 TEST_F(Robustness, FuzzerRegressionsConvertCleanly) {
     std::string strDir = __FILE__;
     strDir = strDir.substr(0, strDir.rfind('/')) + "/../fuzz/regressions";
@@ -479,6 +494,7 @@ TEST_F(Robustness, FuzzerRegressionsConvertCleanly) {
         ++nFiles;
     }
     EXPECT_EQ(judge.nProblems(), 0) << judge.Report();
+    EXPECT_GT(nFiles, 0) << "no input in " << strDir;
     std::printf("[ regress  ] %d files from %s\n", nFiles, strDir.c_str());
 }
 
@@ -618,13 +634,6 @@ struct HostileCase {
     Bytes bytes;
 };
 
-// Under a sanitizer the program runs several times slower; time bounds allow for it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kSlowdown = 3;
-#else
-constexpr double kSlowdown = 1;
-#endif
-
 // Each case is converted by the program with the log switch and must fail within 2 s (in a
 // plain build) and 64 MiB above the peak of converting a small score.
 void ExpectFailsFastInLittleMemory(const std::vector<HostileCase>& cases) {
@@ -648,7 +657,7 @@ void ExpectFailsFastInLittleMemory(const std::vector<HostileCase>& cases) {
         EXPECT_TRUE(EndsWith(m.strErr, "hostile.nwc : conversion failed.\n"))
             << c.strWhat << "\n"
             << m.strErr.substr(0, 2000);
-        EXPECT_LT(m.dSeconds, 2.0 * kSlowdown) << c.strWhat;
+        EXPECT_LT(m.dSeconds, 2.0 * kTimeBoundScale) << c.strWhat;
         EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024) << c.strWhat;
         EXPECT_EQ(ts::ListDir(dir.Path()),
                   (std::vector<std::string>{"hostile.nwc", "small.nwc", "small.xml"}))
@@ -1274,30 +1283,21 @@ TEST_F(Robustness, HostileInputsAndNames) {
         std::string strName;
         Kind kind;
         Bytes bytes;
-        std::string strErr;   // what standard error ends with
-        bool bLibraryMessage; // the library's message comes before it
+        std::string strErr; // standard error
         std::vector<std::string> vecOutputs;
     } cases[] = {
-        {"FIFO",
-         "pipe.nwc",
-         kFifo,
-         {},
-         "not a regular file\npipe.nwc : conversion failed.\n",
-         false,
-         {}},
+        {"FIFO", "pipe.nwc", kFifo, {}, "not a regular file\npipe.nwc : conversion failed.\n", {}},
         {"folder",
          "folder.nwc",
          kFolder,
          {},
          "not a regular file\nfolder.nwc : conversion failed.\n",
-         false,
          {}},
         {"device",
          "zero.nwc",
          kDevice,
          {},
          "not a regular file\nzero.nwc : conversion failed.\n",
-         false,
          {}},
         {"missing input",
          "missing.nwc",
@@ -1305,14 +1305,13 @@ TEST_F(Robustness, HostileInputsAndNames) {
          {},
          "can't open file 'missing.nwc' (error 2: No such file or directory)\n"
          "missing.nwc : conversion failed.\n",
-         true,
          {}},
         {"damaged compressed score",
          "damaged.nwc",
          kFile,
          seeds::DamagedCompressedSong(),
-         "invalid szNWCHeader\ndamaged.nwc : conversion failed.\n",
-         true,
+         "damaged compressed data: incorrect data check\ninvalid szNWCHeader\n"
+         "damaged.nwc : conversion failed.\n",
          {}},
         {"newline in the name",
          strForged,
@@ -1320,7 +1319,6 @@ TEST_F(Robustness, HostileInputsAndNames) {
          good,
          strShownForged + " : conversion saved to " +
              strShownForged.substr(0, strShownForged.size() - 3) + "xml.\n",
-         false,
          {strForged.substr(0, strForged.size() - 3) + "txt",
           strForged.substr(0, strForged.size() - 3) + "xml"}},
         {"tab and escape in the name",
@@ -1328,7 +1326,6 @@ TEST_F(Robustness, HostileInputsAndNames) {
          kFile,
          good,
          "tab\\there\\x1b[2J.nwc : conversion saved to tab\\there\\x1b[2J.xml.\n",
-         false,
          {"tab\there\x1b[2J.txt", "tab\there\x1b[2J.xml"}},
         // Shown unlike the name with a newline: the backslash is doubled.
         {"backslash and n in the name",
@@ -1336,21 +1333,18 @@ TEST_F(Robustness, HostileInputsAndNames) {
          kFile,
          good,
          "two\\\\nlines.nwc : conversion saved to two\\\\nlines.xml.\n",
-         false,
          {"two\\nlines.txt", "two\\nlines.xml"}},
         {"backslash before an escape",
          "a\\\x1b.nwc",
          kFile,
          good,
          "a\\\\\\x1b.nwc : conversion saved to a\\\\\\x1b.xml.\n",
-         false,
          {"a\\\x1b.txt", "a\\\x1b.xml"}},
         {"name of 255 bytes",
          strLongName,
          kFile,
          good,
          strLongName + " : conversion saved to " + strLongBase + "xml.\n",
-         false,
          {strLongBase + "txt", strLongBase + "xml"}},
     };
     for (const auto& c : cases) {
@@ -1367,18 +1361,13 @@ TEST_F(Robustness, HostileInputsAndNames) {
         ts::WriteFile(dir.File("good.nwc"), good);
         RunOptions opt;
         opt.fnWhileRunning = [tStart = Clock::now()](pid_t pid) {
-            if (SecondsSince(tStart) > 10) kill(pid, SIGKILL);
+            if (SecondsSince(tStart) > 10 * kTimeBoundScale) kill(pid, SIGKILL);
         };
         const Measured m = RunMeasured({"-l", c.strName, "good.nwc"}, dir.Path(), opt);
         EXPECT_EQ(m.nStatus, 0);
-        EXPECT_LT(m.dSeconds, 5.0 * kSlowdown);
+        EXPECT_LT(m.dSeconds, 5.0 * kTimeBoundScale);
         const std::string strEnd = c.strErr + "good.nwc : conversion saved to good.xml.\n";
-        if (c.bLibraryMessage) {
-            EXPECT_TRUE(EndsWith(m.strErr, strEnd)) << m.strErr;
-            EXPECT_GT(m.strErr.size(), strEnd.size()) << m.strErr;
-        } else {
-            EXPECT_EQ(m.strErr, strEnd);
-        }
+        EXPECT_EQ(m.strErr, strEnd);
         std::vector<std::string> vecExpected = c.vecOutputs;
         for (const char* szName : {"good.nwc", "good.txt", "good.xml"})
             vecExpected.push_back(szName);

@@ -452,6 +452,35 @@ TEST_F(XMLWriterTest, FailedCommitLeavesNothing) {
     EXPECT_TRUE(ts::ListDir(m_strPath).empty());
 }
 
+// An element left open is a fault of the program: the output is not committed, and the fault is
+// named on standard error.
+TEST_F(XMLWriterTest, CloseWithAnElementNotEndedFails) {
+    const std::string strErrPath = m_dir.File("err.txt");
+    {
+        ts::XmlFile xml(m_strPath);
+        XMLWriter& w = xml.Writer();
+        ASSERT_TRUE(w.IsOpen());
+        w.StartElement("part");
+        w.StartElement("measure");
+        w.EndElement();
+        ts::StderrCapture capture(strErrPath);
+        EXPECT_FALSE(xml.Close());
+        EXPECT_EQ(capture.Finish(), "staveport: programming error: element 'part' not ended\n");
+    }
+    EXPECT_TRUE(ts::ListDir(m_dir.Path()) == std::vector<std::string>{"err.txt"});
+}
+
+// A run of lines that writes more than its room stops the program in every build.
+TEST_F(XMLWriterTest, RunPastItsRoomIsFatal) {
+    EXPECT_DEATH(
+        {
+            ts::XmlFile xml(m_strPath);
+            XMLWriter::Run run(xml.Writer(), 4);
+            run.Lines("<abcdefgh/>\n");
+        },
+        "programming error: a run of lines wrote past its room");
+}
+
 TEST_F(XMLWriterTest, UnclosedWriterLeavesOlderFileIntact) {
     ts::WriteFile(m_strPath, std::string("old"));
     {

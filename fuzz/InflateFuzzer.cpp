@@ -1,0 +1,120 @@
+// Feeds arbitrary bytes as the zlib stream of a compressed container. Both inflaters must give
+// the same answer (result, messages and, when the copy is kept, every byte of it), at the bound
+// on the inflated size and at a bound the stream may pass; then the container is converted
+// through the driver the program uses, and must leave no temporary file. The whole-conversion
+// fuzzer rarely gets this far: its compressed inputs are made by zlib, and neither inflater is
+// instrumented, but the walk that decides between them is.
+
+#include "app/ConvertFile.h"
+#include "fuzz/FuzzFolder.h"
+#include "reader/Container.h"
+#include "reader/StringReader.h"
+
+#include <wx/file.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using ff::CheckNoTemporaryFiles;
+using ff::Fail;
+using ff::g_strDir;
+
+int g_nStderrFd = -1; // what standard error goes to while an inflater runs
+
+std::string ReadAll(int fd) {
+    std::string str;
+    char aBuf[65536];
+    ssize_t n;
+    lseek(fd, 0, SEEK_SET);
+    while ((n = read(fd, aBuf, sizeof aBuf)) > 0) str.append(aBuf, static_cast<size_t>(n));
+    return str;
+}
+
+struct Answer {
+    int nStatus;
+    std::string strErr;
+    std::string strCopy;
+};
+
+Answer Inflate(int (*pfnInflater)(wxFile&, const uint8_t*, size_t), const uint8_t* pData,
+               size_t nSize) {
+    const int fdCopy = memfd_create("copy", 0);
+    if (fdCopy < 0 || ftruncate(g_nStderrFd, 0) != 0 || lseek(g_nStderrFd, 0, SEEK_SET) != 0)
+        Fail("cannot make the copy's file");
+    fflush(stderr);
+    const int fdSaved = dup(2);
+    dup2(g_nStderrFd, 2);
+    wxFile file(fdCopy);
+    Answer answer;
+    answer.nStatus = pfnInflater(file, pData, nSize);
+    fflush(stderr);
+    if (fdSaved >= 0) {
+        dup2(fdSaved, 2);
+        close(fdSaved);
+    }
+    answer.strErr = ReadAll(g_nStderrFd);
+    answer.strCopy = ReadAll(fdCopy);
+    return answer; // the file closes the copy
+}
+
+void CheckAgreement(const uint8_t* pData, size_t nSize, const char* szBound) {
+    const Answer fast = Inflate(InflateToFile, pData, nSize);
+    const Answer library = Inflate(InflateWithLibrary, pData, nSize);
+    if (fast.nStatus != library.nStatus)
+        Fail(std::string(szBound) + ": status " + std::to_string(fast.nStatus) + " against " +
+             std::to_string(library.nStatus) + " of the library's stream");
+    if (fast.strErr != library.strErr)
+        Fail(std::string(szBound) + ": messages '" + fast.strErr + "' against '" + library.strErr +
+             "' of the library's stream");
+    // Past the bound the copy is dropped, whatever is in it.
+    if (library.nStatus == 0 && fast.strCopy != library.strCopy)
+        Fail(std::string(szBound) + ": copies of " + std::to_string(fast.strCopy.size()) + " and " +
+             std::to_string(library.strCopy.size()) + " bytes differ");
+}
+
+void ConvertContainer(const uint8_t* pData, size_t nSize) {
+    const std::string strInput = g_strDir + "/zipped.nwc";
+    FILE* pFile = std::fopen(strInput.c_str(), "wb");
+    if (!pFile || std::fwrite("[NWZ]\0", 1, 6, pFile) != 6 ||
+        (nSize > 0 && std::fwrite(pData, 1, nSize, pFile) != nSize) || std::fclose(pFile) != 0)
+        Fail("cannot write " + strInput);
+    ConvertFile(wxString::FromUTF8(strInput.c_str()), true);
+    CheckNoTemporaryFiles();
+    for (const char* szOut : {"/zipped.xml", "/zipped.txt", "/zipped.nwc"})
+        unlink((g_strDir + szOut).c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ff::Setup("inflate_fuzzer");
+    g_nStderrFd = memfd_create("stderr", 0);
+    if (g_nStderrFd < 0) Fail("cannot make a file for standard error");
+
+    if (!wxInitialize()) Fail("cannot initialise the library");
+    g_pLyricConv = &wxConvLocal;
+    // The library's messages are compared: they go to standard error, as in the program.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxLog::DisableTimestamp(); // the two inflaters' messages may come a second apart
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    CheckAgreement(pData, nSize, "default bound");
+    const int64_t nOld = SetMaxInflatedSize(1000);
+    CheckAgreement(pData, nSize, "bound of 1000 bytes");
+    SetMaxInflatedSize(nOld);
+    ConvertContainer(pData, nSize);
+    return 0;
+}
