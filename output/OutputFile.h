@@ -8,8 +8,9 @@
 // leaves a cut file under the final name and an older file of that name stays as it was. Failures
 // are reported once each on standard error, with the final name.
 //
-// A temporary name is ".svp", eight characters made from the final name and a slot digit, and
-// the file under it is locked (flock) by the conversion that writes it for as long as it has that
+// A temporary name is ".svp", eight characters made from the final name and a slot digit (or,
+// with more conversions of one output at once than slots, eight random characters), and the
+// file under it is locked (flock) by the conversion that writes it for as long as it has that
 // name. A run killed without warning (SIGKILL) can leave such files behind; one whose lock is
 // free belongs to no running conversion, and the next output of that final name removes it.
 

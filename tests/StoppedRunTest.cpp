@@ -110,9 +110,11 @@ protected:
             const std::string strBase = "s" + std::to_string(100 + i);
             ts::WriteFile(m_dir.File(strBase + ".nwc"), i % 2 ? compressed : plain);
             m_vecArgs.push_back(strBase + ".nwc");
+            m_vecInputFolder.push_back(strBase + ".nwc");
             for (const char* szExt : {".xml", ".txt"}) m_vecOutputs.push_back(strBase + szExt);
         }
         std::sort(m_vecOutputs.begin(), m_vecOutputs.end());
+        m_vecInputFolder.insert(m_vecInputFolder.begin(), "out");
         ASSERT_EQ(Run(), 0);
         for (const std::string& strName : m_vecOutputs)
             m_mapNew[strName] = ts::ReadFile(m_dir.File("out/" + strName));
@@ -178,6 +180,7 @@ protected:
         vecNames.erase(std::remove_if(vecNames.begin(), vecNames.end(), IsTemporaryOutput),
                        vecNames.end());
         EXPECT_EQ(vecNames, m_vecOutputs);
+        EXPECT_EQ(ts::ListDir(m_dir.Path()), m_vecInputFolder);
         for (int i = 0; i < kScores; ++i) {
             const std::string strBase = "s" + std::to_string(100 + i);
             const bool bNewXml =
@@ -203,7 +206,8 @@ protected:
     ts::TempDir m_dir, m_tmp, m_errDir;
     const std::string m_strErr = m_errDir.File("stderr");
     std::vector<std::string> m_vecArgs;
-    std::vector<std::string> m_vecOutputs; // sorted
+    std::vector<std::string> m_vecOutputs;     // sorted
+    std::vector<std::string> m_vecInputFolder; // the inputs and out/, sorted
     std::map<std::string, std::string> m_mapNew;
 };
 
