@@ -18,25 +18,6 @@ template <class T> int DottedUnit(const T& value) {
     return u;
 }
 
-// The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
-// range, and those results are clamped.
-template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet) {
-    int64_t nNum = int64_t{4} * nDivisions;
-    int64_t nDen = int64_t{1} << DurationCode(value);
-    if (HasDoubleDot(value)) {
-        nNum *= 7;
-        nDen *= 4;
-    } else if (HasDot(value)) {
-        nNum *= 3;
-        nDen *= 2;
-    }
-    if (bTriplet) {
-        nNum *= 2;
-        nDen *= 3;
-    }
-    return ClampTime(nNum / nDen);
-}
-
 } // namespace
 
 int ComputeDivisions(const CStaff& staff) {
@@ -96,23 +77,6 @@ int Lcm(int a, int b) {
     }
     const int64_t g = x;
     return ClampTime(static_cast<int64_t>(a) / g * b);
-}
-
-int GetDuration(const CNoteObj& note, int nDivisions) {
-    return DurationOf(note, nDivisions, TripletCode(note) != 0);
-}
-
-// Rests ignore their triplet bits.
-int GetDuration(const CRestObj& rest, int nDivisions) {
-    return DurationOf(rest, nDivisions, false);
-}
-
-int GetTimeAdvance(const CNoteObj& note, int nDivisions) {
-    return IsGrace(note) ? 0 : GetDuration(note, nDivisions);
-}
-
-bool IsUpperVoice(const CNoteObj& note) {
-    return IsStemUpForVoice(note);
 }
 
 // Only the stems that were set say which voices a chord holds. A chord with none set is split

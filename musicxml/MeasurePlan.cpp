@@ -139,8 +139,9 @@ public:
             const PitchStart& pitch)
         : m_plan(plan), m_staff(staff), m_objs(staff.vecObjs), m_nDivisions(nDivisions),
           m_pitch(pitch) {
-        m_cur.nNumber = nFirstMeasure;
-        m_cur.voice1Pitch = pitch;
+        m_pCur = &m_plan.m_vecMeasures.emplace_back();
+        m_pCur->nNumber = nFirstMeasure;
+        m_pCur->voice1Pitch = pitch;
     }
 
     void Run();
@@ -160,7 +161,8 @@ private:
     const ObjList& m_objs;
     const int m_nDivisions;
     PitchStart m_pitch;
-    PlannedMeasure m_cur;
+    // The measure being planned, the last of the plan's.
+    PlannedMeasure* m_pCur = nullptr;
     bool m_bHasNotes = false;
     // From the first note, rest or chord to the next barline or ending object, a split chord
     // makes the measure two-voice.
@@ -179,6 +181,7 @@ private:
 
 void MeasurePlan::Build(const CStaff& staff, int nDivisions, int nFirstMeasure,
                         const PitchStart& pitch) {
+    m_nDivisions = nDivisions;
     m_vecMeasures.clear();
     m_vecObjects.clear();
     m_vecObjects.resize(staff.vecObjs.size());
@@ -215,7 +218,7 @@ void MeasurePlan::Builder::Run() {
             const int nMix = GetVoiceMix(members);
             m_plan.m_vecObjects[i].btVoiceMix = static_cast<uint8_t>(nMix);
             MeetNotes(i);
-            if (m_bSearchingSplit && nMix == 3) m_cur.bTwoVoices = true;
+            if (m_bSearchingSplit && nMix == 3) m_pCur->bTwoVoices = true;
             m_nBreathNote = obj.nType == kObjNoteCM ? i : SIZE_MAX;
             break;
         }
@@ -234,8 +237,8 @@ void MeasurePlan::Builder::Run() {
 void MeasurePlan::Builder::MeetNotes(size_t i) {
     if (m_bHasNotes) return;
     m_bHasNotes = true;
-    m_cur.nFirstNote = i;
-    m_cur.voice2Pitch = m_pitch;
+    m_pCur->nFirstNote = i;
+    m_pCur->voice2Pitch = m_pitch;
     m_bSearchingSplit = true;
 }
 
@@ -249,16 +252,16 @@ void MeasurePlan::Builder::MeetBarline(const CBarLineObj& bar, size_t i) {
         m_pEndingSide = &m_plan.m_vecInner.back().left;
         return;
     }
-    const int nNumber = m_cur.nNumber;
+    const int nNumber = m_pCur->nNumber;
     CloseMeasure(i, true, right);
-    m_cur = PlannedMeasure();
-    m_cur.nNumber = nNumber < INT_MAX ? nNumber + 1 : nNumber;
-    m_cur.nBegin = i + 1;
-    m_cur.voice1Pitch = m_pitch;
-    m_cur.nInnerBegin = m_plan.m_vecInner.size();
-    m_cur.bSystemBreak = bSystemBreak;
-    m_cur.left = LeftSideOf(bar);
-    m_pEndingSide = &m_cur.left;
+    m_pCur = &m_plan.m_vecMeasures.emplace_back();
+    m_pCur->nNumber = nNumber < INT_MAX ? nNumber + 1 : nNumber;
+    m_pCur->nBegin = i + 1;
+    m_pCur->voice1Pitch = m_pitch;
+    m_pCur->nInnerBegin = m_plan.m_vecInner.size();
+    m_pCur->bSystemBreak = bSystemBreak;
+    m_pCur->left = LeftSideOf(bar);
+    m_pEndingSide = &m_pCur->left;
 }
 
 // An ending still open is replaced without a stop.
@@ -272,33 +275,30 @@ void MeasurePlan::Builder::MeetEnding(const CEndingObj& ending) {
 }
 
 void MeasurePlan::Builder::CloseMeasure(size_t nEnd, bool bByBarline, const BarlineSide& right) {
-    m_cur.nEnd = nEnd;
-    if (!m_bHasNotes) m_cur.nFirstNote = nEnd;
-    m_cur.bClosedByBarline = bByBarline;
-    m_cur.right = right;
-    m_cur.nInnerStop = m_plan.m_vecInner.size();
-    m_cur.nVoice2Begin = m_plan.m_vecVoice2.size();
+    m_pCur->nEnd = nEnd;
+    if (!m_bHasNotes) m_pCur->nFirstNote = nEnd;
+    m_pCur->bClosedByBarline = bByBarline;
+    m_pCur->right = right;
+    m_pCur->nInnerStop = m_plan.m_vecInner.size();
+    m_pCur->nVoice2Begin = m_plan.m_vecVoice2.size();
     PlaceObjects();
-    m_cur.nVoice2Stop = m_plan.m_vecVoice2.size();
-    m_plan.m_vecMeasures.push_back(m_cur);
+    m_pCur->nVoice2Stop = m_plan.m_vecVoice2.size();
     m_bHasNotes = false;
     m_bSearchingSplit = false;
 }
 
 void MeasurePlan::Builder::PlaceObjects() {
-    const bool bTwo = m_cur.bTwoVoices;
+    const bool bTwo = m_pCur->bTwoVoices;
     int nVoice1 = 0;
     m_nVoice2At = 0;
     m_nVoice2Target = 0;
     FermataMark fermata = FermataMark::kNone;
-    size_t nInner = m_cur.nInnerBegin;
-    for (size_t j = m_cur.nBegin; j < m_cur.nEnd; ++j) {
+    size_t nInner = m_pCur->nInnerBegin;
+    for (size_t j = m_pCur->nBegin; j < m_pCur->nEnd; ++j) {
         const CObj& obj = *m_objs[j];
         PlannedObject& planned = m_plan.m_vecObjects[j];
-        const int nMix = planned.btVoiceMix;
-        const int nAdvance = GetVoice1Advance(obj, nMix, m_nDivisions, bTwo);
         planned.nStart = nVoice1;
-        planned.nEnd = AddTime(nVoice1, nAdvance);
+        planned.nEnd = nVoice1;
         switch (obj.nType) {
         case kObjTempVar: {
             // A later fermata replaces one still waiting.
@@ -314,7 +314,11 @@ void MeasurePlan::Builder::PlaceObjects() {
         case kObjNote:
         case kObjRest:
         case kObjNoteCM:
-        case kObjRestCM:
+        case kObjRestCM: {
+            // Only notes, rests and chords take time.
+            const int nMix = planned.btVoiceMix;
+            const int nAdvance = GetVoice1Advance(obj, nMix, m_nDivisions, bTwo);
+            planned.nEnd = AddTime(nVoice1, nAdvance);
             if (fermata != FermataMark::kNone && WritesInVoice1(obj, bTwo)) {
                 planned.btMarks |= kMarkFermata;
                 if (fermata == FermataMark::kInverted) planned.btMarks |= kMarkFermataInverted;
@@ -327,14 +331,15 @@ void MeasurePlan::Builder::PlaceObjects() {
                     {j, nVoice1,
                      AddTime(nVoice1, RestChordLowerLength(static_cast<const CRestCMObj&>(obj),
                                                            nMix, m_nDivisions))});
+            nVoice1 = planned.nEnd;
             break;
+        }
         default: break;
         }
-        nVoice1 = planned.nEnd;
     }
-    m_cur.nVoice1End = nVoice1;
-    m_cur.nVoice2End = bTwo ? std::max(m_nVoice2At, m_nVoice2Target) : 0;
-    if (fermata != FermataMark::kNone) m_cur.right.fermata = fermata;
+    m_pCur->nVoice1End = nVoice1;
+    m_pCur->nVoice2End = bTwo ? std::max(m_nVoice2At, m_nVoice2Target) : 0;
+    if (fermata != FermataMark::kNone) m_pCur->right.fermata = fermata;
 }
 
 // Voice 2 is held back by what voice 1 holds at the same time: its rests and the chords it has

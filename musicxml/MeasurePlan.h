@@ -107,6 +107,7 @@ public:
     // in force before its first object. The lists are kept for the next staff.
     void Build(const CStaff& staff, int nDivisions, int nFirstMeasure, const PitchStart& pitch);
 
+    int Divisions() const { return m_nDivisions; }
     const std::vector<PlannedMeasure>& Measures() const { return m_vecMeasures; }
     const PlannedObject& Object(size_t i) const { return m_vecObjects[i]; }
     const Voice2Element& Voice2(size_t i) const { return m_vecVoice2[i]; }
@@ -115,6 +116,7 @@ public:
 private:
     class Builder;
 
+    int m_nDivisions = 1;
     std::vector<PlannedMeasure> m_vecMeasures;
     std::vector<PlannedObject> m_vecObjects;
     std::vector<Voice2Element> m_vecVoice2;
