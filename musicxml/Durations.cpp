@@ -5,6 +5,7 @@
 #include "model/NoteBits.h"
 #include "model/Objects.h"
 #include "model/Staff.h"
+#include "musicxml/BarRests.h"
 
 namespace {
 
@@ -16,6 +17,13 @@ template <class T> int DottedUnit(const T& value) {
     else if (HasDot(value))
         u *= 2;
     return u;
+}
+
+// Three in the time of two: the unit of a triplet value.
+template <class T> int TripletUnit(const T& value) {
+    const int u = DottedUnit(value);
+    if (TripletCode(value) == 0) return u;
+    return u % 2 == 0 ? u / 2 * 3 : u * 3;
 }
 
 } // namespace
@@ -40,27 +48,26 @@ int ComputeDivisions(const CStaff& staff) {
             for (const auto& pMember : static_cast<const CNoteCMObj&>(*pObj).vecMembers)
                 FoldMember(*pMember);
         } else if (pObj->nType == kObjRestCM) {
-            // Only the members count, not the rest itself.
-            for (const auto& pMember : static_cast<const CRestCMObj&>(*pObj).vecMembers)
-                FoldMember(*pMember);
+            // The rest itself is written too, so its value counts with its members'.
+            const auto& chord = static_cast<const CRestCMObj&>(*pObj);
+            r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(chord)));
+            for (const auto& pMember : chord.vecMembers) FoldMember(*pMember);
         } else {
             Fold(*pObj);
         }
     }
+    for (const BarRest& rest : FindBarRests(staff.vecObjs)) r = Lcm(r, GetBarRestUnit(rest));
     return r;
 }
 
 // Every unit is 2^a or 3 * 2^a with a at most 17 (duration code 15, double dot), so units and
 // their least common multiples stay far below the 32-bit range.
 int GetDivisionUnit(const CNoteObj& note) {
-    int u = DottedUnit(note);
-    if (TripletCode(note) != 0) u = u % 2 == 0 ? u / 2 * 3 : u * 3;
-    return u;
+    return TripletUnit(note);
 }
 
-// Rests ignore their triplet bits.
 int GetDivisionUnit(const CRestObj& rest) {
-    return DottedUnit(rest);
+    return TripletUnit(rest);
 }
 
 // Computed in 64 bits; a result beyond the 32-bit range (only for arguments no staff can give)

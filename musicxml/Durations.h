@@ -33,7 +33,7 @@ int Lcm(int a, int b);
 
 // The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
 // range, and those results are clamped. Inline: the plan and the note writer ask for every note.
-template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet) {
+template <class T> int DurationOf(const T& value, int nDivisions) {
     int64_t nNum = int64_t{4} * nDivisions;
     int64_t nDen = int64_t{1} << DurationCode(value);
     if (HasDoubleDot(value)) {
@@ -43,7 +43,7 @@ template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet)
         nNum *= 3;
         nDen *= 2;
     }
-    if (bTriplet) {
+    if (TripletCode(value) != 0) {
         nNum *= 2;
         nDen *= 3;
     }
@@ -52,11 +52,10 @@ template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet)
 
 // The value written as the duration of a note or rest.
 inline int GetDuration(const CNoteObj& note, int nDivisions) {
-    return DurationOf(note, nDivisions, TripletCode(note) != 0);
+    return DurationOf(note, nDivisions);
 }
-// Rests ignore their triplet bits.
 inline int GetDuration(const CRestObj& rest, int nDivisions) {
-    return DurationOf(rest, nDivisions, false);
+    return DurationOf(rest, nDivisions);
 }
 // How far a note moves its voice: grace notes take no time.
 inline int GetTimeAdvance(const CNoteObj& note, int nDivisions) {
@@ -64,7 +63,7 @@ inline int GetTimeAdvance(const CNoteObj& note, int nDivisions) {
 }
 
 inline bool IsUpperVoice(const CNoteObj& note) {
-    return IsStemUpForVoice(note);
+    return IsStemUp(note);
 }
 // 1: the chord's notes are upper, 2: lower, 3: both (a split chord), 0: no notes.
 int GetVoiceMix(const ObjList& members);

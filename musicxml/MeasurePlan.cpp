@@ -5,6 +5,7 @@
 
 #include "model/Objects.h"
 #include "model/Staff.h"
+#include "musicxml/BarRests.h"
 #include "musicxml/Durations.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ BarlineSide RightSideOf(const CBarLineObj& bar, uint8_t& btOpenEnding) {
     BarlineSide side;
     const int s = bar.btStyle & 0x7F;
     const bool bRepeatClose = s == kBarLocalRepeatClose || s == kBarMasterRepeatClose;
+    // A double bar ends its measure, before whatever the next one starts with (a new key).
+    if (s == kBarDouble) side.style = BarStyle::kLightLight;
     if (!bRepeatClose && s != kBarSectionClose) return side;
     side.style = BarStyle::kLightHeavy;
     if (bRepeatClose && btOpenEnding != 0) {
@@ -67,27 +70,29 @@ BarlineSide LeftSideOf(const CBarLineObj& bar) {
     BarlineSide side;
     const int s = bar.btStyle & 0x7F;
     const bool bRepeatOpen = s == kBarLocalRepeatOpen || s == kBarMasterRepeatOpen;
-    if (s == kBarSectionOpen || bRepeatOpen)
-        side.style = BarStyle::kHeavyLight;
-    else if (s == kBarDouble)
-        side.style = BarStyle::kLightLight;
+    if (s == kBarSectionOpen || bRepeatOpen) side.style = BarStyle::kHeavyLight;
     if (bRepeatOpen) side.repeat = BarRepeat::kForward;
     return side;
 }
 
-// The staff's closing barline, which also stops an ending left open.
-BarlineSide EndingBarSideOf(const CStaff& staff, uint8_t& btOpenEnding) {
+// The staff's closing barline, which also stops an ending left open. The score's own section close
+// or repeat close after the last note (pLast), if any, gives it its style and repeat.
+BarlineSide EndingBarSideOf(const CStaff& staff, const CBarLineObj* pLast, uint8_t& btOpenEnding) {
     BarlineSide side;
-    const EndingBarForm form = staff.btEndingBar < kEndingBars.size()
-                                   ? kEndingBars[staff.btEndingBar]
-                                   : EndingBarForm{BarStyle::kOmitted, false};
-    side.style = form.style;
+    if (pLast) {
+        side = RightSideOf(*pLast, btOpenEnding);
+    } else {
+        const EndingBarForm form = staff.btEndingBar < kEndingBars.size()
+                                       ? kEndingBars[staff.btEndingBar]
+                                       : EndingBarForm{BarStyle::kOmitted, false};
+        side.style = form.style;
+        if (form.bRepeat) side.repeat = BarRepeat::kBackward;
+    }
     if (btOpenEnding != 0) {
         side.ending = BarEnding::kStop;
         side.btEndingNumbers = btOpenEnding;
         btOpenEnding = 0;
     }
-    if (form.bRepeat) side.repeat = BarRepeat::kBackward;
     return side;
 }
 
@@ -138,10 +143,16 @@ public:
     Builder(MeasurePlan& plan, const CStaff& staff, int nDivisions, int nFirstMeasure,
             const PitchStart& pitch)
         : m_plan(plan), m_staff(staff), m_objs(staff.vecObjs), m_nDivisions(nDivisions),
-          m_pitch(pitch) {
+          m_pitch(pitch), m_barRests(FindBarRests(staff.vecObjs)) {
         m_pCur = &m_plan.m_vecMeasures.emplace_back();
         m_pCur->nNumber = nFirstMeasure;
         m_pCur->voice1Pitch = pitch;
+        for (size_t i = m_objs.size(); i > 0 && m_nValuesEnd == 0; --i) {
+            const ObjType nType = m_objs[i - 1]->nType;
+            if (nType == kObjNote || nType == kObjRest || nType == kObjNoteCM ||
+                nType == kObjRestCM)
+                m_nValuesEnd = i;
+        }
     }
 
     void Run();
@@ -177,6 +188,13 @@ private:
     // holds alone.
     int m_nVoice2At = 0;
     int m_nVoice2Target = 0;
+    // Whole rests alone in their bars, and the next one not yet placed.
+    const std::vector<BarRest> m_barRests;
+    size_t m_nNextBarRest = 0;
+    // One past the last note, rest or chord: the barlines from here on end no measure.
+    size_t m_nValuesEnd = 0;
+    // The first section close or repeat close among them, for the closing barline.
+    const CBarLineObj* m_pClosingBar = nullptr;
 };
 
 void MeasurePlan::Build(const CStaff& staff, int nDivisions, int nFirstMeasure,
@@ -230,7 +248,7 @@ void MeasurePlan::Builder::Run() {
         default: break;
         }
     }
-    CloseMeasure(m_objs.size(), false, EndingBarSideOf(m_staff, m_btOpenEnding));
+    CloseMeasure(m_objs.size(), false, EndingBarSideOf(m_staff, m_pClosingBar, m_btOpenEnding));
 }
 
 // The voice decision is taken once per measure, at its first note, rest or chord.
@@ -244,6 +262,18 @@ void MeasurePlan::Builder::MeetNotes(size_t i) {
 
 // A barline before any note of its measure opens no empty measure.
 void MeasurePlan::Builder::MeetBarline(const CBarLineObj& bar, size_t i) {
+    if (i >= m_nValuesEnd) {
+        // Nothing sounds after it: it writes nothing and starts no ending; the measure stays
+        // open for the staff's closing barline, which takes its style.
+        const int s = bar.btStyle & 0x7F;
+        if (!m_pClosingBar &&
+            (s == kBarSectionClose || s == kBarLocalRepeatClose || s == kBarMasterRepeatClose))
+            m_pClosingBar = &bar;
+        m_plan.m_vecInner.push_back({i, BarlineSide(), false, BarlineSide()});
+        m_pEndingSide = nullptr;
+        m_nBreathNote = SIZE_MAX;
+        return;
+    }
     const BarlineSide right = RightSideOf(bar, m_btOpenEnding);
     const bool bSystemBreak = (bar.btStyle & 0x80) != 0;
     m_nBreathNote = SIZE_MAX;
@@ -307,9 +337,13 @@ void MeasurePlan::Builder::PlaceObjects() {
             break;
         }
         case kObjBarLine:
-            // A fermata that found no note stands on the barline.
-            m_plan.m_vecInner[nInner++].right.fermata = fermata;
-            fermata = FermataMark::kNone;
+            // A fermata that found no note stands on the barline; after the last note it waits
+            // for the closing barline.
+            if (j < m_nValuesEnd) {
+                m_plan.m_vecInner[nInner].right.fermata = fermata;
+                fermata = FermataMark::kNone;
+            }
+            ++nInner;
             break;
         case kObjNote:
         case kObjRest:
@@ -317,7 +351,11 @@ void MeasurePlan::Builder::PlaceObjects() {
         case kObjRestCM: {
             // Only notes, rests and chords take time.
             const int nMix = planned.btVoiceMix;
-            const int nAdvance = GetVoice1Advance(obj, nMix, m_nDivisions, bTwo);
+            int nAdvance = GetVoice1Advance(obj, nMix, m_nDivisions, bTwo);
+            if (m_nNextBarRest < m_barRests.size() && m_barRests[m_nNextBarRest].nIndex == j) {
+                planned.bBarRest = true;
+                nAdvance = GetBarRestDuration(m_barRests[m_nNextBarRest++], m_nDivisions);
+            }
             planned.nEnd = AddTime(nVoice1, nAdvance);
             if (fermata != FermataMark::kNone && WritesInVoice1(obj, bTwo)) {
                 planned.btMarks |= kMarkFermata;

@@ -62,6 +62,8 @@ struct PlannedObject {
     uint8_t btMarks = 0;
     // The voice mix of a chord's or rest chord's members (GetVoiceMix).
     uint8_t btVoiceMix = 0;
+    // A whole rest alone in its bar: it lasts the bar of its time signature, nStart to nEnd.
+    bool bBarRest = false;
 };
 
 // What an object writes in voice 2: the lower notes of a two-voice measure, or the lower part of

@@ -44,6 +44,8 @@ void XMLSaver::WriteMeasure(XMLWriter& w, StaffContext& sc, const PlannedMeasure
     w.StartElement("measure");
     w.IntAttribute("number", m.nNumber);
     if (bFirst) {
+        // Measure 0 is a pickup, shorter than its time signature and not counted as a bar.
+        if (m.nNumber == 0) w.Attribute("implicit", "yes");
         w.StartElement("attributes");
         w.IntElement("divisions", sc.nDivisions);
         w.EndElement();
@@ -106,7 +108,13 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
                 TrackNote(note);
             break;
         }
-        case kObjRest: WriteRest(w, As<CRestObj>(obj), ctx, false, marks); break;
+        case kObjRest:
+            if (planned.bBarRest)
+                WriteRestLasting(w, As<CRestObj>(obj), planned.nEnd - planned.nStart, ctx, false,
+                                 marks);
+            else
+                WriteRest(w, As<CRestObj>(obj), ctx, false, marks);
+            break;
         case kObjNoteCM:
             WriteChord(w, As<CNoteCMObj>(obj), planned.btVoiceMix, ctx, sc.lyrics, marks);
             break;

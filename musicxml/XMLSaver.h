@@ -118,6 +118,9 @@ public:
     int nSlurNumber = 1;
 
 private:
+    // A rest that lasts nDuration: its value's, or its bar's for a bar rest.
+    void WriteRestLasting(XMLWriter& w, const CRestObj& rest, int nDuration,
+                          const VoiceContext& ctx, bool bInChord, NoteMarks& marks);
     // The whole document, closing the writer at the end.
     bool WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCFile& file, int nVersion);
     // What the measure writers share while they write one staff.
