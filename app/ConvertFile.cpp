@@ -15,8 +15,8 @@
 
 namespace {
 
-// Both outputs are written aside and put in place together at the end, so that a failure
-// anywhere leaves older files of those names exactly as they were.
+// Both outputs are written aside and put in place at the end, the MusicXML first, so that a
+// failure anywhere before leaves older files of those names exactly as they were.
 Status Convert(const wxString& strInput, const ConversionSettings& settings,
                const wxString& strBase, const std::string& strShownInput, bool* pbWithNotes) {
     auto Failed = [&strShownInput](Status status) {
@@ -45,7 +45,7 @@ Status Convert(const wxString& strInput, const ConversionSettings& settings,
     if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
         !WriteMusicXml(strInput, *pFile, out, kMusicXmlVersion,
                        settings.bNotes ? &vecNotes : nullptr) ||
-        !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out))
+        !CommitOutputs(out, bWriteLog ? &log.Output() : nullptr))
         return Failed(Status::kSaveFailed);
     if (!vecNotes.empty()) {
         ErrPrintf("%s", ScoreNoteLines(strShownInput, vecNotes).c_str());

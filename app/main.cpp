@@ -5,7 +5,7 @@
 #include "app/MessageLog.h"
 #include "app/Options.h"
 #include "output/Messages.h"
-#include "output/OutputFile.h"
+#include "output/TempFiles.h"
 #include "reader/CharsetDecoder.h"
 
 #include <wx/init.h>
