@@ -26,11 +26,8 @@ std::string ScoreNoteLines(const std::string& strShownInput, const std::vector<S
             strLeftOut +=
                 (strLeftOut.empty() ? "" : " and ") +
                 Counted(staff.nControllers, "MIDI controller event", "MIDI controller events");
-        if (!strLeftOut.empty()) {
-            // One change or event alone takes the verb in the singular.
-            const bool bOne = staff.nInstrumentChanges + staff.nControllers == 1;
-            str += strStaff + ": " + strLeftOut + (bOne ? " is" : " are") + " not converted.\n";
-        }
+        // One form for every count, so that a search for the line finds all of them.
+        if (!strLeftOut.empty()) str += strStaff + ": " + strLeftOut + " are not converted.\n";
         for (const int nClef : staff.vecTrebleClefs)
             str += strStaff + ": clef code " + std::to_string(nClef) +
                    " is written as a treble clef.\n";

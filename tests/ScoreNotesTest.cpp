@@ -118,7 +118,7 @@ const NotesCase kCases[] = {
      {" : staff 1 \"Piano LH\": 3 instrument changes and 12 MIDI controller events are not "
       "converted.",
       " : staff 2 \"One\": 1 instrument change and 1 MIDI controller event are not converted.",
-      " : staff 3 \"Alone\": 1 MIDI controller event is not converted.",
+      " : staff 3 \"Alone\": 1 MIDI controller event are not converted.",
       " : staff 4 \"Two\": 2 instrument changes are not converted."}},
     {"unknown clef codes, once each in the order they first appear, after the other lines",
      [](sb::Score& s) {
@@ -127,7 +127,7 @@ const NotesCase kCases[] = {
          st.Note(Q(-1)).Bar().Note(Q(-1)).Note(Q(-1)).Note(Q(-1)).Bar().Note(Q(-1));
      },
      {" : staff 1 \"Drums\\tkit\\x01\", measure 2: voice 1 lasts 3/4 in 2/4.",
-      " : staff 1 \"Drums\\tkit\\x01\": 1 instrument change is not converted.",
+      " : staff 1 \"Drums\\tkit\\x01\": 1 instrument change are not converted.",
       " : staff 1 \"Drums\\tkit\\x01\": clef code 4 is written as a treble clef.",
       " : staff 1 \"Drums\\tkit\\x01\": clef code 9 is written as a treble clef."}},
     {"a staff without a time signature, and measures before the first one",
