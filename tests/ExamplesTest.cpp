@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -113,6 +114,42 @@ TEST(ExamplesTest, DemoConvertsToTheDescribedPiece) {
     };
     for (const auto& f : kFeatures)
         EXPECT_EQ(xt::CountLine(lines, f.szLine), f.nCount) << f.szWhat << ": " << f.szLine;
+}
+
+// The README's log sample is the demo's log as it is now: its lines in order, "..." where lines
+// are left out.
+TEST(ExamplesTest, ReadmeLogSampleIsTheDemosLog) {
+    ts::TempDir dir;
+    ts::WriteFile(dir.File("MorningSong.nwc"), ReadBytes(kExamples + "/MorningSong.nwc"));
+    const ts::RunResult run = ts::RunProgram({"--log", "MorningSong.nwc"}, dir.Path());
+    ASSERT_EQ(run.nStatus, 0) << run.strErr;
+    std::string strLog = ts::ReadFile(dir.File("MorningSong.txt"));
+    ASSERT_EQ(strLog.compare(0, 3, "\xEF\xBB\xBF"), 0);
+    const xt::Lines log = ts::Lines(strLog.substr(3));
+
+    const std::string strReadme = ts::ReadFile(kExamples + "/../README.md");
+    const size_t nSection = strReadme.find("\n### The log\n");
+    ASSERT_NE(nSection, std::string::npos);
+    const size_t nBegin = strReadme.find("```\n", nSection) + 4;
+    const size_t nEnd = strReadme.find("```\n", nBegin);
+    ASSERT_NE(nEnd, std::string::npos);
+    const xt::Lines sample = ts::Lines(strReadme.substr(nBegin, nEnd - nBegin));
+    ASSERT_GT(sample.size(), 10u);
+
+    auto it = log.begin();
+    bool bGap = false;
+    for (const std::string& strLine : sample) {
+        if (strLine == "...") {
+            bGap = true;
+            continue;
+        }
+        const auto itFound = bGap ? std::find(it, log.end(), strLine) : it;
+        ASSERT_TRUE(itFound != log.end() && *itFound == strLine)
+            << "not in the demo's log " << (bGap ? "after the line before" : "right after it")
+            << ": " << strLine;
+        it = itFound + 1;
+        bGap = false;
+    }
 }
 
 } // namespace
