@@ -4,6 +4,7 @@
 
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
+#include <wx/wxcrt.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,15 +99,32 @@ private:
     wxString m_str;
 };
 
+// The parser names an unknown option only up to the first character it does not take in a name
+// ("--output.dir" is "output", "-." is ""): the argument as typed (up to its "=") names it.
+wxString TypedOption(const wxString& strStart, int argc, const wchar_t* const* argv) {
+    const bool bLong = strStart.StartsWith("--");
+    for (int i = 1; i < argc; ++i) {
+        const wxString strArg = argv[i];
+        if (strArg == "--") break;
+        if (!strArg.StartsWith(strStart) || (!bLong && strArg.StartsWith("--"))) continue;
+        const wxString strRest = strArg.Mid(strStart.size());
+        if (strRest.empty() || (bLong && strRest[0] == '=')) return strStart;
+        const wxUniChar c = strRest[0];
+        if (wxIsalnum(c) || c == '_' || c == '-' || c == '?') continue;
+        return bLong ? strArg.BeforeFirst('=') : strStart + c;
+    }
+    return strStart;
+}
+
 // The parser's first complaint in the program's words: "unknown option '--bogus'".
-std::string ParserFault(const wxString& strText) {
+wxString ParserFault(const wxString& strText, int argc, const wchar_t* const* argv) {
     wxString strFault = strText.BeforeFirst('\n').Strip(wxString::both);
     if (strFault.EndsWith(".")) strFault.RemoveLast();
     wxString strRest;
     if (strFault.StartsWith("Unknown long option '", &strRest))
-        return "unknown option '--" + Utf8(strRest);
+        return "unknown option '" + TypedOption("--" + strRest.BeforeLast('\''), argc, argv) + "'";
     if (strFault.StartsWith("Unknown option '", &strRest))
-        return "unknown option '-" + Utf8(strRest);
+        return "unknown option '" + TypedOption("-" + strRest.BeforeLast('\''), argc, argv) + "'";
     strFault = strFault.Left(1).Lower() + strFault.Mid(1);
     // The parser names an option without its dashes.
     const int nName = strFault.Find("option '");
@@ -115,10 +133,11 @@ std::string ParserFault(const wxString& strText) {
         const size_t nEnd = strFault.find('\'', nAt);
         if (nEnd != wxString::npos) strFault.insert(nAt, nEnd - nAt == 1 ? "-" : "--");
     }
-    return Utf8(strFault);
+    return strFault;
 }
 
-bool Fault(const std::string& strFault, int& nExit) {
+// The name of a typed option may hold any bytes: escaped as every name of a message.
+bool Fault(const wxString& strFault, int& nExit) {
     ErrPrintf("staveport: %s\nTry 'staveport --help'.\n", EscapedName(strFault).c_str());
     nExit = -1;
     return false;
@@ -139,7 +158,7 @@ bool ParseCommandLine(int argc, const wchar_t* const* argv, Options& opts, int& 
         nExit = 0;
         return false;
     }
-    if (nParse != 0) return Fault(ParserFault(kept.Text()), nExit);
+    if (nParse != 0) return Fault(ParserFault(kept.Text(), argc, argv), nExit);
     if (parser.Found("version")) {
         std::fputs("staveport " STAVEPORT_VERSION "\n", stdout);
         nExit = 0;

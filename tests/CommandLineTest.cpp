@@ -38,6 +38,13 @@ TEST(CommandLine, FaultsNameTheProblemOnOneLine) {
         {{}, "no file.nwc or folder given"},
         {{"--bogus", "a.nwc"}, "unknown option '--bogus'"},
         {{"a.nwc", "-x"}, "unknown option '-x'"},
+        // The option as it was typed, where the parser stops at a character it does not take.
+        {{"--output.dir=xml", "a.nwc"}, "unknown option '--output.dir'"},
+        {{"--a\\b", "a.nwc"}, "unknown option '--a\\\\b'"},
+        {{"--a\nb", "a.nwc"}, "unknown option '--a\\nb'"},
+        {{"-.", "a.nwc"}, "unknown option '-.'"},
+        {{"--b\xffo", "a.nwc"}, "unknown option '--b\\xffo'"},
+        {{"-\x1b", "a.nwc"}, "unknown option '-\\x1b'"},
         {{"--version=2"}, "unexpected characters following option '--version'"},
         {{"a.nwc", "-j"}, "option '-j' requires a value"},
         {{"--charset"}, "option '--charset' requires a value"},
