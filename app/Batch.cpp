@@ -2,12 +2,11 @@
 
 #include "app/ConvertFile.h"
 #include "app/Inputs.h"
+#include "app/MessageLog.h"
 #include "app/Progress.h"
-#include "reader/LogFile.h"
-#include "reader/StringReader.h"
+#include "output/Messages.h"
 
 #include <wx/log.h>
-#include <wx/strconv.h>
 
 #include <sys/stat.h>
 
@@ -24,25 +23,6 @@
 #include <thread>
 
 namespace {
-
-// The library's messages of one thread (file open failures), formatted as its standard-error
-// target formats them, into the buffer of the conversion running there.
-class BufferLog : public wxLog {
-public:
-    void SetBuffer(std::string* pBuf) { m_pBuf = pBuf; }
-
-protected:
-    void DoLogText(const wxString& strMsg) override {
-        if (!m_pBuf) return;
-        wxString str = strMsg;
-        if (str.empty() || str.Last() != '\n') str += '\n';
-        const wxScopedCharBuffer buf = wxConvWhateverWorks.cWX2MB(str.wc_str());
-        m_pBuf->append(buf.data(), buf.length());
-    }
-
-private:
-    std::string* m_pBuf = nullptr;
-};
 
 // Makes the folder of strBase and the folders above it; reports a failure.
 bool MakeFoldersOf(const BatchItem& item) {
@@ -74,8 +54,7 @@ bool RunItem(const BatchItem& item, const BatchSettings& settings) {
         return false;
     }
     if (settings.bMakeFolders && !MakeFoldersOf(item)) return false;
-    CConversionCharset charset;
-    return ConvertFile(item.strInput, settings.bWriteLog, item.strBase) == 0;
+    return ConvertFile(item.strInput, settings.conversion, item.strBase) == Status::kOk;
 }
 
 struct Outcome {
@@ -123,9 +102,11 @@ public:
 
 private:
     void Work() {
+        // The library keeps a worker thread's messages for the main thread to show later, unless
+        // the thread has a target of its own.
         const bool bMain = std::this_thread::get_id() == m_mainThread;
-        BufferLog log;
-        wxLog* pOldLog = bMain ? wxLog::SetActiveTarget(&log) : wxLog::SetThreadActiveTarget(&log);
+        MessageLog log;
+        wxLog* pOldLog = bMain ? nullptr : wxLog::SetThreadActiveTarget(&log);
         for (size_t i = m_nNext++; i < m_vecItems.size(); i = m_nNext++) {
             // Items are taken in order, so the one waited for is running already or done.
             if (m_vecWaitFor[i] != kNone) {
@@ -133,7 +114,6 @@ private:
                 m_cvDone.wait(lock, [&] { return m_vecOutcomes[m_vecWaitFor[i]].bDone; });
             }
             std::string strLines;
-            log.SetBuffer(&strLines);
             SetErrBuffer(&strLines);
             bool bSaved = false;
             try {
@@ -144,7 +124,6 @@ private:
                             " : conversion failed.\n";
             }
             SetErrBuffer(nullptr);
-            log.SetBuffer(nullptr);
             std::lock_guard<std::mutex> lock(m_mutex);
             m_vecOutcomes[i].strLines = std::move(strLines);
             m_vecOutcomes[i].bSaved = bSaved;
@@ -156,10 +135,7 @@ private:
             if (i == m_nPrinted) m_cv.notify_one();
             m_cvDone.notify_all();
         }
-        if (bMain)
-            wxLog::SetActiveTarget(pOldLog);
-        else
-            wxLog::SetThreadActiveTarget(pOldLog);
+        if (!bMain) wxLog::SetThreadActiveTarget(pOldLog);
     }
 
     // Writes the lines of each input once it and all before it are done, in input order.

@@ -2,13 +2,15 @@
 // Runs the conversions of a command line: one after another, or several at once with each
 // input's lines kept together and in input order, with a progress bar on a terminal.
 
+#include "app/ConvertFile.h"
+
 #include <cstddef>
 #include <vector>
 
 struct BatchItem;
 
 struct BatchSettings {
-    bool bWriteLog = false;
+    ConversionSettings conversion;
     bool bMakeFolders = false; // make the folders of the outputs (an output folder was given)
     size_t nJobs = 1;          // conversions at once, at least 1
     bool bProgress = false;    // draw the progress bar and the summary line

@@ -4,9 +4,9 @@
 #include "model/NWCFile.h"
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
+#include "output/OutputFile.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/OutputFile.h"
 
 #include <cerrno>
 #include <memory>
@@ -14,67 +14,72 @@
 
 namespace {
 
-constexpr int kLogOpenFailed = 31;
-constexpr int kSaveFailed = 1;
-constexpr int kMusicXmlVersion = 0x0100;
 
 // Both outputs are written aside and put in place together at the end, so that a failure
 // anywhere leaves older files of those names exactly as they were.
-int Convert(const wxString& strInput, bool bWriteLog, const wxString& strBase,
-            const std::string& strShownInput) {
-    auto Failed = [&strShownInput](int nStatus) {
+Status Convert(const wxString& strInput, const ConversionSettings& settings,
+               const wxString& strBase, const std::string& strShownInput) {
+    auto Failed = [&strShownInput](Status status) {
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
-        return nStatus;
+        return status;
     };
-    CInputStream in;
-    if (!in.Open(strInput)) return Failed(in.LastError() ? in.LastError() : ENOENT);
+    const bool bWriteLog = settings.bWriteLog;
+    const CCharsetDecoder decoder(*settings.pCharset);
+    CInputStream in(decoder);
+    if (!in.Open(strInput)) return Failed(SystemError(in.LastError() ? in.LastError() : ENOENT));
 
     CLogFile log;
-    if (!(bWriteLog ? log.Open(strBase + "txt") : log.OpenNull())) return Failed(kLogOpenFailed);
+    if (!(bWriteLog ? log.Open(strBase + "txt") : log.OpenNull()))
+        return Failed(Status::kLogFailed);
 
     auto pFile = std::make_unique<CNWCFile>();
-    const int nStatus = pFile->Load(in, log);
+    const Status status = pFile->Load(in, log);
     const bool bLogWritten = log.Finish();
     in.Close();
-    if (nStatus != 0) return Failed(nStatus);
-    if (!bLogWritten) return Failed(kLogOpenFailed);
+    if (status != Status::kOk) return Failed(status);
+    if (!bLogWritten) return Failed(Status::kLogFailed);
 
     const wxString strOutput = strBase + "xml";
     COutputFile out;
-    OutputFileSink sink(out);
-    XMLSaver saver;
-    if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit)) return Failed(kSaveFailed);
-    const bool bSaved = saver.Save(strInput, sink, *pFile, kMusicXmlVersion);
-    // Waited for in any case, so that a failure of its last write comes before the outcome.
-    const bool bWritten = sink.Finish();
-    if (!bSaved || !bWritten || !out.Finish() ||
+    if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
+        !WriteMusicXml(strInput, *pFile, out) ||
         !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out))
-        return Failed(kSaveFailed);
+        return Failed(Status::kSaveFailed);
     ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
               EscapedName(strOutput).c_str());
-    return 0;
+    return Status::kOk;
 }
 
 } // namespace
+
+bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out, int nVersion) {
+    OutputFileSink sink(out);
+    XMLSaver saver;
+    const bool bSaved = saver.Save(strInput, sink, file, nVersion);
+    // Waited for in any case, so that a failure of its last write comes before the outcome.
+    const bool bWritten = sink.Finish();
+    return bSaved && bWritten && out.Finish();
+}
 
 wxString BaseOfInput(const wxString& strInput) {
     return strInput.Left(strInput.length() - 3);
 }
 
-int ConvertFile(const wxString& strInput, bool bWriteLog) {
-    return ConvertFile(strInput, bWriteLog, BaseOfInput(strInput));
+Status ConvertFile(const wxString& strInput, const ConversionSettings& settings) {
+    return ConvertFile(strInput, settings, BaseOfInput(strInput));
 }
 
-int ConvertFile(const wxString& strInput, bool bWriteLog, const wxString& strBase) {
+Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
+                   const wxString& strBase) {
     std::string strShownInput;
     try {
         strShownInput = EscapedName(strInput);
-        return Convert(strInput, bWriteLog, strBase, strShownInput);
+        return Convert(strInput, settings, strBase, strShownInput);
     } catch (const std::bad_alloc&) {
         // Everything of this conversion has been released on the way here (its temporary files
         // removed), so the next input starts afresh.
         ErrPrintf("out of memory\n");
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
-        return ENOMEM;
+        return SystemError(ENOMEM);
     }
 }

@@ -1,15 +1,41 @@
 #pragma once
+// app/ is the program: main.cpp reads the command line (Options.h), finds the inputs of the run
+// and their outputs' names (Inputs.h), and runs the batch (Batch.h), one conversion after another
+// or several at once, with a progress bar (Progress.h) on a terminal. A conversion (this file)
+// reads one score with reader/, writes its MusicXML with musicxml/ into its output file
+// (OutputFileSink.h), and reports how it went.
+
+#include "model/Status.h"
+#include "reader/CharsetDecoder.h"
 
 #include <wx/string.h>
 
+// What the command line asks of every conversion of a run.
+struct ConversionSettings {
+    // The character set of the scores' 8-bit strings; each conversion decodes with a copy of its
+    // own. It must outlive the run.
+    const CCharsetDecoder* pCharset = &CCharsetDecoder::SystemDefault();
+    bool bWriteLog = false;
+};
+class CNWCFile;
+class COutputFile;
+
+// MusicXML 1.0: major version in the high byte, minor version in the low byte.
+constexpr int kMusicXmlVersion = 0x0100;
+
 // Converts one input: reads the score (and writes its log when asked), then writes the MusicXML
-// file beside it. Returns 0 on success, otherwise a non-zero status; reports the outcome on
-// standard error.
-int ConvertFile(const wxString& strInput, bool bWriteLog);
+// file beside it. Returns Status::kOk or why not; reports the outcome on standard error.
+Status ConvertFile(const wxString& strInput, const ConversionSettings& settings);
 // The same, with the output and the log named strBase + "xml" and strBase + "txt" (their folder
 // must exist).
-int ConvertFile(const wxString& strInput, bool bWriteLog, const wxString& strBase);
+Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
+                   const wxString& strBase);
 
 // The input name without its last three characters: the accepted names end in "nwc" in some
 // letter case, and the dot stays.
 wxString BaseOfInput(const wxString& strInput);
+
+// Writes the document's MusicXML into the created output file, as every conversion does, and
+// finishes the file without putting it in place: false when any write failed (reported).
+bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out,
+                   int nVersion = kMusicXmlVersion);

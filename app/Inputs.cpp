@@ -2,7 +2,7 @@
 
 #include "app/ConvertFile.h"
 #include "app/Options.h"
-#include "reader/LogFile.h"
+#include "output/Messages.h"
 
 #include <wx/strconv.h>
 
@@ -32,6 +32,11 @@ std::string JoinPath(const std::string& strFolder, const std::string& strName) {
 wxString JoinPath(const wxString& strFolder, const wxString& strName) {
     if (strFolder.empty() || strFolder.Last() == '/') return strFolder + strName;
     return strFolder + "/" + strName;
+}
+
+// The line of a folder that can't be read; it counts as a failed conversion.
+std::string FolderFailure(const std::string& strPath, int nErr) {
+    return EscapedName(strPath) + " : can't open folder " + SystemErrorText(nErr) + "\n";
 }
 
 enum class EntryKind { kOther, kFolder, kRegular };
@@ -65,8 +70,7 @@ public:
         const std::string strPath = strRel.empty() ? m_strRoot : JoinPath(m_strRoot, strRel);
         DIR* pDir = opendir(strPath.c_str());
         if (!pDir) {
-            m_out.emplace_back(wxString(), "can't open folder '" + EscapedName(strPath) + "' " +
-                                               SystemErrorText(errno) + "\n");
+            m_out.emplace_back(wxString(), FolderFailure(strPath, errno));
             return;
         }
         std::vector<std::pair<std::string, unsigned char>> vecEntries;
@@ -126,9 +130,11 @@ private:
     std::map<wxString, wxString> m_map; // an output base and the input that claimed it
 };
 
-bool IsFolder(const std::string& strPath) {
+// 0 for a folder, -1 for anything else that is there, else the system's reason.
+int FolderState(const std::string& strPath) {
     struct stat st;
-    return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(strPath.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : -1;
 }
 
 } // namespace
@@ -164,22 +170,28 @@ std::vector<BatchItem> CollectInputs(const Options& opts) {
     for (const wxString& strParam : opts.vecParams) {
         // The argument's own bytes: the file-name converter keeps even those that are not UTF-8.
         const std::string strBytes(strParam.fn_str());
-        if (opts.bRecursive && IsFolder(strBytes)) {
+        auto refuse = [&](const std::string& strLine) {
+            BatchItem item;
+            item.strInput = strParam;
+            item.strRefusal = strLine;
+            vecItems.push_back(std::move(item));
+        };
+        const bool bNwc = HasNwcEnding(strParam);
+        const int nFolder = opts.bRecursive ? FolderState(strBytes) : -1;
+        if (nFolder == 0) {
             std::vector<std::pair<wxString, std::string>> vecFound;
             FolderWalk(strBytes, vecFound).Walk(std::string());
             for (const auto& found : vecFound) {
-                if (!found.second.empty()) {
-                    BatchItem item;
-                    item.strInput = strParam;
-                    item.strRefusal = found.second;
-                    vecItems.push_back(std::move(item));
-                    continue;
-                }
-                add(JoinPath(strParam, found.first), found.first);
+                if (!found.second.empty())
+                    refuse(found.second);
+                else
+                    add(JoinPath(strParam, found.first), found.first);
             }
             continue;
         }
-        if (!HasNwcEnding(strParam)) continue;
+        // With -r, any argument that is not a score's name is meant as a folder.
+        if (nFolder > 0 && !bNwc) refuse(FolderFailure(strBytes, nFolder));
+        if (!bNwc) continue;
         const int nSlash = strParam.Find('/', true);
         add(strParam, nSlash == wxNOT_FOUND ? strParam : strParam.Mid(nSlash + 1));
     }

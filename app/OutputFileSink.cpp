@@ -1,6 +1,6 @@
 #include "app/OutputFileSink.h"
 
-#include "reader/OutputFile.h"
+#include "output/OutputFile.h"
 
 #include <sched.h>
 

@@ -34,10 +34,14 @@ Progress::Progress(size_t nTotal)
 
 std::string Progress::Line(size_t nDone, size_t nFailed, size_t nTotal, double dSeconds,
                            size_t nColumns) {
-    const double dRate = dSeconds > 0 ? nDone / dSeconds : 0;
+    // A rate from the first few files of the first moments says nothing yet.
+    const bool bRate = dSeconds > 0 && (dSeconds >= 1 || nDone >= 10);
+    const double dRate = bRate ? nDone / dSeconds : 0;
+    char szRate[32] = "--";
+    if (bRate) std::snprintf(szRate, sizeof szRate, "%.1f", dRate);
     char szCounts[160];
-    std::snprintf(szCounts, sizeof szCounts, " %zu/%zu, %zu failed, %.1f files/s, %s left", nDone,
-                  nTotal, nFailed, dRate,
+    std::snprintf(szCounts, sizeof szCounts, " %zu/%zu, %zu failed, %s files/s, %s left", nDone,
+                  nTotal, nFailed, szRate,
                   dRate > 0 ? Duration((nTotal - nDone) / dRate).c_str() : "--:--");
     std::string strCounts = szCounts;
     // The last column stays free: a line that fills it wraps on some terminals.

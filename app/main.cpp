@@ -2,12 +2,14 @@
 
 #include "app/Batch.h"
 #include "app/Inputs.h"
+#include "app/MessageLog.h"
 #include "app/Options.h"
-#include "reader/LogFile.h"
-#include "reader/OutputFile.h"
-#include "reader/StringReader.h"
+#include "output/Messages.h"
+#include "output/OutputFile.h"
+#include "reader/CharsetDecoder.h"
 
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/strconv.h>
 
 #include <fcntl.h>
@@ -41,11 +43,20 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write then fails like on a full disk and ends that one
     // conversion; the signal would end the whole run without an outcome line.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The library would warn that a name which is not text in the locale is ignored; the
+    // program takes every argument's bytes itself (ArgToString), so nothing is.
+    wxLog::EnableLogging(false);
     wxInitializer initializer(argc, argv);
+    wxLog::EnableLogging(true);
     if (!initializer.IsOk()) {
         std::fputs("Failed to initialize the wxWidgets library, aborting.", stderr);
         return -1;
     }
+
+    // Made now, before any job or message: the library would make its own target when first
+    // asked for one, with time stamps and level prefixes. The library deletes it at its end.
+    delete wxLog::SetActiveTarget(new MessageLog);
+    MakeLibraryObjects();
 
     wxConvFileName = &FileNameConv();
     std::vector<wxString> vecArgs;
@@ -54,36 +65,32 @@ int main(int argc, char** argv) {
     for (const wxString& str : vecArgs) vecArgv.push_back(str.wc_str());
     vecArgv.push_back(nullptr);
 
-    g_pLyricConv = &wxConvLocal;
     Options opts;
     int nExit = 0;
     if (!ParseCommandLine(argc, vecArgv.data(), opts, nExit)) return nExit;
 
-    // Kept until the program ends: every conversion copies it.
+    BatchSettings settings;
+    // Both kept until the program ends: every conversion copies the decoder.
     std::unique_ptr<wxCSConv> pCharsetConv;
+    std::unique_ptr<CCharsetDecoder> pCharset;
     if (opts.bCharset) {
         pCharsetConv = std::make_unique<wxCSConv>(opts.strCharset);
         if (pCharsetConv->IsOk()) {
-            g_pLyricConv = pCharsetConv.get();
+            pCharset = std::make_unique<CCharsetDecoder>(*pCharsetConv);
+            settings.conversion.pCharset = pCharset.get();
         } else {
             ErrPrintf("unknown charset=%s.\n", EscapedName(opts.strCharset).c_str());
             pCharsetConv.reset();
         }
     }
+    settings.conversion.bWriteLog = opts.bWriteLog;
 
     const std::vector<BatchItem> vecItems = CollectInputs(opts);
-    BatchSettings settings;
-    settings.bWriteLog = opts.bWriteLog;
     settings.bMakeFolders = opts.bOutputDir;
     settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
                                     : std::max(1u, std::thread::hardware_concurrency());
     settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
     RemoveTemporaryOutputsOnStop();
-    // The library makes this converter when it is first asked for; asked here, before any job
-    // starts, no two jobs make it at once.
-    static_cast<void>(wxConvISO8859_1);
     const size_t nFailed = RunBatch(vecItems, settings);
-
-    g_pLyricConv = &wxConvLocal;
     return opts.bStrict && nFailed > 0 ? 1 : 0;
 }

@@ -4,16 +4,15 @@
 // Usage: StaveportBench [--benchmark_... options] LARGE.nwc [LARGE_Z.nwc [CHORDS.nwc]]
 // The MusicXML goes to LARGE.bench.xml beside the input and is removed at the end.
 
+#include "app/ConvertFile.h"
 #include "model/NWCFile.h"
 #include "model/Staff.h"
-#include "musicxml/XMLSaver.h"
+#include "output/OutputFile.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/StringReader.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
-#include <wx/strconv.h>
 
 #include <sys/stat.h>
 
@@ -23,8 +22,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kMusicXmlVersion = 0x0100;
 
 long CountObjects(const CNWCFile& file) {
     long n = 0;
@@ -46,7 +43,7 @@ std::unique_ptr<CNWCFile> ReadScore(const std::string& strPath, int& nStatus) {
         nStatus = -1;
         return pFile;
     }
-    nStatus = pFile->Load(in, log);
+    nStatus = static_cast<int>(pFile->Load(in, log));
     log.Close();
     in.Close();
     return pFile;
@@ -99,8 +96,10 @@ void BM_Write(benchmark::State& state, const std::string& strPath) {
     const wxString strInput = wxString::FromUTF8(strPath);
     const wxString strOutput = wxString::FromUTF8(strOut);
     for (auto _ : state) {
-        XMLSaver saver;
-        if (!saver.Save(strInput, strOutput, *pFile, kMusicXmlVersion)) {
+        // Through the output file and the sink of a conversion, as the program writes it.
+        COutputFile out;
+        if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
+            !WriteMusicXml(strInput, *pFile, out) || !out.Commit()) {
             state.SkipWithError("writing the MusicXML failed");
             break;
         }
@@ -133,7 +132,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "StaveportBench: the wxWidgets library cannot be initialised\n");
         return 1;
     }
-    g_pLyricConv = &wxConvLocal;
 
     const std::string strPlain = argv[1];
     Register("Read/plain", BM_Read, strPlain);

@@ -6,11 +6,9 @@
 #include "app/ConvertFile.h"
 #include "fuzz/FuzzFolder.h"
 #include "fuzz/XmlCheck.h"
-#include "reader/StringReader.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/strconv.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,7 +52,10 @@ void ConvertOne(const std::string& strStem, const uint8_t* pData, size_t nSize) 
     const std::string strLog = g_strDir + "/" + strStem + ".txt";
     WriteBytes(strInput, pData, nSize);
 
-    const int nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), true);
+    ConversionSettings settings;
+    settings.bWriteLog = true;
+    const int nStatus =
+        static_cast<int>(ConvertFile(wxString::FromUTF8(strInput.c_str()), settings));
 
     CheckNoTemporaryFiles();
     const bool bXml = Exists(strXml), bLog = Exists(strLog);
@@ -84,7 +85,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ff::Setup("convert_fuzzer");
 
     if (!wxInitialize()) Fail("cannot initialise the library");
-    g_pLyricConv = &wxConvLocal;
     // The library's own messages (open failures, damaged zlib data) would flood the output.
     wxLog::EnableLogging(false);
     return 0;

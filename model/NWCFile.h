@@ -1,7 +1,14 @@
 #pragma once
+// model/ holds one score as the reader found it, and nothing that touches a file: reader/ fills
+// it, musicxml/ writes it. The document (this file) owns its staves (Staff.h), a staff its lyric
+// lines (SyllableLine.h) and its objects: their base and type codes in Obj.h, one class per
+// record in Objects.h, the packed note bytes named in NoteBits.h. The objects' memory is the
+// document's arena (Arena.h). Status.h names how reading a score, and converting it, ended.
+//
 // The whole score read from one file: version, information texts, page settings, fonts, staves.
 
 #include "model/Arena.h"
+#include "model/Status.h"
 
 #include <wx/string.h>
 
@@ -43,10 +50,10 @@ public:
     CNWCFile(const CNWCFile&) = delete;
     CNWCFile& operator=(const CNWCFile&) = delete;
 
-    // Fills the document from the file: 0 on success, otherwise a status code (13 not a score or
-    // cut short, 100 unknown version, 101 a staff failed, or a system error code).
-    int Load(CInputStream& in, CLogFile& log);
-    int LoadCompressed(CInputStream& in, CLogFile& log);
+    // Fills the document from the file: Status::kOk, or why not (not a score or cut short, an
+    // unknown version, a staff failed, or a system error).
+    Status Load(CInputStream& in, CLogFile& log);
+    Status LoadCompressed(CInputStream& in, CLogFile& log);
 
     wxString strUser1;
     wxString strUser2;

@@ -12,45 +12,68 @@ class CInputStream;
 class CLogFile;
 class CStaff;
 
-// Type codes of the object records.
-enum ObjType : int16_t {
-    kObjClef = 0,
-    kObjKeySig = 1,
-    kObjBarLine = 2,
-    kObjEnding = 3,
-    kObjInstrument = 4,
-    kObjTimeSig = 5,
-    kObjTempo = 6,
-    kObjDynamic = 7,
-    kObjNote = 8,
-    kObjRest = 9,
-    kObjNoteCM = 10,
-    kObjPedal = 11,
-    kObjFlowDir = 12,
-    kObjMPC = 13,
-    kObjTempVar = 14,
-    kObjDynVar = 15,
-    kObjPerform = 16,
-    kObjText = 17,
-    kObjRestCM = 18,
+// Type codes of the object records. Switches over it have no default, so that the compiler names
+// every switch a new type must reach; a code read from a file may name no type at all.
+enum class ObjType : int16_t {
+    kClef = 0,
+    kKeySig = 1,
+    kBarLine = 2,
+    kEnding = 3,
+    kInstrument = 4,
+    kTimeSig = 5,
+    kTempo = 6,
+    kDynamic = 7,
+    kNote = 8,
+    kRest = 9,
+    kNoteCM = 10,
+    kPedal = 11,
+    kFlowDir = 12,
+    kMPC = 13,
+    kTempVar = 14,
+    kDynVar = 15,
+    kPerform = 16,
+    kText = 17,
+    kRestCM = 18,
 };
+
+// The short spellings (C++17 has no using enum).
+constexpr ObjType kObjClef = ObjType::kClef;
+constexpr ObjType kObjKeySig = ObjType::kKeySig;
+constexpr ObjType kObjBarLine = ObjType::kBarLine;
+constexpr ObjType kObjEnding = ObjType::kEnding;
+constexpr ObjType kObjInstrument = ObjType::kInstrument;
+constexpr ObjType kObjTimeSig = ObjType::kTimeSig;
+constexpr ObjType kObjTempo = ObjType::kTempo;
+constexpr ObjType kObjDynamic = ObjType::kDynamic;
+constexpr ObjType kObjNote = ObjType::kNote;
+constexpr ObjType kObjRest = ObjType::kRest;
+constexpr ObjType kObjNoteCM = ObjType::kNoteCM;
+constexpr ObjType kObjPedal = ObjType::kPedal;
+constexpr ObjType kObjFlowDir = ObjType::kFlowDir;
+constexpr ObjType kObjMPC = ObjType::kMPC;
+constexpr ObjType kObjTempVar = ObjType::kTempVar;
+constexpr ObjType kObjDynVar = ObjType::kDynVar;
+constexpr ObjType kObjPerform = ObjType::kPerform;
+constexpr ObjType kObjText = ObjType::kText;
+constexpr ObjType kObjRestCM = ObjType::kRestCM;
 
 class CObj {
 public:
-    CObj(CStaff* pOwner, int16_t nCode) : pStaff(pOwner), nType(nCode) {}
+    CObj(CStaff* pOwner, ObjType type) : pStaff(pOwner), nType(type) {}
     virtual ~CObj() = default;
     CObj(const CObj&) = delete;
     CObj& operator=(const CObj&) = delete;
 
-    // Reads the record body that follows the type code; the base reads the common byte.
-    virtual bool Load(CInputStream& in);
+    // Reads the record body that follows the type code. Every concrete class reads its own, after
+    // the base's, which reads the common byte that begins the records of newer files.
+    virtual bool Load(CInputStream& in) = 0;
     // Writes the rest of the object's log line (the factory wrote the offset prefix).
-    virtual bool Dump(CLogFile& log);
+    virtual bool Dump(CLogFile& log) = 0;
 
     int16_t GetVersion() const;
 
     CStaff* pStaff;
-    int16_t nType;
+    ObjType nType;
     uint8_t btColorShowPrint = 0;
     // Built in the score's arena (by the object factory): its owner destroys it, the arena
     // releases its bytes. Otherwise it came from the heap.

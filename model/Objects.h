@@ -26,6 +26,17 @@ struct NoteHeadBytes : NoteBytes {
     uint8_t btStemLength = 0;
 };
 
+// A mark placed on the staff (tempo, dynamic, pedal, flow direction, controller, variances,
+// performance style): its position and its placement byte, which begin its record from 1.70 on.
+class CPlacedMarkObj : public CObj {
+public:
+    int8_t btPos = 0;
+    uint8_t btPlacement = 0;
+
+protected:
+    CPlacedMarkObj(CStaff* p, ObjType type) : CObj(p, type) {}
+};
+
 class CClefObj : public CObj {
 public:
     explicit CClefObj(CStaff* p) : CObj(p, kObjClef) {}
@@ -85,25 +96,21 @@ public:
     int16_t nStyle = 0;
 };
 
-class CTempoObj : public CObj {
+class CTempoObj : public CPlacedMarkObj {
 public:
-    explicit CTempoObj(CStaff* p) : CObj(p, kObjTempo) {}
+    explicit CTempoObj(CStaff* p) : CPlacedMarkObj(p, kObjTempo) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    int8_t btPos = 0;
-    uint8_t btPlacement = 0;
     int16_t nTempo = 0;
     uint8_t btBase = 0;
     wxString strText;
 };
 
-class CDynamicObj : public CObj {
+class CDynamicObj : public CPlacedMarkObj {
 public:
-    explicit CDynamicObj(CStaff* p) : CObj(p, kObjDynamic) {}
+    explicit CDynamicObj(CStaff* p) : CPlacedMarkObj(p, kObjDynamic) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    int8_t btPos = 0;
-    uint8_t btPlacement = 0;
     uint8_t btStyle = 0;
     int16_t nVelocity = 0;
     int16_t nVolume = 0;
@@ -119,7 +126,7 @@ public:
 
 class CRestObj : public CObj, public NoteBytes {
 public:
-    explicit CRestObj(CStaff* p, int16_t nCode = kObjRest) : CObj(p, nCode) {}
+    explicit CRestObj(CStaff* p, ObjType type = kObjRest) : CObj(p, type) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
     int16_t nOffset = 0;
@@ -137,64 +144,52 @@ public:
     ObjList vecMembers;
 };
 
-class CPedalObj : public CObj {
+class CPedalObj : public CPlacedMarkObj {
 public:
-    explicit CPedalObj(CStaff* p) : CObj(p, kObjPedal) {}
+    explicit CPedalObj(CStaff* p) : CPlacedMarkObj(p, kObjPedal) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    int8_t btPos = 0;
-    uint8_t btPlacement = 0;
     uint8_t btStyle = 0;
 };
 
-class CFlowDirObj : public CObj {
+class CFlowDirObj : public CPlacedMarkObj {
 public:
-    explicit CFlowDirObj(CStaff* p) : CObj(p, kObjFlowDir) {}
+    explicit CFlowDirObj(CStaff* p) : CPlacedMarkObj(p, kObjFlowDir) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    int8_t btPos = 0;
-    uint8_t btPlacement = 0;
     int16_t nStyle = 0;
 };
 
-class CMPCObj : public CObj {
+class CMPCObj : public CPlacedMarkObj {
 public:
-    explicit CMPCObj(CStaff* p) : CObj(p, kObjMPC) {}
+    explicit CMPCObj(CStaff* p) : CPlacedMarkObj(p, kObjMPC) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    int8_t btPos = 0;
-    uint8_t btPlacement = 0;
     uint8_t abtMPC[32] = {};
 };
 
-class CTempVarObj : public CObj {
+class CTempVarObj : public CPlacedMarkObj {
 public:
-    explicit CTempVarObj(CStaff* p) : CObj(p, kObjTempVar) {}
+    explicit CTempVarObj(CStaff* p) : CPlacedMarkObj(p, kObjTempVar) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    int8_t btPos = 0;
-    uint8_t btPlacement = 0;
     uint8_t btStyle = 0;
     uint8_t btDelay = 0;
 };
 
-class CDynVarObj : public CObj {
+class CDynVarObj : public CPlacedMarkObj {
 public:
-    explicit CDynVarObj(CStaff* p) : CObj(p, kObjDynVar) {}
+    explicit CDynVarObj(CStaff* p) : CPlacedMarkObj(p, kObjDynVar) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    int8_t btPos = 0;
-    uint8_t btPlacement = 0;
     uint8_t btStyle = 0;
 };
 
-class CPerformObj : public CObj {
+class CPerformObj : public CPlacedMarkObj {
 public:
-    explicit CPerformObj(CStaff* p) : CObj(p, kObjPerform) {}
+    explicit CPerformObj(CStaff* p) : CPlacedMarkObj(p, kObjPerform) {}
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
-    int8_t btPos = 0;
-    uint8_t btPlacement = 0;
     uint8_t btStyle = 0;
 };
 

@@ -198,9 +198,8 @@ void XMLSaver::WriteFlowDir(XMLWriter& w, const CFlowDirObj& flow) {
     w.EndElement();
 }
 
-// measure/direction/direction-type/words for the tempo words; a fermata waits for its note.
+// measure/direction/direction-type/words for the tempo words.
 void XMLSaver::WriteTempVar(XMLWriter& w, const CTempVarObj& var) {
-    WaitForFermata(var);
     const int nWord = var.btStyle - kFirstTempoWord;
     if (nWord < 0 || static_cast<size_t>(nWord) >= kTempoWords.size()) return;
     WriteItalicWords(w, var.btPos, wxString::FromAscii(kTempoWords[static_cast<size_t>(nWord)]));

@@ -67,12 +67,6 @@ XMLSaver::XMLSaver() = default;
 
 XMLSaver::~XMLSaver() = default;
 
-bool XMLSaver::Save(const wxString& strInput, const wxString& strOutput, const CNWCFile& file,
-                    int nVersion) {
-    XMLWriter w(strOutput);
-    return WriteDocument(w, strInput, file, nVersion);
-}
-
 bool XMLSaver::Save(const wxString& strInput, XMLSink& sink, const CNWCFile& file, int nVersion) {
     XMLWriter w(sink);
     return WriteDocument(w, strInput, file, nVersion);

@@ -1,285 +1,146 @@
-// The measure loop of one staff and the attributes it writes: divisions, clef, key and time.
+// The measures of one staff, written from its plan: each measure's start, voice 1 with what
+// stands among its notes, voice 2, and its closing barline.
 
-#include "model/NoteBits.h"
 #include "model/Staff.h"
+#include "musicxml/Durations.h"
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
 
 #include <algorithm>
-#include <array>
-#include <climits>
-#include <cstdint>
-#include <cstdio>
 #include <iterator>
 
 namespace {
-
-// The symbol attribute by the time signature's nStyle; 0 and other styles write the numbers.
-constexpr std::array<const char*, 3> kTimeSymbols = {nullptr, "common", "cut"};
 
 template <class T> const T& As(const CObj& obj) {
     return static_cast<const T&>(obj);
 }
 
-int CountBits(uint8_t bt) {
-    int n = 0;
-    for (; bt != 0; bt &= static_cast<uint8_t>(bt - 1)) ++n;
-    return n;
+// measure/print: the score starts a new system here.
+void WriteSystemBreak(XMLWriter& w) {
+    w.StartElement("print");
+    w.Attribute("new-system", "yes");
+    w.EndElement();
 }
 
 } // namespace
 
-XMLSaver::StaffPass::StaffPass(const CStaff& s, int nDiv, int nFirstMeasure)
-    : staff(s), nDivisions(nDiv), nMeasure(nFirstMeasure), lyrics(s.vecSyllables) {}
+XMLSaver::StaffContext::StaffContext(const CStaff& s, const MeasurePlan& p, int nDiv)
+    : staff(s), plan(p), nDivisions(nDiv), lyrics(s.vecSyllables) {}
 
 // part/measure...: the whole staff, one measure per barline-delimited stretch with notes.
 void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) {
-    StaffPass pass(staff, ComputeDivisions(staff), nFirstMeasure);
-    w.StartElement("measure");
-    w.IntAttribute("number", pass.nMeasure);
-    w.StartElement("attributes");
-    w.IntElement("divisions", pass.nDivisions);
-    w.EndElement();
-
-    strEnding.clear();
-    nVoice = 0;
+    const int nDivisions = ComputeDivisions(staff);
+    m_plan.Build(staff, nDivisions, nFirstMeasure, pitch.Start());
+    StaffContext sc(staff, m_plan, nDivisions);
     nSlurNumber = 1;
     bSlurOpen = false;
     std::fill(std::begin(abTieAlterSet), std::end(abTieAlterSet), false);
-    clock.StartMeasure();
-    marks = WaitingMarks();
+    const std::vector<PlannedMeasure>& measures = m_plan.Measures();
+    for (size_t k = 0; k < measures.size(); ++k) WriteMeasure(w, sc, measures[k], k == 0);
+}
 
-    const ObjList& objs = staff.vecObjs;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        const CObj& obj = *objs[i];
+void XMLSaver::WriteMeasure(XMLWriter& w, StaffContext& sc, const PlannedMeasure& m, bool bFirst) {
+    m_clock.Start();
+    w.StartElement("measure");
+    w.IntAttribute("number", m.nNumber);
+    if (bFirst) {
+        w.StartElement("attributes");
+        w.IntElement("divisions", sc.nDivisions);
+        w.EndElement();
+    } else {
+        if (m.bSystemBreak) WriteSystemBreak(w);
+        WriteBarlineSide(w, m.left, "left");
+    }
+    WriteVoice1(w, sc, m);
+    if (m.bTwoVoices) WriteVoice2(w, sc, m);
+    WriteBarlineSide(w, m.right, "right");
+    w.EndElement();
+    if (m.bClosedByBarline) {
+        // The accidentals of the measure end with it.
+        pitch.ResetAlterations();
+        // A slur that crosses the barline must stop with the number it started with.
+        if (!bSlurOpen) nSlurNumber = 1;
+    }
+}
+
+void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure& m) {
+    const ObjList& objs = sc.staff.vecObjs;
+    const VoiceContext ctx{sc.nDivisions, m.bTwoVoices ? 1 : 0};
+    size_t nInner = m.nInnerBegin;
+    size_t nVoice2 = m.nVoice2Begin;
+    for (size_t j = m.nBegin; j < m.nEnd; ++j) {
+        const CObj& obj = *objs[j];
+        const PlannedObject& planned = sc.plan.Object(j);
         switch (obj.nType) {
-        case kObjClef: WriteClef(w, As<CClefObj>(obj)); break;
-        case kObjKeySig: WriteKeySig(w, As<CKeySigObj>(obj)); break;
-        case kObjBarLine: WriteMeasureChange(w, pass, As<CBarLineObj>(obj), i); break;
-        case kObjTimeSig: WriteTimeSig(w, As<CTimeSigObj>(obj)); break;
-        case kObjTempo: WriteTempo(w, As<CTempoObj>(obj)); break;
-        case kObjDynamic: WriteDynamic(w, As<CDynamicObj>(obj)); break;
-        case kObjNote: WriteStaffNote(w, pass, As<CNoteObj>(obj), i); break;
-        case kObjRest: WriteStaffRest(w, pass, As<CRestObj>(obj), i); break;
-        case kObjNoteCM: WriteStaffChord(w, pass, As<CNoteCMObj>(obj), i); break;
-        case kObjPedal: WritePedal(w, As<CPedalObj>(obj)); break;
-        case kObjFlowDir: WriteFlowDir(w, As<CFlowDirObj>(obj)); break;
-        case kObjTempVar: WriteTempVar(w, As<CTempVarObj>(obj)); break;
-        case kObjDynVar: WriteDynVar(w, As<CDynVarObj>(obj)); break;
-        case kObjPerform: WritePerform(w, As<CPerformObj>(obj)); break;
-        case kObjText: WriteText(w, As<CTextObj>(obj)); break;
-        case kObjRestCM: WriteStaffRestChord(w, pass, As<CRestCMObj>(obj), i); break;
+        case kObjClef: WriteClef(w, As<CClefObj>(obj)); continue;
+        case kObjKeySig: WriteKeySig(w, As<CKeySigObj>(obj)); continue;
+        case kObjBarLine: WriteInnerBarline(w, sc.plan.Inner(nInner++)); continue;
+        case kObjTimeSig: WriteTimeSig(w, As<CTimeSigObj>(obj)); continue;
+        case kObjTempo: WriteTempo(w, As<CTempoObj>(obj)); continue;
+        case kObjDynamic: WriteDynamic(w, As<CDynamicObj>(obj)); continue;
+        case kObjPedal: WritePedal(w, As<CPedalObj>(obj)); continue;
+        case kObjFlowDir: WriteFlowDir(w, As<CFlowDirObj>(obj)); continue;
+        case kObjTempVar: WriteTempVar(w, As<CTempVarObj>(obj)); continue;
+        case kObjDynVar: WriteDynVar(w, As<CDynVarObj>(obj)); continue;
+        case kObjPerform: WritePerform(w, As<CPerformObj>(obj)); continue;
+        case kObjText: WriteText(w, As<CTextObj>(obj)); continue;
+        case kObjNote:
+        case kObjRest:
+        case kObjNoteCM:
+        case kObjRestCM: break;
         default:
-            // Endings are found by the barline look-ahead; instrument changes and controllers
-            // are not converted.
+            // Endings are planned with the barlines; instrument changes and controllers are not
+            // converted.
+            continue;
+        }
+
+        NoteMarks marks = MarksOf(planned);
+        m_clock.MoveTo(w, planned.nStart, ctx.nVoice);
+        switch (obj.nType) {
+        case kObjNote: {
+            const auto& note = As<CNoteObj>(obj);
+            if (!m.bTwoVoices || IsUpperVoice(note))
+                WriteNote(w, note, ctx, sc.lyrics, false, marks);
+            else
+                // A lower note of a two-voice measure: written in voice 2.
+                TrackNote(note);
             break;
         }
-        clock.AdvanceVoice1(GetVoice1Advance(obj, pass.nDivisions, pass.nLayerStart != -1));
+        case kObjRest: WriteRest(w, As<CRestObj>(obj), ctx, false, marks); break;
+        case kObjNoteCM:
+            WriteChord(w, As<CNoteCMObj>(obj), planned.btVoiceMix, ctx, sc.lyrics, marks);
+            break;
+        default: {
+            const auto& chord = As<CRestCMObj>(obj);
+            const int nMix = planned.btVoiceMix;
+            if (!m.bTwoVoices && (nMix == 1 || nMix == 2))
+                WriteRestChordVoices(w, chord, planned, sc.plan.Voice2(nVoice2++), sc.nDivisions,
+                                     marks);
+            else
+                WriteRestChord(w, chord, nMix, ctx, marks);
+            break;
+        }
+        }
+        m_clock.WroteUntil(planned.nEnd);
     }
-
-    if (pass.nLayerStart != -1) WriteLayer(w, staff, pass.nDivisions, pass.nLayerStart);
-    WriteEndingBar(w, staff);
-    w.EndElement();
 }
 
-// The voice decision is taken once per measure, at its first note, rest or chord.
-void XMLSaver::StartMeasureNotes(StaffPass& pass, size_t nIndex) {
-    if (pass.bMeasureHasNotes) return;
-    pass.nLayerStart = FindLayer(pass.staff, nIndex);
-    nVoice = pass.nLayerStart != -1 ? 1 : 0;
-    pass.bMeasureHasNotes = true;
-    if (pass.nLayerStart != -1) layerPitch = pitch;
-}
-
-// The second voice of the measure that ends, the barline, and the next measure.
-void XMLSaver::WriteMeasureChange(XMLWriter& w, StaffPass& pass, const CBarLineObj& bar,
-                                  size_t nIndex) {
-    if (pass.nLayerStart != -1) WriteLayer(w, pass.staff, pass.nDivisions, pass.nLayerStart);
-    WriteBarline(w, bar, pass.nMeasure, pass.bMeasureHasNotes, pass.staff.vecObjs, nIndex + 1);
-    pass.bMeasureHasNotes = false;
-    pass.nLayerStart = -1;
-    clock.StartMeasure();
-    // A slur that crosses the barline must stop with the number it started with.
+// A barline before the first note of its measure: both its sides go into the measure.
+void XMLSaver::WriteInnerBarline(XMLWriter& w, const InnerBarline& bar) {
+    WriteBarlineSide(w, bar.right, "right");
+    if (bar.bSystemBreak) WriteSystemBreak(w);
+    WriteBarlineSide(w, bar.left, "left");
     if (!bSlurOpen) nSlurNumber = 1;
 }
 
-void XMLSaver::WriteStaffNote(XMLWriter& w, StaffPass& pass, const CNoteObj& note, size_t nIndex) {
-    StartMeasureNotes(pass, nIndex);
-    if (nVoice == 0 || (nVoice == 1 && IsUpperVoice(note))) {
-        marks.bBreathMark = FindBreathMark(pass.staff.vecObjs, nIndex + 1);
-        WriteNote(w, note, pass.nDivisions, pass.lyrics, false);
-    } else {
-        // A lower note of a two-voice measure: written by the second pass.
-        TrackNote(note);
-    }
-}
-
-void XMLSaver::WriteStaffRest(XMLWriter& w, StaffPass& pass, const CRestObj& rest, size_t nIndex) {
-    StartMeasureNotes(pass, nIndex);
-    WriteRest(w, rest, pass.nDivisions, false);
-}
-
-void XMLSaver::WriteStaffChord(XMLWriter& w, StaffPass& pass, const CNoteCMObj& chord,
-                               size_t nIndex) {
-    StartMeasureNotes(pass, nIndex);
-    marks.bBreathMark = FindBreathMark(pass.staff.vecObjs, nIndex + 1);
-    WriteChord(w, chord, pass.nDivisions, pass.lyrics);
-    // A chord without a note written leaves no breath mark waiting.
-    marks.bBreathMark = false;
-}
-
-void XMLSaver::WriteStaffRestChord(XMLWriter& w, StaffPass& pass, const CRestCMObj& chord,
-                                   size_t nIndex) {
-    StartMeasureNotes(pass, nIndex);
-    WriteRestChord(w, chord, pass.nDivisions);
-}
-
-int XMLSaver::ComputeDivisions(const CStaff& staff) {
-    int r = 1;
-    auto Fold = [&r](const CObj& obj) {
-        if (obj.nType == kObjNote)
-            r = Lcm(r, GetDivisionUnit(static_cast<const CNoteObj&>(obj)));
-        else if (obj.nType == kObjRest)
-            r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(obj)));
-    };
-    // A rest chord standing as a member is written as a rest: its value counts like one.
-    auto FoldMember = [&](const CObj& obj) {
-        if (obj.nType == kObjRestCM)
-            r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(obj)));
-        else
-            Fold(obj);
-    };
-    for (const auto& pObj : staff.vecObjs) {
-        if (pObj->nType == kObjNoteCM) {
-            for (const auto& pMember : static_cast<const CNoteCMObj&>(*pObj).vecMembers)
-                FoldMember(*pMember);
-        } else if (pObj->nType == kObjRestCM) {
-            // Only the members count, not the rest itself.
-            for (const auto& pMember : static_cast<const CRestCMObj&>(*pObj).vecMembers)
-                FoldMember(*pMember);
-        } else {
-            Fold(*pObj);
-        }
-    }
-    return r;
-}
-
-namespace {
-// The denominator of a written value with its dots, as a fraction of a whole note.
-template <class T> int DottedUnit(const T& value) {
-    int u = 1 << DurationCode(value);
-    if (HasDoubleDot(value))
-        u *= 4;
-    else if (HasDot(value))
-        u *= 2;
-    return u;
-}
-} // namespace
-
-// Every unit is 2^a or 3 * 2^a with a at most 17 (duration code 15, double dot), so units and
-// their least common multiples stay far below the 32-bit range.
-int XMLSaver::GetDivisionUnit(const CNoteObj& note) {
-    int u = DottedUnit(note);
-    if (TripletCode(note) != 0) u = u % 2 == 0 ? u / 2 * 3 : u * 3;
-    return u;
-}
-
-// Rests ignore their triplet bits.
-int XMLSaver::GetDivisionUnit(const CRestObj& rest) {
-    return DottedUnit(rest);
-}
-
-// Computed in 64 bits; a result beyond the 32-bit range (only for arguments no staff can give)
-// is clamped to INT_MAX.
-int XMLSaver::Lcm(int a, int b) {
-    // Most units of a staff divide the multiple found so far.
-    if (b != 0 && static_cast<int64_t>(a) % b == 0) return a;
-    int64_t x = a;
-    int64_t y = b;
-    while (y != 0) {
-        const int64_t t = x % y;
-        x = y;
-        y = t;
-    }
-    const int64_t g = x;
-    return ClampTime(static_cast<int64_t>(a) / g * b);
-}
-
-namespace {
-struct ClefForm {
-    const char* szSign;
-    int nLine;
-    int nOctaveChange; // 0: no clef-octave-change element
-    int16_t nShift;    // pitch offset; -1 keeps the previous clef's
-};
-// By nClef; unknown codes take the last row. The offset puts the middle line where the clef
-// says: B4 (treble), D3 (bass), C4 (alto), B3 (treble an octave lower).
-constexpr std::array<ClefForm, 5> kClefForms = {{
-    {"G", 2, 0, 0},
-    {"F", 4, 0, 12},
-    {"C", 3, 0, 6},
-    {"G", 2, -1, 7},
-    {"G", 2, 0, -1},
-}};
-
-const ClefForm& ClefFormOf(const CClefObj& clef) {
-    return kClefForms[clef.nClef >= 0 && clef.nClef < 4 ? static_cast<size_t>(clef.nClef) : 4];
-}
-} // namespace
-
-void XMLSaver::SetClefShift(const CClefObj& clef) {
-    const int16_t nShift = ClefFormOf(clef).nShift;
-    if (nShift >= 0) pitch.nClefShift = nShift;
-}
-
-// measure/attributes/clef
-void XMLSaver::WriteClef(XMLWriter& w, const CClefObj& clef) {
-    const ClefForm& form = ClefFormOf(clef);
-    w.StartElement("attributes");
-    w.StartElement("clef");
-    w.TextElement("sign", form.szSign);
-    w.IntElement("line", form.nLine);
-    if (form.nOctaveChange != 0) w.IntElement("clef-octave-change", form.nOctaveChange);
-    SetClefShift(clef);
-    w.EndElement();
-    w.EndElement();
-}
-
-// Accidentals met earlier in the measure are forgotten.
-void XMLSaver::SetKeyAlterations(const CKeySigObj& key) {
-    // With sharps present the flats are ignored.
-    const uint8_t btSet = key.btSharp != 0 ? key.btSharp : key.btFlat;
-    const int8_t btSign = key.btSharp != 0 ? 1 : -1;
-    for (int k = 0; k < 7; ++k) pitch.btKeyAlter[k] = (btSet >> k) & 1 ? btSign : 0;
-    pitch.ResetAlterations();
-}
-
-// measure/attributes/key
-void XMLSaver::WriteKeySig(XMLWriter& w, const CKeySigObj& key) {
-    w.StartElement("attributes");
-    w.StartElement("key");
-    SetKeyAlterations(key);
-    w.IntElement("fifths", key.btSharp != 0 ? CountBits(key.btSharp) : -CountBits(key.btFlat));
-    w.EndElement();
-    w.EndElement();
-}
-
-// measure/attributes/time
-void XMLSaver::WriteTimeSig(XMLWriter& w, const CTimeSigObj& time) {
-    w.StartElement("attributes");
-    w.StartElement("time");
-    if (time.nStyle >= 0 && time.nStyle < static_cast<int>(kTimeSymbols.size()) &&
-        kTimeSymbols[time.nStyle])
-        w.Attribute("symbol", kTimeSymbols[time.nStyle]);
-    w.IntElement("beats", time.nBeats);
-    const unsigned nBeatType = 1u << (time.nBeatExp & 0x1F);
-    if (nBeatType <= static_cast<unsigned>(INT_MAX)) {
-        w.IntElement("beat-type", static_cast<int>(nBeatType));
-    } else {
-        char sz[16];
-        std::snprintf(sz, sizeof sz, "%u", nBeatType);
-        w.TextElement("beat-type", sz);
-    }
-    w.EndElement();
-    w.EndElement();
+void XMLSaver::WriteRestChordVoices(XMLWriter& w, const CRestCMObj& chord,
+                                    const PlannedObject& planned, const Voice2Element& lower,
+                                    int nDivisions, NoteMarks& marks) {
+    const int nMix = planned.btVoiceMix;
+    WriteRestChordPart(w, chord, nMix, true, false, VoiceContext{nDivisions, 0}, marks);
+    m_clock.WroteUntil(planned.nEnd);
+    m_clock.BackTo(w, lower.nStart);
+    WriteRestChordPart(w, chord, nMix, false, false, VoiceContext{nDivisions, 2}, marks);
+    m_clock.WroteUntil(lower.nEnd);
+    m_clock.MoveTo(w, planned.nEnd, 2);
 }

@@ -1,9 +1,11 @@
 // Single notes and rests: pitch, accidentals in force, duration, marks and lyric syllables.
 
 #include "model/NoteBits.h"
+#include "musicxml/Durations.h"
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,6 +24,67 @@ constexpr std::array<const char*, 5> kAccidentalNames = {"sharp", "flat", "natur
 constexpr std::array<XMLWriter::Name, 4> kSlurTypes = {"", "start", "stop", "continue"};
 
 constexpr std::array<const char*, 7> kStepLetters = {"A", "B", "C", "D", "E", "F", "G"};
+// By a hyphen before the syllable (2) and one before the next (1).
+constexpr std::array<const char*, 4> kSyllabicNames = {"single", "begin", "end", "middle"};
+
+// The names and lines the runs of a note and a rest write, named so that the room of each run is
+// added up from them.
+constexpr char kType[] = "type";
+constexpr char kAccidental[] = "accidental";
+constexpr char kStep[] = "step";
+constexpr char kDisplayStep[] = "display-step";
+constexpr char kSyllabic[] = "syllabic";
+constexpr char kAlter[] = "alter";
+constexpr char kOctave[] = "octave";
+constexpr char kDuration[] = "duration";
+constexpr char kVoice[] = "voice";
+constexpr char kDisplayOctave[] = "display-octave";
+
+constexpr char kNoteOpen[] = "<note>\n";
+constexpr char kNoteClose[] = "</note>\n";
+constexpr char kGrace[] = "<grace/>\n";
+constexpr char kChord[] = "<chord/>\n";
+constexpr char kPitchOpen[] = "<pitch>\n";
+constexpr char kPitchClose[] = "</pitch>\n";
+constexpr char kTieStop[] = "<tie type=\"stop\"/>\n";
+constexpr char kTieStart[] = "<tie type=\"start\"/>\n";
+constexpr char kTwoDots[] = "<dot/>\n<dot/>\n";
+constexpr char kDot[] = "<dot/>\n";
+constexpr char kTimeModification[] = "<time-modification>\n<actual-notes>3</actual-notes>\n"
+                                     "<normal-notes>2</normal-notes>\n</time-modification>\n";
+constexpr char kStemUp[] = "<stem>up</stem>\n";
+constexpr char kStemDown[] = "<stem>down</stem>\n";
+constexpr std::array<XMLWriter::Name, 4> kBeamLines = {"", "<beam number=\"1\">begin</beam>\n",
+                                                       "<beam number=\"1\">end</beam>\n",
+                                                       "<beam number=\"1\">continue</beam>\n"};
+
+constexpr char kNotationsEmpty[] = "<notations/>\n";
+constexpr char kNotationsOpen[] = "<notations>\n";
+constexpr char kNotationsClose[] = "</notations>\n";
+constexpr char kTiedStop[] = "<tied type=\"stop\"/>\n";
+constexpr char kTiedStart[] = "<tied type=\"start\"";
+constexpr char kOrientationUnder[] = " orientation=\"under\"";
+constexpr char kOrientationOver[] = " orientation=\"over\"";
+constexpr char kEmptyTagEnd[] = "/>\n";
+constexpr char kPlacementAbove[] = " placement=\"above\"";
+constexpr char kPlacementBelow[] = " placement=\"below\"";
+constexpr char kSlurOpen[] = "<slur type=\"";
+constexpr char kSlurNumber[] = "\" number=\"";
+constexpr char kQuote[] = "\"";
+constexpr char kTupletStart[] = "<tuplet type=\"start\"";
+constexpr char kTupletStop[] = "<tuplet type=\"stop\"";
+constexpr char kArticulationsOpen[] = "<articulations>\n";
+constexpr char kArticulationsClose[] = "</articulations>\n";
+constexpr char kAccent[] = "<accent";
+constexpr char kStaccato[] = "<staccato";
+constexpr char kTenuto[] = "<tenuto";
+constexpr char kBreathMark[] = "<breath-mark/>\n";
+
+constexpr char kRestOpen[] = "<rest>\n";
+constexpr char kRestClose[] = "</rest>\n";
+constexpr char kRestEmpty[] = "<rest/>\n";
+constexpr char kLyricOpen[] = "<lyric number=\"";
+constexpr char kLyricOpenEnd[] = "\">\n";
 
 // "<name>text</name>\n" for every text of a table (none needs escaping), so that the element
 // writer copies the whole line in one go.
@@ -32,19 +95,17 @@ std::array<std::string, N> MakeLines(const char* szName, const std::array<const 
         lines[i] = std::string("<") + szName + ">" + texts[i] + "</" + szName + ">\n";
     return lines;
 }
-const std::array<std::string, 16> kTypeLines = MakeLines("type", kTypeNames);
-const std::array<std::string, 5> kAccidentalLines = MakeLines("accidental", kAccidentalNames);
+const std::array<std::string, 16> kTypeLines = MakeLines(kType, kTypeNames);
+const std::array<std::string, 5> kAccidentalLines = MakeLines(kAccidental, kAccidentalNames);
 // "<pitch>\n" with the step line after it.
 const std::array<std::string, 7> kPitchLines = [] {
-    std::array<std::string, 7> lines = MakeLines("step", kStepLetters);
-    for (std::string& str : lines) str.insert(0, "<pitch>\n");
+    std::array<std::string, 7> lines = MakeLines(kStep, kStepLetters);
+    for (std::string& str : lines) str.insert(0, kPitchOpen);
     return lines;
 }();
 
-const std::array<std::string, 7> kDisplayStepLines = MakeLines("display-step", kStepLetters);
-// By a hyphen before the syllable (2) and one before the next (1).
-const std::array<std::string, 4> kSyllabicLines =
-    MakeLines("syllabic", std::array<const char*, 4>{"single", "begin", "end", "middle"});
+const std::array<std::string, 7> kDisplayStepLines = MakeLines(kDisplayStep, kStepLetters);
+const std::array<std::string, 4> kSyllabicLines = MakeLines(kSyllabic, kSyllabicNames);
 
 XMLWriter::Name LineOf(const std::string& str) {
     return XMLWriter::Name(str.data(), str.size());
@@ -69,34 +130,58 @@ bool StartsWithHyphen(const CSyllable& str) {
     return nBegin < nEnd && str.data()[nBegin] == L'-';
 }
 
+using RunRoom::Around;
+using RunRoom::IntElement;
+using RunRoom::Longest;
+using RunRoom::Of;
+
+constexpr size_t kTypeAndDotsRoom = Around(kType, Longest(kTypeNames)) + Of(kTwoDots);
+constexpr size_t kPlacementRoom = std::max(Of(kPlacementAbove), Of(kPlacementBelow));
 // The fixed parts of a note, from its start to its notations, are written as one run of lines.
-// The longest: note, grace, chord, pitch with step, alter and octave, duration, tie, voice, type,
-// two dots, accidental, time modification, stem and beam take 415 bytes.
-constexpr size_t kNoteHeadRoom = 512;
+constexpr size_t kNoteHeadRoom =
+    Of(kNoteOpen) + Of(kGrace) + Of(kChord) + Of(kPitchOpen) + Around(kStep, 1) +
+    IntElement(kAlter) + IntElement(kOctave) + Of(kPitchClose) + IntElement(kDuration) +
+    std::max(Of(kTieStop), Of(kTieStart)) + IntElement(kVoice) + kTypeAndDotsRoom +
+    Around(kAccidental, Longest(kAccidentalNames)) + Of(kTimeModification) +
+    std::max(Of(kStemUp), Of(kStemDown)) + Longest(kBeamLines);
 // The notations of a note: tied, slur, tuplet, three articulations and a breath mark, and a
-// fermata take 332 bytes at most.
-constexpr size_t kNotationsRoom = 512;
+// fermata.
+constexpr size_t kNotationsRoom =
+    Of(kNotationsOpen) +
+    std::max(Of(kTiedStop), Of(kTiedStart) + std::max(Of(kOrientationUnder), Of(kOrientationOver)) +
+                                Of(kEmptyTagEnd)) +
+    Of(kSlurOpen) + Longest(kSlurTypes) + Of(kSlurNumber) + RunRoom::kInt + Of(kQuote) +
+    kPlacementRoom + Of(kEmptyTagEnd) + std::max(Of(kTupletStart), Of(kTupletStop)) +
+    kPlacementRoom + Of(kEmptyTagEnd) + Of(kArticulationsOpen) + Of(kAccent) + Of(kStaccato) +
+    Of(kTenuto) + 3 * (kPlacementRoom + Of(kEmptyTagEnd)) + Of(kBreathMark) +
+    Of(kArticulationsClose) + XMLSaver::kFermataRoom + Of(kNotationsClose);
 // A whole rest: note, chord, rest with its display step and octave, duration, voice, type, dots
-// and notations with a fermata take 259 bytes at most.
-constexpr size_t kRestRoom = 320;
+// and notations with a fermata.
+constexpr size_t kRestRoom =
+    Of(kNoteOpen) + Of(kChord) +
+    std::max(Of(kRestEmpty), Of(kRestOpen) + Around(kDisplayStep, 1) + IntElement(kDisplayOctave) +
+                                 Of(kRestClose)) +
+    IntElement(kDuration) + IntElement(kVoice) + kTypeAndDotsRoom + Of(kNotationsOpen) +
+    XMLSaver::kFermataRoom + Of(kNotationsClose) + Of(kNoteClose);
 // A lyric up to its text: the start tag with its number, and the syllabic line.
-constexpr size_t kLyricHeadRoom = 64;
+constexpr size_t kLyricHeadRoom =
+    Of(kLyricOpen) + RunRoom::kInt + Of(kLyricOpenEnd) + Around(kSyllabic, Longest(kSyllabicNames));
 
 // note/type and note/dot, for notes and rests alike.
 template <class T> void WriteTypeAndDots(XMLWriter::Run& run, const T& value) {
     run.Lines(LineOf(kTypeLines[DurationCode(value)]));
     if (HasDoubleDot(value))
-        run.Lines("<dot/>\n<dot/>\n");
+        run.Lines(kTwoDots);
     else if (HasDot(value))
-        run.Lines("<dot/>\n");
+        run.Lines(kDot);
 }
 
 // note/tie: the sound of a tie; its drawing is notations/tied.
 void WriteTie(XMLWriter::Run& run, const CNoteObj& note) {
     if (IsTieEnd(note))
-        run.Lines("<tie type=\"stop\"/>\n");
+        run.Lines(kTieStop);
     else if (IsTieStart(note))
-        run.Lines("<tie type=\"start\"/>\n");
+        run.Lines(kTieStart);
 }
 
 // note/accidental: only the accidental the note itself shows.
@@ -109,15 +194,14 @@ void WriteAccidental(XMLWriter::Run& run, const CNoteObj& note) {
 // note/time-modification: triplets are the only tuplets.
 void WriteTimeModification(XMLWriter::Run& run, const CNoteObj& note) {
     if (TripletCode(note) == 0) return;
-    run.Lines("<time-modification>\n<actual-notes>3</actual-notes>\n"
-              "<normal-notes>2</normal-notes>\n</time-modification>\n");
+    run.Lines(kTimeModification);
 }
 
 // note/stem, when the note sets one.
 void WriteStem(XMLWriter::Run& run, const CNoteObj& note) {
     switch (StemCode(note)) {
-    case 1: run.Lines("<stem>up</stem>\n"); break;
-    case 2: run.Lines("<stem>down</stem>\n"); break;
+    case 1: run.Lines(kStemUp); break;
+    case 2: run.Lines(kStemDown); break;
     }
 }
 
@@ -125,65 +209,70 @@ void WriteStem(XMLWriter::Run& run, const CNoteObj& note) {
 void WriteBeam(XMLWriter::Run& run, const CNoteObj& note) {
     const int nBeam = BeamCode(note);
     if (nBeam == 0) return;
-    static constexpr std::array<XMLWriter::Name, 4> kBeamLines = {
-        "", "<beam number=\"1\">begin</beam>\n", "<beam number=\"1\">end</beam>\n",
-        "<beam number=\"1\">continue</beam>\n"};
     run.Lines(kBeamLines[nBeam]);
 }
 
 // notations/tied
 void WriteTied(XMLWriter::Run& run, const CNoteObj& note) {
     if (IsTieEnd(note)) {
-        run.Lines("<tied type=\"stop\"/>\n");
+        run.Lines(kTiedStop);
         return;
     }
-    run.Lines("<tied type=\"start\"");
+    run.Lines(kTiedStart);
     if (HasTieDirection(note)) {
         if (IsTieBelow(note))
-            run.Lines(" orientation=\"under\"");
+            run.Lines(kOrientationUnder);
         else
-            run.Lines(" orientation=\"over\"");
+            run.Lines(kOrientationOver);
     }
-    run.Lines("/>\n");
+    run.Lines(kEmptyTagEnd);
 }
 
 // The placement attribute with its leading space.
 XMLWriter::Name PlacementOf(bool bAbove) {
-    return bAbove ? XMLWriter::Name(" placement=\"above\"")
-                  : XMLWriter::Name(" placement=\"below\"");
+    return bAbove ? XMLWriter::Name(kPlacementAbove) : XMLWriter::Name(kPlacementBelow);
 }
 
 // notations/tuplet: the start (1) or the end (3) of a triplet.
 void WriteTuplet(XMLWriter::Run& run, const CNoteObj& note, int nTuplet) {
     if (nTuplet == 1)
-        run.Lines("<tuplet type=\"start\"");
+        run.Lines(kTupletStart);
     else
-        run.Lines("<tuplet type=\"stop\"");
+        run.Lines(kTupletStop);
     run.Lines(PlacementOf(IsStemUpForMarks(note)));
-    run.Lines("/>\n");
+    run.Lines(kEmptyTagEnd);
 }
 
 // notations/articulations, on the side away from the stem.
 void WriteArticulations(XMLWriter::Run& run, const CNoteObj& note, bool bBreathMark) {
     const XMLWriter::Name placement = PlacementOf(!IsStemUpForMarks(note));
-    run.Lines("<articulations>\n");
+    run.Lines(kArticulationsOpen);
     if (IsAccent(note)) {
-        run.Lines("<accent");
+        run.Lines(kAccent);
         run.Lines(placement);
-        run.Lines("/>\n");
+        run.Lines(kEmptyTagEnd);
     }
     if (IsStaccato(note)) {
-        run.Lines("<staccato");
+        run.Lines(kStaccato);
         run.Lines(placement);
-        run.Lines("/>\n");
+        run.Lines(kEmptyTagEnd);
     }
     if (IsTenuto(note)) {
-        run.Lines("<tenuto");
+        run.Lines(kTenuto);
         run.Lines(placement);
-        run.Lines("/>\n");
+        run.Lines(kEmptyTagEnd);
     }
-    if (bBreathMark) run.Lines("<breath-mark/>\n");
-    run.Lines("</articulations>\n");
+    if (bBreathMark) run.Lines(kBreathMark);
+    run.Lines(kArticulationsClose);
+}
+
+// The fermata that an element written now takes, which then waits no more: one without chord,
+// outside voice 2.
+FermataMark TakenFermata(NoteMarks& marks, const VoiceContext& ctx, bool bInChord) {
+    if (bInChord || ctx.nVoice == 2) return FermataMark::kNone;
+    const FermataMark fermata = marks.fermata;
+    marks.fermata = FermataMark::kNone;
+    return fermata;
 }
 
 // Notes inside a slur, tie ends and grace notes leave the syllable to the next note.
@@ -193,42 +282,6 @@ bool TakesSyllable(const CNoteObj& note) {
 }
 
 } // namespace
-
-namespace {
-
-// The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
-// range, and those results are clamped.
-template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet) {
-    int64_t nNum = int64_t{4} * nDivisions;
-    int64_t nDen = int64_t{1} << DurationCode(value);
-    if (HasDoubleDot(value)) {
-        nNum *= 7;
-        nDen *= 4;
-    } else if (HasDot(value)) {
-        nNum *= 3;
-        nDen *= 2;
-    }
-    if (bTriplet) {
-        nNum *= 2;
-        nDen *= 3;
-    }
-    return ClampTime(nNum / nDen);
-}
-
-} // namespace
-
-int XMLSaver::GetDuration(const CNoteObj& note, int nDivisions) {
-    return DurationOf(note, nDivisions, TripletCode(note) != 0);
-}
-
-// Rests ignore their triplet bits.
-int XMLSaver::GetDuration(const CRestObj& rest, int nDivisions) {
-    return DurationOf(rest, nDivisions, false);
-}
-
-int XMLSaver::GetTimeAdvance(const CNoteObj& note, int nDivisions) {
-    return IsGrace(note) ? 0 : GetDuration(note, nDivisions);
-}
 
 void XMLSaver::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave) {
     const int s = note.btPos + pitch.nClefShift;
@@ -267,33 +320,34 @@ const char* XMLSaver::GetTypeName(int nCode) {
                                                                      : "unknown";
 }
 
-void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, bool bInChord) {
+void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx, bool bInChord,
+                         NoteMarks& marks) {
     LyricCursor noSyllables;
-    WriteNote(w, note, nDivisions, noSyllables, bInChord);
+    WriteNote(w, note, ctx, noSyllables, bInChord, marks);
 }
 
 // measure/note with a pitch, its parts in the element's order. A later note of a chord (bInChord)
-// leaves beam, slur, tuplet and the waiting marks to the chord's first note.
-void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, int nDivisions, LyricCursor& lyrics,
-                         bool bInChord) {
+// leaves beam, slur, tuplet and the marks to the chord's first note.
+void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
+                         LyricCursor& lyrics, bool bInChord, NoteMarks& marks) {
     {
         XMLWriter::Run run(w, kNoteHeadRoom);
-        run.Lines("<note>\n");
-        if (IsGrace(note)) run.Lines("<grace/>\n");
-        if (bInChord) run.Lines("<chord/>\n");
+        run.Lines(kNoteOpen);
+        if (IsGrace(note)) run.Lines(kGrace);
+        if (bInChord) run.Lines(kChord);
         WritePitch(run, note);
-        if (!IsGrace(note)) run.IntElement("duration", GetDuration(note, nDivisions));
+        if (!IsGrace(note)) run.IntElement(kDuration, GetDuration(note, ctx.nDivisions));
         WriteTie(run, note);
-        if (nVoice != 0) run.IntElement("voice", nVoice);
+        if (ctx.nVoice != 0) run.IntElement(kVoice, ctx.nVoice);
         WriteTypeAndDots(run, note);
         WriteAccidental(run, note);
         WriteTimeModification(run, note);
         WriteStem(run, note);
         if (!bInChord) WriteBeam(run, note);
     }
-    WriteNotations(w, note, bInChord);
+    WriteNotations(w, note, ctx, bInChord, marks);
     if (lyrics.HasLines() && TakesSyllable(note)) WriteLyrics(w, lyrics);
-    w.Elements("</note>\n");
+    w.Elements(kNoteClose);
 }
 
 // note/pitch, with the alteration in force.
@@ -303,46 +357,47 @@ void XMLSaver::WritePitch(XMLWriter::Run& run, const CNoteObj& note) {
     int nOctave;
     GetPitch(note, cStep, nAlter, nOctave);
     run.Lines(LineOf(kPitchLines[cStep - 'A']));
-    if (nAlter != 0) run.IntElement("alter", nAlter);
-    run.IntElement("octave", nOctave);
-    run.Lines("</pitch>\n");
+    if (nAlter != 0) run.IntElement(kAlter, nAlter);
+    run.IntElement(kOctave, nOctave);
+    run.Lines(kPitchClose);
 }
 
-// note/notations: tie, slur, tuplet, articulations with a waiting breath mark, and a waiting
-// fermata.
-void XMLSaver::WriteNotations(XMLWriter& w, const CNoteObj& note, bool bInChord) {
+// note/notations: tie, slur, tuplet, articulations with the breath mark, and the fermata.
+void XMLSaver::WriteNotations(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
+                              bool bInChord, NoteMarks& marks) {
     const bool bTied = IsTieEnd(note) || IsTieStart(note);
     const int nSlur = bInChord ? 0 : SlurCode(note);
     const int nTuplet = bInChord ? 0 : TripletCode(note);
     const bool bBreathMark = !bInChord && marks.bBreathMark;
     if (!bInChord) marks.bBreathMark = false;
-    const bool bFermata = TakesFermata(bInChord);
+    const FermataMark fermata = TakenFermata(marks, ctx, bInChord);
+    const bool bFermata = fermata != FermataMark::kNone;
     const bool bArticulation = IsAccent(note) || IsStaccato(note) || IsTenuto(note) || bBreathMark;
     if (!bTied && nSlur == 0 && nTuplet == 0 && !bArticulation && !bFermata) return;
     XMLWriter::Run run(w, kNotationsRoom);
     // The middle note of a triplet with nothing else has notations all the same, empty ones.
     if (!bTied && nSlur == 0 && nTuplet == 2 && !bArticulation && !bFermata) {
-        run.Lines("<notations/>\n");
+        run.Lines(kNotationsEmpty);
         return;
     }
-    run.Lines("<notations>\n");
+    run.Lines(kNotationsOpen);
     if (bTied) WriteTied(run, note);
     if (nSlur != 0) WriteSlur(run, note, nSlur);
     if (nTuplet == 1 || nTuplet == 3) WriteTuplet(run, note, nTuplet);
     if (bArticulation) WriteArticulations(run, note, bBreathMark);
-    if (bFermata) WriteFermata(run);
-    run.Lines("</notations>\n");
+    if (bFermata) WriteFermata(run, fermata);
+    run.Lines(kNotationsClose);
 }
 
 // notations/slur with this staff's slur number.
 void XMLSaver::WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur) {
-    run.Lines("<slur type=\"");
+    run.Lines(kSlurOpen);
     run.Lines(kSlurTypes[nSlur]);
-    run.Lines("\" number=\"");
+    run.Lines(kSlurNumber);
     run.Int(nSlurNumber);
-    run.Lines("\"");
+    run.Lines(kQuote);
     if (nSlur == 1 && HasSlurDirection(note)) run.Lines(PlacementOf(!IsSlurBelow(note)));
-    run.Lines("/>\n");
+    run.Lines(kEmptyTagEnd);
     if (nSlur == 1) {
         bSlurOpen = true;
     } else if (nSlur == 2) {
@@ -368,9 +423,9 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
             if (bHyphen) ++nBegin;
             {
                 XMLWriter::Run run(w, kLyricHeadRoom);
-                run.Lines("<lyric number=\"");
+                run.Lines(kLyricOpen);
                 run.Int(nNumber);
-                run.Lines("\">\n");
+                run.Lines(kLyricOpenEnd);
                 run.Lines(LineOf(kSyllabicLines[(bHyphen ? 2 : 0) + (bNextHyphen ? 1 : 0)]));
             }
             w.TextElement("text", strThis.data() + nBegin, nEnd - nBegin);
@@ -382,29 +437,31 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
 }
 
 // measure/note with a rest.
-void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, int nDivisions, bool bInChord) {
+void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, const VoiceContext& ctx, bool bInChord,
+                         NoteMarks& marks) {
     char cStep;
     int nOctave;
     bool bOffPlace;
     GetRestDisplay(rest, cStep, nOctave, bOffPlace);
     XMLWriter::Run run(w, kRestRoom);
-    run.Lines("<note>\n");
-    if (bInChord) run.Lines("<chord/>\n");
+    run.Lines(kNoteOpen);
+    if (bInChord) run.Lines(kChord);
     if (bOffPlace) {
-        run.Lines("<rest>\n");
+        run.Lines(kRestOpen);
         run.Lines(LineOf(kDisplayStepLines[cStep - 'A']));
-        run.IntElement("display-octave", nOctave);
-        run.Lines("</rest>\n");
+        run.IntElement(kDisplayOctave, nOctave);
+        run.Lines(kRestClose);
     } else {
-        run.Lines("<rest/>\n");
+        run.Lines(kRestEmpty);
     }
-    run.IntElement("duration", GetDuration(rest, nDivisions));
-    if (nVoice != 0) run.IntElement("voice", nVoice);
+    run.IntElement(kDuration, GetDuration(rest, ctx.nDivisions));
+    if (ctx.nVoice != 0) run.IntElement(kVoice, ctx.nVoice);
     WriteTypeAndDots(run, rest);
-    if (TakesFermata(bInChord)) {
-        run.Lines("<notations>\n");
-        WriteFermata(run);
-        run.Lines("</notations>\n");
+    const FermataMark fermata = TakenFermata(marks, ctx, bInChord);
+    if (fermata != FermataMark::kNone) {
+        run.Lines(kNotationsOpen);
+        WriteFermata(run, fermata);
+        run.Lines(kNotationsClose);
     }
-    run.Lines("</note>\n");
+    run.Lines(kNoteClose);
 }

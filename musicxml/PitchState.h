@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 
+class CClefObj;
+class CKeySigObj;
+
 // Pitch positions a note can take: btPos (-128..127) plus a clef shift of 0 to 12.
 constexpr int kMinPitchPos = -128;
 constexpr int kPitchPositions = 256 + 12;
@@ -35,10 +38,29 @@ constexpr std::array<PitchPlace, kPitchPositions> MakePitchPlaces() {
 }
 inline constexpr std::array<PitchPlace, kPitchPositions> kPitchPlaces = MakePitchPlaces();
 
+// The clef offset of a clef object; unknown clefs keep nCurrent.
+int16_t ClefShiftOf(const CClefObj& clef, int16_t nCurrent);
+// The alteration of a key signature for each step letter; with sharps present the flats are
+// ignored.
+void GetKeyAlterations(const CKeySigObj& key, int8_t (&btKeyAlter)[7]);
+
+// The clef offset and key in force at one point of a staff, where a voice of a measure starts.
+struct PitchStart {
+    int16_t nClefShift = 0;
+    int8_t btKeyAlter[7] = {};
+};
+
 class PitchState {
 public:
     // Every pitch position back to the alteration of the key.
     void ResetAlterations();
+    void SetClef(const CClefObj& clef);
+    // The key's alterations, in force from here on in the measure: accidentals met earlier in it
+    // are forgotten.
+    void SetKey(const CKeySigObj& key);
+    PitchStart Start() const;
+    // A voice starts under the clef and key given, with no accidental of its own yet.
+    void StartVoice(const PitchStart& start);
 
     int16_t nClefShift = 0;
     // Alteration in force for each pitch position s = btPos + nClefShift (index

@@ -1,14 +1,11 @@
 #include "musicxml/XMLWriter.h"
 
 #include "musicxml/OutputBytes.h"
-#include "musicxml/ReplacingFile.h"
-
-#include <wx/file.h>
-#include <wx/filefn.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using OutputBytes::CopyShort;
@@ -135,17 +132,6 @@ inline char* EscapeWide(char* d, const wchar_t* p, size_t& i, size_t nEnd, size_
 
 } // namespace
 
-XMLWriter::XMLWriter(const wxString& strPath) {
-    // A failure here is reported by the caller as a failed conversion; the library's own
-    // messages would only add noise on standard error.
-    wxLogNull noLog;
-    if (strPath.empty() || wxDirExists(strPath)) return;
-    auto pFile = std::make_unique<ReplacingFile>();
-    if (!pFile->Open(strPath)) return;
-    m_pFile = std::move(pFile);
-    Begin();
-}
-
 XMLWriter::XMLWriter(XMLSink& sink) : m_pSink(&sink) {
     Begin();
 }
@@ -158,31 +144,26 @@ void XMLWriter::Begin() {
 }
 
 bool XMLWriter::WriteOut(const char* p, size_t n) {
-    if (m_pSink) return m_pSink->Write(p, n);
-    wxLogNull noLog;
-    return m_pFile->Write(p, n);
+    return m_pSink->Write(p, n);
 }
 
-XMLWriter::~XMLWriter() {
-    if (m_pFile) {
-        wxLogNull noLog;
-        m_pFile->Discard();
-    }
+void XMLWriter::Run::RoomExceeded() {
+    std::fputs("staveport: programming error: a run of lines wrote past its room\n", stderr);
+    std::abort();
 }
 
 bool XMLWriter::Close() {
     if (!IsOpen()) return false;
+    if (!vecElements.empty()) {
+        const Name& name = vecElements.back();
+        std::fprintf(stderr, "staveport: programming error: element '%.*s' not ended\n",
+                     static_cast<int>(name.size()), name.c_str());
+        m_bFailed = true;
+    }
     // The rest goes out at once: nothing is left to format while it is written.
     const size_t nUsed = BytesBuffered();
     if (nUsed > 0 && !m_bFailed && !WriteOut(m_pBuf.get(), nUsed)) m_bFailed = true;
-    bool bOk = !m_bFailed;
-    if (m_pFile) {
-        wxLogNull noLog;
-        bOk = bOk && m_pFile->Commit();
-        // A failed commit leaves the temporary file behind; Discard removes it.
-        if (!bOk) m_pFile->Discard();
-    }
-    m_pFile.reset();
+    const bool bOk = !m_bFailed;
     m_pSink = nullptr;
     m_pBuf.reset();
     m_pPos = m_pEnd = nullptr;
@@ -501,9 +482,7 @@ void XMLWriter::FlushBuffer() {
     const size_t nUsed = BytesBuffered();
     if (nUsed == 0 || !IsOpen()) return;
     if (!m_bFailed) {
-        const bool bOk = m_pSink ? m_pSink->WriteFull(m_pBuf, nUsed, kBufferSize)
-                                 : WriteOut(m_pBuf.get(), nUsed);
-        if (!bOk) m_bFailed = true;
+        if (!m_pSink->WriteFull(m_pBuf, nUsed, kBufferSize)) m_bFailed = true;
     }
     m_pPos = m_pBuf.get();
     m_pEnd = m_pPos + kBufferSize;

@@ -1,12 +1,14 @@
 #pragma once
 // Streaming XML element writer: no indentation, one start tag, one-line element or end tag per
-// line, UTF-8 without byte-order mark. Bytes go through one large buffer into a temporary file
-// beside the output, which Close() renames into place only when every write succeeded.
+// line, UTF-8 without byte-order mark. Bytes go through one large buffer into a sink, which
+// decides what becomes of them (the program's sink writes an output file).
 
 #include "musicxml/OutputBytes.h"
 
 #include <wx/string.h>
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +17,7 @@
 #include <string>
 #include <vector>
 
-class ReplacingFile;
-
-// Where the writer's bytes go when it does not write a file of its own.
+// Where the writer's bytes go.
 class XMLSink {
 public:
     virtual ~XMLSink() = default;
@@ -43,8 +43,8 @@ public:
         }
         explicit Name(const char* sz) : m_sz(sz ? sz : ""), m_n(sz ? std::strlen(sz) : 0) {}
         constexpr Name(const char* sz, size_t n) : m_sz(sz), m_n(n) {}
-        const char* c_str() const { return m_sz; }
-        size_t size() const { return m_n; }
+        constexpr const char* c_str() const { return m_sz; }
+        constexpr size_t size() const { return m_n; }
         operator const char*() const { return m_sz; }
 
     private:
@@ -92,8 +92,12 @@ public:
                 w.bTagOpen = false;
         }
         ~Run() {
-            // Within its room, and nothing else wrote meanwhile.
-            assert(m_d <= m_pLimit && (!m_pStart || m_w.m_pPos == m_pStart));
+            // The room is added up from the lines a run may write (RunRoom), so going past it is
+            // a fault of the program, whose bytes may already lie beyond the buffer: checked in
+            // every build, and fatal.
+            if (m_d > m_pLimit) RoomExceeded();
+            // Nothing else wrote meanwhile.
+            assert(!m_pStart || m_w.m_pPos == m_pStart);
             if (m_d) m_w.m_pPos = m_d;
         }
         Run(const Run&) = delete;
@@ -111,7 +115,7 @@ public:
         void Int(int nValue) {
             if (m_d) m_d = OutputBytes::PutIntAt(m_d, nValue);
         }
-        // "<name>n</name>\n": 5 + 2 * (N - 1) + kMaxIntChars bytes at most.
+        // "<name>n</name>\n": RunRoom::IntElement(szName) bytes at most.
         template <size_t N> void IntElement(const char (&szName)[N], int nValue) {
             if (!m_d) return;
             char* d = m_d;
@@ -133,26 +137,27 @@ public:
             return d + N - 1;
         }
 
+        [[noreturn]] static void RoomExceeded();
+
         XMLWriter& m_w;
         char* m_d;
-        // Where the run began, and the end of its room (for the checks of debug builds).
+        // Where the run began, and the end of its room.
         const char* const m_pStart;
         const char* const m_pLimit;
     };
     // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
     static constexpr size_t kMaxBytesPerChar = 5;
 
-    // Opens the output and writes the XML declaration; IsOpen() tells whether that worked.
-    explicit XMLWriter(const wxString& strPath);
-    // Writes into a sink; the caller owns it and decides what becomes of its bytes.
+    // Writes the XML declaration into a sink; the caller owns it and decides what becomes of its
+    // bytes.
     explicit XMLWriter(XMLSink& sink);
-    // Discards the output unless Close() committed it.
-    ~XMLWriter();
     XMLWriter(const XMLWriter&) = delete;
     XMLWriter& operator=(const XMLWriter&) = delete;
 
-    bool IsOpen() const { return m_pFile != nullptr || m_pSink != nullptr; }
-    // Flushes and moves the finished file into place; false (and no file) when any write failed.
+    // Until Close().
+    bool IsOpen() const { return m_pSink != nullptr; }
+    // Writes what is buffered; false when any write failed, or when an element was not ended: a
+    // fault of the program, also reported on standard error. Nothing is written afterwards.
     bool Close();
 
     void WriteDoctype(const char* szRoot, const char* szPublic, const char* szSystem);
@@ -227,7 +232,6 @@ private:
     void Begin();
     bool WriteOut(const char* p, size_t n);
 
-    std::unique_ptr<ReplacingFile> m_pFile;
     XMLSink* m_pSink = nullptr;
     NameStack vecElements;
     bool bTagOpen = false;
@@ -238,3 +242,29 @@ private:
     char* m_pPos = nullptr;
     char* m_pEnd = nullptr;
 };
+
+// The room a run of lines needs, added up from what it may write: a literal by its length, an
+// element around an integer by its longest form, a line of a table by the table's longest text.
+namespace RunRoom {
+template <size_t N> constexpr size_t Of(const char (&)[N]) {
+    return N - 1;
+}
+// "<name>text</name>\n" around nText bytes.
+template <size_t N> constexpr size_t Around(const char (&)[N], size_t nText) {
+    return 2 * (N - 1) + 6 + nText;
+}
+template <size_t N> constexpr size_t IntElement(const char (&szName)[N]) {
+    return Around(szName, OutputBytes::kMaxIntChars);
+}
+constexpr size_t kInt = OutputBytes::kMaxIntChars;
+template <size_t N> constexpr size_t Longest(const std::array<const char*, N>& texts) {
+    size_t n = 0;
+    for (const char* sz : texts) n = std::max(n, std::char_traits<char>::length(sz));
+    return n;
+}
+template <size_t N> constexpr size_t Longest(const std::array<XMLWriter::Name, N>& lines) {
+    size_t n = 0;
+    for (const XMLWriter::Name& name : lines) n = std::max(n, name.size());
+    return n;
+}
+} // namespace RunRoom

@@ -4,7 +4,7 @@
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
-#include "reader/OutputFile.h"
+#include "output/OutputFile.h"
 #include "reader/ZlibWalk.h"
 
 #include <wx/file.h>
@@ -98,7 +98,7 @@ int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit
 // Inflates chunk by chunk through the library's stream, whatever the stream holds: the path of
 // every stream that the fast inflater declines. It gives the messages, applies the
 // bound and leaves damaged streams' copies empty.
-int InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
+Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
     wxMemoryInputStream memIn(pData, nSize);
     wxZlibInputStream zlibIn(memIn, wxZLIB_ZLIB);
     std::unique_ptr<char[]> pChunk(new char[kInflateChunk]);
@@ -111,50 +111,51 @@ int InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
         nTotal += static_cast<int64_t>(nGot);
         if (nTotal > nLimit) {
             ErrPrintf("inflated data too large\n");
-            return kStatusNotScore;
+            return Status::kNotScore;
         }
-        if (const int nErr = WriteInflated(file, pChunk.get(), nGot)) return nErr;
+        if (const int nErr = WriteInflated(file, pChunk.get(), nGot)) return SystemError(nErr);
     }
     // A stream that is damaged, fails its check or is cut short gives nothing at all (the
     // library has said why), like data that is no zlib stream: the empty copy then fails the
     // header check. Bytes after the end of a complete stream are not looked at.
     if (zlibIn.GetLastError() != wxSTREAM_EOF) {
-        if (ftruncate(file.fd(), 0) != 0) return errno;
+        if (ftruncate(file.fd(), 0) != 0) return SystemError(errno);
     }
-    return 0;
+    return Status::kOk;
 }
 
 } // namespace
 
-int InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
+Status InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
     // The fast inflater takes streams that zlib refuses; the walk, a fraction of its time, tells
     // which streams zlib takes, and where zlib would stop at the bound.
     switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
-    case ZlibWalk::kOverBound: ErrPrintf("inflated data too large\n"); return kStatusNotScore;
+    case ZlibWalk::kOverBound: ErrPrintf("inflated data too large\n"); return Status::kNotScore;
     case ZlibWalk::kSound:
         if (const int nFast = InflateFast(file, pData, nSize, MaxInflatedSize());
             nFast != kDeclined)
-            return nFast;
+            return nFast == kDone ? Status::kOk : SystemError(nFast);
         break;
     case ZlibWalk::kDoubtful: break;
     }
     return InflateStreaming(file, pData, nSize);
 }
 
-int InflateWithLibrary(wxFile& file, const uint8_t* pData, size_t nSize) {
+Status InflateWithLibrary(wxFile& file, const uint8_t* pData, size_t nSize) {
     return InflateStreaming(file, pData, nSize);
 }
 
-int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
+Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     if (nContainerDepth >= kMaxContainerDepth) {
         in.Close();
         ErrPrintf("containers nested too deeply\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
     const int64_t nLength = in.Length();
     if (nLength <= kContainerHeaderSize) {
         in.Close();
-        return kStatusNotScore;
+        ReportUnexpectedEnd(kContainerHeaderSize);
+        return Status::kNotScore;
     }
 
     // Private, and unnamed right after it is made: it is used only through its descriptor, so
@@ -167,7 +168,7 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
         ErrPrintf("can't create the inflated score in '%s' %s\n", EscapedName(strTempDir).c_str(),
                   SystemErrorText(nErr).c_str());
         in.Close();
-        return nErr;
+        return SystemError(nErr);
     }
     unlink(strTemp.c_str());
     wxFile tmpFile(fd);
@@ -180,15 +181,15 @@ int CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     in.Read(pBuf.get(), nSize); // a short read leaves the rest of the buffer zero
     in.Close();
 
-    int nStatus = InflateToFile(tmpFile, pBuf.get(), nSize);
+    Status status = InflateToFile(tmpFile, pBuf.get(), nSize);
     pBuf.reset();
-    if (nStatus != 0) return nStatus;
+    if (status != Status::kOk) return status;
 
-    CInputStream tmpIn;
+    CInputStream tmpIn(in.Decoder());
     tmpIn.Attach(tmpFile.Detach());
     ++nContainerDepth;
-    nStatus = Load(tmpIn, log);
+    status = Load(tmpIn, log);
     --nContainerDepth;
     tmpIn.Close();
-    return nStatus;
+    return status;
 }

@@ -2,7 +2,6 @@
 
 #include "model/NWCFile.h"
 #include "model/Staff.h"
-#include "reader/Container.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
 #include "reader/NameTables.h"
@@ -15,9 +14,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kStatusUnknownVersion = 100;
-constexpr int kStatusStaffFailed = 101;
 
 constexpr size_t kHeaderSize = 45;
 // Both names and the zero bytes after each; the literal's own terminator is the 45th byte.
@@ -94,6 +90,11 @@ void LogGroupVisibility(CLogFile& log, const CNWCFile& f) {
     log.Printf("\nallowlayering:%d\n", f.btAllowLayering);
 }
 
+Status EndedAt(int64_t nAt) {
+    ReportUnexpectedEnd(nAt);
+    return Status::kNotScore;
+}
+
 } // namespace
 
 bool CFontInfo::Load(CInputStream& in) {
@@ -108,7 +109,7 @@ bool CFontInfo::Dump(CLogFile& log, int nIndex) const {
     return true;
 }
 
-int CNWCFile::Load(CInputStream& in, CLogFile& log) {
+Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     uint8_t abtHeader[kHeaderSize];
     const long nGot = in.Read(abtHeader, kHeaderSize);
     if (nGot != static_cast<long>(kHeaderSize) ||
@@ -117,17 +118,17 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
             std::memcmp(abtHeader, kContainerHeader, sizeof kContainerHeader) == 0)
             return LoadCompressed(in, log);
         ErrPrintf("invalid szNWCHeader\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
 
     if (!in.ReadI16(nVersion)) {
         ErrPrintf("unexpected EOF while reading version\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
     const HeaderLayout* pLayout = HeaderLayoutOf(nVersion);
     if (!pLayout) {
         ErrPrintf("unknown version number\n");
-        return kStatusUnknownVersion;
+        return Status::kUnknownVersion;
     }
     const HeaderLayout& layout = *pLayout;
     log.Printf("version:%d.%d\n", nVersion >> 8, nVersion & 0xFF);
@@ -149,7 +150,7 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
     uint8_t abtSkip[2];
     if (!in.ReadBytes(abtSkip, sizeof abtSkip)) {
         ErrPrintf("unexpected EOF while reading\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
 
     strTitle = ReadString(in);
@@ -177,7 +178,8 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
 
     in.ReadU8(btMirrorMargin);
     log.Printf("mirrormargin:%d\n", btMirrorMargin);
-    if (!ReadField(in, btMarginInfo)) return kStatusNotScore;
+    const int64_t nMarginInfoAt = in.Tell();
+    if (!ReadField(in, btMarginInfo)) return EndedAt(nMarginInfoAt);
 
     if (layout.bGroupVisibility) {
         ReadField(in, btGroupVisibility);
@@ -198,7 +200,7 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
         // Only some 1.70 files carry the two; the byte after the tenth record tells which.
         const int64_t nPeekAt = in.Tell();
         uint8_t btPeek;
-        if (!in.ReadU8(btPeek)) return kStatusNotScore;
+        if (!in.ReadU8(btPeek)) return EndedAt(nPeekAt);
         in.Seek(nPeekAt);
         if (btPeek != 0x00 && btPeek != 0xFF) {
             nFonts += 2;
@@ -216,12 +218,13 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
     if (layout.bStaffCountMark) {
         // An optional 0xFF; any other byte already belongs to the staff count.
         uint8_t btMark;
-        if (!in.ReadU8(btMark)) return kStatusNotScore;
+        const int64_t nMarkAt = in.Tell();
+        if (!in.ReadU8(btMark)) return EndedAt(nMarkAt);
         if (btMark != 0xFF) in.SeekCur(-1);
     }
     if (!in.ReadI16(nStaffCount)) {
         ErrPrintf("unexpected EOF while reading\n");
-        return kStatusNotScore;
+        return Status::kNotScore;
     }
     log.Printf("titlepageinfo=%d\n", btTitlePageInfo);
     log.Printf("stafflabels=%s\n", NameOf(kStaffLabelNames, btStaffLabels));
@@ -233,9 +236,9 @@ int CNWCFile::Load(CInputStream& in, CLogFile& log) {
     for (int i = 0; i < nStaffCount; ++i) {
         auto pStaff = std::make_unique<CStaff>(this);
         log.Printf("\nstaff%d\n", i);
-        if (!pStaff->Load(in, log)) return kStatusStaffFailed;
+        if (!pStaff->Load(in, log)) return Status::kStaffFailed;
         vecStaves.push_back(std::move(pStaff));
         log.Flush();
     }
-    return 0;
+    return Status::kOk;
 }

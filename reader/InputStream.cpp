@@ -1,5 +1,6 @@
 #include "reader/InputStream.h"
 
+#include "reader/CharsetDecoder.h"
 #include "reader/LogFile.h"
 
 #include <wx/log.h>
@@ -17,7 +18,10 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 }
 
-CInputStream::CInputStream() : m_pBuf(new uint8_t[kBufferSize]) {}
+CInputStream::CInputStream() : CInputStream(CCharsetDecoder::SystemDefault()) {}
+
+CInputStream::CInputStream(const CCharsetDecoder& decoder)
+    : m_pDecoder(&decoder), m_pBuf(new uint8_t[kBufferSize]) {}
 
 CInputStream::~CInputStream() {
     Close();

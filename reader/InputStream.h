@@ -1,4 +1,13 @@
 #pragma once
+// reader/ turns a score file, plain or compressed, into the model, and writes the log of what it
+// read. CNWCFile::Load (HeaderReader.cpp) takes an input stream (this file) and a log
+// (LogFile.h); it reads the header and the score information, hands a compressed container to
+// Container.h, and has each staff read itself (StaffReader.cpp): its strings (StringReader.h, in
+// the character set of CharsetDecoder.h), its lyrics, and its objects through the factory
+// (ObjectFactory.h), which lets each object read its record (ObjectLoad.cpp, with the version
+// thresholds of RecordVersions.h) and write its log line (ObjectDump.cpp, NameTables.h). Limits.h
+// and ModelBudget.h bound what a damaged or hostile file can make the reader take.
+//
 // Buffered, seekable input over one open file: the only way the reader touches the score bytes.
 // Reads deliver exact byte counts (short only at the end of the data), so record readers can test
 // every field for completeness without a system call per byte.
@@ -11,9 +20,14 @@
 #include <cstring>
 #include <memory>
 
+class CCharsetDecoder;
+
 class CInputStream {
 public:
+    // Strings are read in the system's default character set,
     CInputStream();
+    // or in the one given, which must outlive the stream.
+    explicit CInputStream(const CCharsetDecoder& decoder);
     ~CInputStream();
     CInputStream(const CInputStream&) = delete;
     CInputStream& operator=(const CInputStream&) = delete;
@@ -84,6 +98,10 @@ public:
         return true;
     }
 
+    // The character set of the score's 8-bit strings. It travels with the bytes (as a locale with
+    // a stream), so that every record reader that reads a string has it at hand.
+    const CCharsetDecoder& Decoder() const { return *m_pDecoder; }
+
     int64_t Tell() const { return m_nBufStart + static_cast<int64_t>(m_nPos); }
     bool Seek(int64_t nPos);      // from the start of the file
     bool SeekCur(int64_t nDelta); // from the current position
@@ -95,6 +113,7 @@ private:
     bool ReadU16Slow(uint16_t& v);
     long Fill();
 
+    const CCharsetDecoder* m_pDecoder;
     wxFile m_file;
     std::unique_ptr<uint8_t[]> m_pBuf;
     size_t m_nPos = 0;       // next byte in the buffer

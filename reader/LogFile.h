@@ -4,7 +4,8 @@
 // A log opened on the null device discards every write without formatting it. A log file is
 // written under a temporary name and appears under its own name only once it is put in place.
 
-#include "reader/OutputFile.h"
+#include "output/Messages.h"
+#include "output/OutputFile.h"
 
 #include <wx/string.h>
 
@@ -48,25 +49,10 @@ private:
     bool m_bFile = false; // a real file, not the null device
 };
 
-// The UTF-8 bytes of a text, for "%s" arguments of log lines and messages.
-std::string Utf8(const wxString& str);
-
-// A file name for a message: UTF-8 with control characters escaped ("\n", "\t", "\x1b"), so
-// that no name can break a message into lines of its own.
-std::string EscapedName(const wxString& str);
-std::string EscapedName(const std::string& strUtf8);
-
-// "(error N: text)" for a system error code, as the library's messages show it.
-std::string SystemErrorText(int nErr);
-
-// A message on standard error, formatted as 8-bit text (string arguments as UTF-8).
-void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
-
 // A file position as messages show it: its low 32 bits.
 inline unsigned Offset(int64_t nPos) {
     return static_cast<uint32_t>(nPos);
 }
 
-// Collects this thread's ErrPrintf messages in pBuf instead of writing them (nullptr: standard
-// error again), so that conversions running at once keep their lines apart.
-void SetErrBuffer(std::string* pBuf);
+// The reason of a failure where a read that began at nAt came up short.
+void ReportUnexpectedEnd(int64_t nAt);

@@ -22,7 +22,7 @@ template <class T> void DumpStemLength(CLogFile& log, const T& n) {
 }
 
 // The placed marks all begin alike.
-template <class T> void DumpPlacement(CLogFile& log, const T& mark) {
+void DumpPlacement(CLogFile& log, const CPlacedMarkObj& mark) {
     log.Printf("Pos(%d),Placement=0x%0x", mark.btPos, mark.btPlacement);
 }
 

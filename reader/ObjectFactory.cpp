@@ -29,8 +29,8 @@ template <class T> ObjPtr Make(CStaff* pStaff) {
 }
 
 // Null for a code that names no object type.
-ObjPtr CreateObject(int16_t nCode, CStaff* pStaff) {
-    switch (nCode) {
+ObjPtr CreateObject(ObjType type, CStaff* pStaff) {
+    switch (type) {
     case kObjClef: return Make<CClefObj>(pStaff);
     case kObjKeySig: return Make<CKeySigObj>(pStaff);
     case kObjBarLine: return Make<CBarLineObj>(pStaff);
@@ -50,12 +50,12 @@ ObjPtr CreateObject(int16_t nCode, CStaff* pStaff) {
     case kObjPerform: return Make<CPerformObj>(pStaff);
     case kObjText: return Make<CTextObj>(pStaff);
     case kObjRestCM: return Make<CRestCMObj>(pStaff);
-    default: return nullptr;
     }
+    return nullptr;
 }
 
-bool HasMembers(int16_t nCode) {
-    return nCode == kObjNoteCM || nCode == kObjRestCM;
+bool HasMembers(ObjType type) {
+    return type == kObjNoteCM || type == kObjRestCM;
 }
 
 // Members are complete records of their own, one level deeper than their chord. They gather on
@@ -105,14 +105,15 @@ ObjPtr ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth) {
         return nullptr;
     }
     const unsigned nCodeBits = static_cast<uint16_t>(nCode);
+    const auto type = static_cast<ObjType>(nCode);
 
-    ObjPtr pObj = CreateObject(nCode, pStaff);
+    ObjPtr pObj = CreateObject(type, pStaff);
     if (!pObj) {
         ErrPrintf("unknown object type=0x%04x, at file offset=%08x\n", nCodeBits, Offset(nPos));
         return nullptr;
     }
     // Bounds the recursion of reading (and of destroying) chords inside chords.
-    if (HasMembers(nCode) && nDepth >= kMaxChordDepth) {
+    if (HasMembers(type) && nDepth >= kMaxChordDepth) {
         ErrPrintf("chord members nested too deeply, at file offset=%08x\n", Offset(nPos));
         return nullptr;
     }
@@ -130,9 +131,9 @@ ObjPtr ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth) {
     }
 
     bool bMembersRead = true;
-    if (nCode == kObjNoteCM)
+    if (type == kObjNoteCM)
         bMembersRead = static_cast<CNoteCMObj&>(*pObj).LoadMembers(in, log, pStaff, nDepth);
-    else if (nCode == kObjRestCM)
+    else if (type == kObjRestCM)
         bMembersRead = static_cast<CRestCMObj&>(*pObj).LoadMembers(in, log, pStaff, nDepth);
     // The failing member has written its own message.
     if (!bMembersRead) return nullptr;

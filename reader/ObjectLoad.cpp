@@ -120,11 +120,6 @@ bool CObj::Load(CInputStream& in) {
     return !HasLayout170(GetVersion()) || in.ReadU8(btColorShowPrint);
 }
 
-// Every concrete class writes its own line.
-bool CObj::Dump(CLogFile&) {
-    return true;
-}
-
 // Every version: nClef, nOctaveShift.
 bool CClefObj::Load(CInputStream& in) {
     if (!CObj::Load(in)) return false;

@@ -144,6 +144,11 @@ bool ReadHeaderRecord(CInputStream& in, CStaff& s) {
     return true;
 }
 
+bool EndedAt(int64_t nAt) {
+    ReportUnexpectedEnd(nAt);
+    return false;
+}
+
 } // namespace
 
 bool CStaff::Load(CInputStream& in, CLogFile& log) {
@@ -162,10 +167,14 @@ bool CStaff::Load(CInputStream& in, CLogFile& log) {
     if (!ChargeStaff(*this, in.Tell() - nAt, nAt)) return false;
 
     ClearHeader(*this);
-    if (!ReadHeaderRecord(in, *this)) return false;
+    const int64_t nRecordAt = in.Tell();
+    if (!ReadHeaderRecord(in, *this)) return EndedAt(nRecordAt);
     if (nVersion == kVersion155 && nNumLyric == kNoLyrics155) nNumLyric = 0;
     if (LayoutOf(nVersion) != RecordLayout::k130 && nNumLyric != 0) {
-        if (!in.ReadU16(nInfo41) || !in.ReadU16(nInfo43)) return false;
+        for (uint16_t* pWord : {&nInfo41, &nInfo43}) {
+            const int64_t nWordAt = in.Tell();
+            if (!in.ReadU16(*pWord)) return EndedAt(nWordAt);
+        }
     }
     if (!LoadLyrics(in, log)) return false;
     return LoadObjects(in, log);

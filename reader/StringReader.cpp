@@ -1,6 +1,7 @@
 #include "reader/StringReader.h"
 
 #include "model/SyllableLine.h"
+#include "reader/CharsetDecoder.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 
@@ -8,19 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
-wxMBConv* g_pLyricConv = &wxConvLocal;
-
 namespace {
-
-thread_local wxMBConv* t_pConversionConv = nullptr;
-
-wxMBConv& LyricConv() {
-    return t_pConversionConv ? *t_pConversionConv : *g_pLyricConv;
-}
 
 bool IsWordEnd(uint8_t bt) {
     switch (bt) {
@@ -33,55 +25,6 @@ bool IsWordEnd(uint8_t bt) {
     case '\r': return true;
     default: return false;
     }
-}
-
-// Whether the converter turns every byte from 0x01 to 0x7F into the character of the same code,
-// in any context. A converter that gives some ASCII bytes a meaning of their own (UTF-7 '+', HZ
-// "~{", the ISO-2022 escape sequences and shifts) swallows them, so the test converts every such
-// sequence besides all the bytes, up and down. It runs on a copy of the converter: some keep a
-// shift state from one string to the next.
-bool MapsAsciiToItself(const wxMBConv& conv) {
-    // UTF-8 needs no test (and is what most systems use).
-    if (conv.IsUTF8()) return true;
-    constexpr char kEsc = 0x1B;
-    std::string strBytes;
-    for (int c = 1; c < 0x80; ++c) strBytes.push_back(static_cast<char>(c));
-    for (int c = 0x7F; c >= 1; --c) strBytes.push_back(static_cast<char>(c));
-    strBytes += "~{~}+-";
-    // Escape sequences: ESC F, ESC I F and ESC $ I F (I intermediate, F final byte).
-    for (int f = 0x30; f < 0x7F; ++f) {
-        strBytes += {kEsc, static_cast<char>(f)};
-        for (int i = 0x20; i < 0x30; ++i) {
-            strBytes += {kEsc, static_cast<char>(i), static_cast<char>(f)};
-            strBytes += {kEsc, '$', static_cast<char>(i), static_cast<char>(f)};
-        }
-    }
-    const std::wstring strExpected(strBytes.begin(), strBytes.end());
-    const std::unique_ptr<wxMBConv> pCopy(conv.Clone());
-    if (!pCopy) return false;
-    if (wxString(strBytes.data(), *pCopy, strBytes.size()).ToStdWstring() != strExpected)
-        return false;
-    // Nor may a string that ends in some other byte leave something behind for the next one
-    // (converters that wait for a combining mark do).
-    for (int c = 0x80; c < 0x100; ++c) {
-        const char cByte = static_cast<char>(c);
-        const wxString strAny(&cByte, *pCopy, 1); // whatever it gives
-        if (wxString("ab", *pCopy, 2) != L"ab") return false;
-    }
-    return true;
-}
-
-// The answer of MapsAsciiToItself for g_pLyricConv, found again when the pointer changes. A
-// converter is expected to stay at its address for as long as it is in use; a conversion's copy
-// gives the same answer as the setting it was made from.
-bool LyricConvMapsAscii() {
-    thread_local const wxMBConv* pChecked = nullptr;
-    thread_local bool bMaps = false;
-    if (g_pLyricConv != pChecked) {
-        bMaps = MapsAsciiToItself(*g_pLyricConv);
-        pChecked = g_pLyricConv;
-    }
-    return bMaps;
 }
 
 // Some converters (Hebrew and Vietnamese code pages) hold the last letter back in case a combining
@@ -101,8 +44,8 @@ wxString Decode(std::string_view strBytes, const wxMBConv& conv) {
 
 // Most strings of a score are plain ASCII (syllables above all); they skip the converter when it
 // would give the same characters. bAscii: no byte of strBytes is 0x80 or above.
-wxString DecodeFast(std::string_view strBytes, bool bAscii) {
-    if (!bAscii || !LyricConvMapsAscii()) return Decode(strBytes, LyricConv());
+wxString DecodeFast(std::string_view strBytes, bool bAscii, const CCharsetDecoder& decoder) {
+    if (!bAscii || !decoder.MapsAscii()) return Decode(strBytes, decoder.Conv());
     constexpr size_t kShort = 256;
     if (strBytes.size() <= kShort) {
         wchar_t awc[kShort];
@@ -120,19 +63,6 @@ std::string& ByteBuffer() {
     strBytes.clear();
     return strBytes;
 }
-
-} // namespace
-
-CConversionCharset::CConversionCharset()
-    : m_pConv(g_pLyricConv->Clone()), m_pOuter(t_pConversionConv) {
-    if (m_pConv) t_pConversionConv = m_pConv.get();
-}
-
-CConversionCharset::~CConversionCharset() {
-    t_pConversionConv = m_pOuter;
-}
-
-namespace {
 
 // The bytes up to the first byte that isEnd accepts (consumed) or the end of the data, at most
 // kMaxStringBytes of them kept; bAscii: none is 0x80 or above.
@@ -184,14 +114,14 @@ bool HasUtf8Shape(std::string_view strBytes) {
     return true;
 }
 
-wxString DecodeString(std::string_view strBytes, bool bAscii) {
+wxString DecodeString(std::string_view strBytes, bool bAscii, const CCharsetDecoder& decoder) {
     if (strBytes.empty()) return wxString();
     // A UTF-8 converter refuses bytes that are no UTF-8 (Latin-1 letters in an old score read in
     // a UTF-8 locale), and the library takes some 10,000 instructions to say so: such bytes go to
     // the fallback at once.
     wxString str;
-    if (bAscii || !LyricConv().IsUTF8() || HasUtf8Shape(strBytes))
-        str = DecodeFast(strBytes, bAscii);
+    if (bAscii || !decoder.IsUtf8() || HasUtf8Shape(strBytes))
+        str = DecodeFast(strBytes, bAscii, decoder);
     // Bytes the chosen character set rejects still come through, read as Latin-1.
     if (str.empty()) str = Decode(strBytes, wxConvISO8859_1);
     return str;
@@ -202,7 +132,7 @@ wxString DecodeString(std::string_view strBytes, bool bAscii) {
 wxString ReadString(CInputStream& in) {
     bool bAscii = false;
     const std::string_view strBytes = ReadStringBytes(in, bAscii);
-    return DecodeString(strBytes, bAscii);
+    return DecodeString(strBytes, bAscii, in.Decoder());
 }
 
 bool ReadSyllable(CInputStream& in, CSyllableLine& line) {
@@ -211,11 +141,12 @@ bool ReadSyllable(CInputStream& in, CSyllableLine& line) {
     if (strBytes.empty()) return false;
     // Syllables are short and mostly ASCII: straight into the line, without a string of their
     // own.
-    if (bAscii && LyricConvMapsAscii()) {
+    const CCharsetDecoder& decoder = in.Decoder();
+    if (bAscii && decoder.MapsAscii()) {
         line.AppendAscii(strBytes.data(), strBytes.size());
         return true;
     }
-    const wxString str = DecodeString(strBytes, bAscii);
+    const wxString str = DecodeString(strBytes, bAscii, decoder);
     if (str.empty()) return false;
     line.Append(str);
     return true;
@@ -225,5 +156,5 @@ wxString ReadWord(CInputStream& in) {
     bool bAscii = false;
     const std::string_view strBytes = ReadBytesUntil(in, IsWordEnd, bAscii);
     if (strBytes.empty()) return wxString();
-    return DecodeFast(strBytes, bAscii);
+    return DecodeFast(strBytes, bAscii, in.Decoder());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,8 +129,18 @@ const Case kCases[] = {
      "ro/r.nwc : conversion saved to out/x/y/r.xml.\n",
      {"out/x/y/d.txt", "out/x/y/d.xml", "out/x/y/r.txt", "out/x/y/r.xml"},
      0},
-    // Without -r a folder is skipped; files keep only their name under the output folder.
-    {{"--strict", "-o", "out", "lib", "ro/r.nwc", "lib/sub/c.nwc"},
+    // With -r a folder argument that is not there fails, named with the system's reason; a
+    // file that is not a score is still skipped.
+    {{"--strict", "-r", "-o", "out", "lib/Advent", "lib/sub/deeper", "lib/a.nwc/x",
+      "lib/notes.txt"},
+     "lib/Advent : can't open folder (error 2: No such file or directory)\n"
+     "lib/sub/deeper/d.Nwc : conversion saved to out/d.xml.\n"
+     "lib/a.nwc/x : can't open folder (error 20: Not a directory)\n",
+     {"out/d.xml"},
+     1},
+    // Without -r a folder is skipped, also one that is not there; files keep only their name
+    // under the output folder.
+    {{"--strict", "-o", "out", "lib", "lib/Advent", "ro/r.nwc", "lib/sub/c.nwc"},
      "ro/r.nwc : conversion saved to out/r.xml.\n"
      "lib/sub/c.nwc : conversion saved to out/c.xml.\n",
      {"out/c.xml", "out/r.xml"},
@@ -191,12 +202,56 @@ TEST(Batch, CommandLinesOverALibrary) {
     }
 }
 
+// A folder inside the tree that can't be read (here: its path is longer than the system takes,
+// which holds for root too) fails like a score, for --strict and the summary, and the rest of
+// the tree is converted.
+TEST(Batch, FolderInsideTheTreeThatCantBeRead) {
+    ts::TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("lib").c_str(), 0755), 0);
+    ts::WriteFile(dir.File("lib/a.nwc"), SmallScore("A"));
+    ts::WriteFile(dir.File("lib/z.nwc"), SmallScore("Z"));
+    const std::string strLevel(200, 'd');
+    std::string strDeep = "lib";
+    int fd = open(dir.File("lib").c_str(), O_RDONLY | O_DIRECTORY);
+    while (strDeep.size() < 4200) {
+        ASSERT_EQ(mkdirat(fd, strLevel.c_str(), 0755), 0);
+        const int fdNext = openat(fd, strLevel.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(fd = fdNext, 0);
+        strDeep += "/" + strLevel;
+    }
+    close(fd);
+    const std::string strReason = " : can't open folder (error 36: File name too long)";
+
+    const ts::RunResult r = ts::RunProgram({"--strict", "-r", "-j", "4", "lib"}, dir.Path());
+    EXPECT_EQ(r.nStatus, 1);
+    const std::vector<std::string> vecLines = ts::Lines(r.strErr);
+    ASSERT_EQ(vecLines.size(), 3u);
+    EXPECT_EQ(vecLines[0], "lib/a.nwc : conversion saved to lib/a.xml.");
+    // The deepest folder that could not be opened, named by its path.
+    const std::string strFolder = vecLines[1].substr(0, vecLines[1].find(' '));
+    EXPECT_EQ(vecLines[1], strFolder + strReason);
+    EXPECT_EQ(strDeep.compare(0, strFolder.size(), strFolder), 0);
+    EXPECT_GT(strFolder.size(), 3000u);
+    EXPECT_EQ(vecLines[2], "lib/z.nwc : conversion saved to lib/z.xml.");
+    const ts::RunResult t = ts::RunProgramOnTerminal({"-r", "lib"}, dir.Path());
+    EXPECT_NE(t.strErr.find(strFolder + strReason + "\r\n"), std::string::npos);
+    EXPECT_TRUE(ts::EndsWith(t.strErr, "\r2 saved, 1 failed\r\n"));
+
+    // Where permissions hold (not for root), a folder without read permission.
+    if (geteuid() == 0) return;
+    ASSERT_EQ(mkdir(dir.File("lib/closed").c_str(), 0), 0);
+    const ts::RunResult c = ts::RunProgram({"-r", "lib/closed"}, dir.Path());
+    chmod(dir.File("lib/closed").c_str(), 0755);
+    EXPECT_EQ(c.strErr, "lib/closed : can't open folder (error 13: Permission denied)\n");
+}
+
 // Folders are made for an output folder only, also when the input is missing.
 TEST(Batch, FoldersOfOutputs) {
     Library lib;
     const ts::RunResult both = ts::RunProgram({"-j", "2", "nodir/x.nwc", "lib/a.nwc"}, lib.Path());
     EXPECT_EQ(both.nStatus, 0);
-    EXPECT_TRUE(ts::EndsWith(both.strErr, "Error: can't open file 'nodir/x.nwc' (error 2: No such "
+    EXPECT_TRUE(ts::EndsWith(both.strErr, "can't open file 'nodir/x.nwc' (error 2: No such "
                                           "file or directory)\n"
                                           "nodir/x.nwc : conversion failed.\n"
                                           "lib/a.nwc : conversion saved to lib/a.xml.\n"))
@@ -288,17 +343,10 @@ TEST(Batch, ParallelRunMatchesOneJob) {
     EXPECT_EQ(one.nStatus, 0);
     EXPECT_EQ(eight.nStatus, 0);
     EXPECT_EQ(eight.strOut, "");
-    // The library's open failure has a time stamp: compare the lines without it.
-    auto stripStamp = [](const std::string& str) {
-        std::string strOut;
-        for (const std::string& strLine : ts::Lines(str)) {
-            const size_t n = strLine.find(": Error: ");
-            strOut += (n == std::string::npos ? strLine : strLine.substr(n)) + "\n";
-        }
-        return strOut;
-    };
-    EXPECT_EQ(stripStamp(eight.strErr), stripStamp(one.strErr));
-    EXPECT_NE(one.strErr.find("Error: can't open file 'missing.nwc'"), std::string::npos);
+    EXPECT_EQ(eight.strErr, one.strErr);
+    EXPECT_NE(
+        one.strErr.find("can't open file 'missing.nwc' (error 2: No such file or directory)\n"),
+        std::string::npos);
     // Each input its outcome line, the six broken ones a reason before it, the missing one both.
     EXPECT_EQ(ts::Lines(one.strErr).size(), 40u + 6u + 2u);
     const auto mapOne = Tree(dirOne.File("out")), mapEight = Tree(dirEight.File("out"));
@@ -345,7 +393,14 @@ TEST(Batch, ProgressLine) {
     };
     const Row rows[] = {
         {0, 0, 10, 0.0, 80,
-         "[..............................] 0/10, 0 failed, 0.0 files/s, --:-- left"},
+         "[..............................] 0/10, 0 failed, -- files/s, --:-- left"},
+        // A rate once a second has passed or ten files are done, not from the first file.
+        {1, 0, 1000, 0.0000072, 80,
+         "[..............................] 1/1000, 0 failed, -- files/s, --:-- left"},
+        {9, 0, 1000, 0.9, 80,
+         "[..............................] 9/1000, 0 failed, -- files/s, --:-- left"},
+        {10, 0, 1000, 0.5, 80,
+         "[..............................] 10/1000, 0 failed, 20.0 files/s, 0:50 left"},
         {5, 1, 10, 2.0, 80,
          "[###############...............] 5/10, 1 failed, 2.5 files/s, 0:02 left"},
         {1, 0, 7201, 1.0, 100,

@@ -179,23 +179,30 @@ TEST_P(Charset, TextsComeOutInUnicode) {
     staff.Lyrics(vecBytes);
     ts::TempDir dir;
     ts::WriteFile(dir.File("score.nwc"), score.Build());
-    const std::string strXmlPath = dir.File("score.xml");
+    // The inflated copy of a compressed score is read in the same character set.
+    ts::WriteFile(dir.File("zipped.nwc"), sb::Compress(score.Build()));
 
     for (const std::string strName : c.vecNames) {
         // The option must not depend on the locale; C.UTF-8 comes with the C library.
         for (const char* szLocale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
             SCOPED_TRACE("--charset " + strName + ", " + szLocale);
-            std::remove(strXmlPath.c_str());
-            const ts::RunResult r =
-                ts::RunProgram({"--charset", strName, "score.nwc"}, dir.Path(), {szLocale});
+            std::remove(dir.File("score.xml").c_str());
+            std::remove(dir.File("zipped.xml").c_str());
+            const ts::RunResult r = ts::RunProgram(
+                {"--charset", strName, "score.nwc", "zipped.nwc"}, dir.Path(), {szLocale});
             EXPECT_EQ(r.nStatus, 0);
             EXPECT_EQ(r.strErr, (c.bKnown ? "" : "unknown charset=" + strName + ".\n") +
-                                    "score.nwc : conversion saved to score.xml.\n");
-            const std::string strXml = ts::ReadFile(strXmlPath);
-            EXPECT_EQ(Contents(strXml, "work-title"), std::vector<std::string>{c.szText});
-            EXPECT_EQ(Contents(strXml, "part-name"), std::vector<std::string>{c.szText});
-            EXPECT_EQ(Contents(strXml, "text"), vecText);
-            EXPECT_EQ(ts::ValidateMusicXml(strXmlPath), "");
+                                    "score.nwc : conversion saved to score.xml.\n"
+                                    "zipped.nwc : conversion saved to zipped.xml.\n");
+            for (const char* szOutput : {"score.xml", "zipped.xml"}) {
+                SCOPED_TRACE(szOutput);
+                const std::string strXmlPath = dir.File(szOutput);
+                const std::string strXml = ts::ReadFile(strXmlPath);
+                EXPECT_EQ(Contents(strXml, "work-title"), std::vector<std::string>{c.szText});
+                EXPECT_EQ(Contents(strXml, "part-name"), std::vector<std::string>{c.szText});
+                EXPECT_EQ(Contents(strXml, "text"), vecText);
+                EXPECT_EQ(ts::ValidateMusicXml(strXmlPath), "");
+            }
         }
     }
 }

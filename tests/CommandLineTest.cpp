@@ -26,42 +26,81 @@ size_t CountOf(const std::string& str, const std::string& strPart) {
     return n;
 }
 
-TEST(CommandLine, NoArgumentsIsASyntaxError) {
-    ts::TempDir dir;
-    ts::RunResult r = ts::RunProgram({}, dir.Path());
-    EXPECT_EQ(r.nStatus, 255);
-    EXPECT_TRUE(Contains(r.strErr, "input file")) << r.strErr;
-    EXPECT_TRUE(Contains(r.strErr, "Syntax error detected, aborting.")) << r.strErr;
-    EXPECT_TRUE(Contains(r.strErr, "staveport v1.5")) << r.strErr;
-    EXPECT_EQ(r.strOut, "");
-}
-
-TEST(CommandLine, UnknownOptionIsASyntaxErrorAndConvertsNothing) {
+// A fault of the command line: one line naming it and where to look, on standard error only,
+// exit status 255, nothing converted.
+TEST(CommandLine, FaultsNameTheProblemOnOneLine) {
     ts::TempDir dir;
     ts::WriteFile(dir.File("a.nwc"), SmallScore());
-    ts::RunResult r = ts::RunProgram({"--bogus", "a.nwc"}, dir.Path());
-    EXPECT_EQ(r.nStatus, 255);
-    EXPECT_TRUE(Contains(r.strErr, "Syntax error detected, aborting.")) << r.strErr;
-    EXPECT_FALSE(ts::FileExists(dir.File("a.xml")));
+    const struct {
+        std::vector<std::string> vecArgs;
+        const char* szFault;
+    } cases[] = {
+        {{}, "no file.nwc or folder given"},
+        {{"--bogus", "a.nwc"}, "unknown option '--bogus'"},
+        {{"a.nwc", "-x"}, "unknown option '-x'"},
+        {{"--version=2"}, "unexpected characters following option '--version'"},
+        {{"a.nwc", "-j"}, "option '-j' requires a value"},
+        {{"--charset"}, "option '--charset' requires a value"},
+        {{"-j", "many", "a.nwc"}, "'many' is not a correct numeric value for option '-j'"},
+        {{"-j", "-2", "a.nwc"}, "the number of jobs must be 0 or more, not -2"},
+        {{"-o", "", "a.nwc"}, "the output folder name is empty"},
+        {{"-l"}, "no file.nwc or folder given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szFault);
+        const ts::RunResult r = ts::RunProgram(c.vecArgs, dir.Path());
+        EXPECT_EQ(r.nStatus, 255);
+        EXPECT_EQ(r.strErr, std::string("staveport: ") + c.szFault + "\nTry 'staveport --help'.\n");
+        EXPECT_EQ(r.strOut, "");
+        EXPECT_EQ(ts::ListDir(dir.Path()), std::vector<std::string>{"a.nwc"});
+    }
 }
 
-TEST(CommandLine, HelpShowsUsageTwiceAndConvertsNothing) {
+// Help and version go to standard output once, exit 0, and convert nothing, not even inputs
+// named before them.
+TEST(CommandLine, HelpAndVersionOnStandardOutput) {
     ts::TempDir dir;
     ts::WriteFile(dir.File("a.nwc"), SmallScore());
     for (const std::vector<std::string>& vecArgs :
-         {std::vector<std::string>{"-h"}, {"--help"}, {"a.nwc", "-h"}}) {
-        ts::RunResult r = ts::RunProgram(vecArgs, dir.Path());
+         {std::vector<std::string>{"-h"}, {"--help"}, {"a.nwc", "-h"}, {"-l", "--help", "a.nwc"}}) {
+        SCOPED_TRACE(vecArgs[0]);
+        const ts::RunResult r = ts::RunProgram(vecArgs, dir.Path());
         EXPECT_EQ(r.nStatus, 0);
-        EXPECT_EQ(CountOf(r.strErr, "staveport v1.5"), 2u) << r.strErr;
-        EXPECT_EQ(
-            CountOf(r.strErr, "staveport converts <file.nwc> file to musicxml file <file.xml>.\n"),
-            2u);
-        EXPECT_EQ(CountOf(r.strErr, "This program supports upto nwc v2.0.\n"), 2u);
-        EXPECT_TRUE(Contains(r.strErr, "Help was given, terminating.")) << r.strErr;
-        EXPECT_TRUE(Contains(r.strErr, "generate log file"));
-        EXPECT_TRUE(Contains(r.strErr, "conversion charset for lyric; default is system setting"));
-        EXPECT_EQ(r.strOut, "");
-        EXPECT_FALSE(ts::FileExists(dir.File("a.xml")));
+        EXPECT_EQ(r.strErr, "");
+        EXPECT_EQ(CountOf(r.strOut, "Usage: "), 1u) << r.strOut;
+        EXPECT_EQ(CountOf(r.strOut, "staveport " STAVEPORT_VERSION ","), 1u) << r.strOut;
+        EXPECT_TRUE(Contains(r.strOut, "versions 1.30 to 2.01")) << r.strOut;
+        EXPECT_TRUE(Contains(r.strOut,
+                             "\nUsage: staveport [-h] [--version] [-l] [--charset <name>] "
+                             "[-o <folder>] [-r] [-j <N>] [--strict] file.nwc|folder...\n"))
+            << r.strOut;
+        EXPECT_TRUE(Contains(r.strOut,
+                             "\n      --charset <name>       character set of the score's "
+                             "texts"))
+            << r.strOut;
+        EXPECT_FALSE(Contains(r.strOut, "\t"));
+        EXPECT_EQ(ts::ListDir(dir.Path()), std::vector<std::string>{"a.nwc"});
+    }
+    // The option lines line up: every description starts in the same column.
+    const ts::RunResult help = ts::RunProgram({"--help"}, dir.Path());
+    size_t nColumn = 0, nOptions = 0;
+    for (const std::string& strLine : ts::Lines(help.strOut)) {
+        if (strLine.compare(0, 3, "  -") != 0 && strLine.compare(0, 8, "      --") != 0) continue;
+        const size_t nAt = strLine.find("  ", strLine.find('-'));
+        ASSERT_NE(nAt, std::string::npos) << strLine;
+        const size_t nDesc = strLine.find_first_not_of(' ', nAt);
+        if (nOptions++ == 0) nColumn = nDesc;
+        EXPECT_EQ(nDesc, nColumn) << strLine;
+    }
+    EXPECT_GE(nOptions, 8u);
+
+    for (const std::vector<std::string>& vecArgs :
+         {std::vector<std::string>{"--version"}, {"a.nwc", "--version", "-l"}}) {
+        const ts::RunResult r = ts::RunProgram(vecArgs, dir.Path());
+        EXPECT_EQ(r.nStatus, 0);
+        EXPECT_EQ(r.strOut, "staveport " STAVEPORT_VERSION "\n");
+        EXPECT_EQ(r.strErr, "");
+        EXPECT_EQ(ts::ListDir(dir.Path()), std::vector<std::string>{"a.nwc"});
     }
 }
 

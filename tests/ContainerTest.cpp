@@ -145,7 +145,7 @@ TEST_F(Container, CopyIsTheInflatedStream) {
             unlink(strCopy.c_str());
             wxFile file(strCopy, wxFile::write);
             ts::StderrCapture capture(m_pWork->File("stderr"));
-            const int nStatus = InflateToFile(file, stream.data(), stream.size());
+            const int nStatus = static_cast<int>(InflateToFile(file, stream.data(), stream.size()));
             EXPECT_EQ(capture.Finish(), "");
             file.Close();
             EXPECT_EQ(nStatus, 0);
@@ -187,13 +187,15 @@ TEST_F(Container, RefusedContents) {
         const char* szErrEnd; // the reader's own message, after any of the library's
         bool bLibraryMessage;
     } cases[] = {
-        {"only the six header bytes", header, 13, "", false},
+        {"only the six header bytes", header, 13,
+         "unexpected end of file, at file offset=00000006\n", false},
         {"not a zlib stream", sb::Container({'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'}), 13,
          "invalid szNWCHeader\n", true},
         {"a zlib stream of something else", sb::Compress({'p', 'l', 'a', 'i', 'n'}), 13,
          "invalid szNWCHeader\n", false},
         {"a zlib stream of nothing", sb::Compress({}), 13, "invalid szNWCHeader\n", false},
-        {"a container of only six bytes inside", sb::Compress(header), 13, "", false},
+        {"a container of only six bytes inside", sb::Compress(header), 13,
+         "unexpected end of file, at file offset=00000006\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

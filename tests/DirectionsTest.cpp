@@ -2,6 +2,7 @@
 
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
+#include "XmlFile.h"
 #include "XmlTestHelpers.h"
 
 #include "model/Objects.h"
@@ -35,12 +36,12 @@ protected:
     std::string Written(const std::function<void(XMLSaver&, XMLWriter&)>& fnWrite) {
         const std::string strPath = m_dir.File("out.xml");
         {
-            XMLWriter w(wxString::FromUTF8(strPath.c_str()));
-            EXPECT_TRUE(w.IsOpen());
+            ts::XmlFile xml(strPath);
+            XMLWriter& w = xml.Writer();
             XMLSaver saver;
             fnWrite(saver, w);
             EXPECT_TRUE(w.OpenElements().empty());
-            EXPECT_TRUE(w.Close());
+            EXPECT_TRUE(xml.Close());
         }
         const std::string strFile = ts::ReadFile(strPath);
         EXPECT_EQ(strFile.compare(0, kDeclaration.size(), kDeclaration), 0);

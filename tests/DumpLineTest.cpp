@@ -9,7 +9,6 @@
 #include "reader/LogFile.h"
 #include "reader/NameTables.h"
 #include "reader/ObjectFactory.h"
-#include "reader/StringReader.h"
 
 #include <gtest/gtest.h>
 #include <wx/strconv.h>
@@ -36,8 +35,10 @@ struct Dumped {
     bool bLoaded = false;
 };
 
-// Reads the records (placed at kAt) with ReadObject until the data ends or a record fails.
-Dumped DumpOf(const sb::Objs& objs, int nRecords = 1) {
+// Reads the records (placed at kAt) with ReadObject until the data ends or a record fails, their
+// strings in charset.
+Dumped DumpOf(const sb::Objs& objs, int nRecords = 1,
+              const CCharsetDecoder& charset = CCharsetDecoder::SystemDefault()) {
     ts::TempDir dir;
     Bytes bytes(kAt, 0xEE);
     bytes.insert(bytes.end(), objs.Data().begin(), objs.Data().end());
@@ -46,7 +47,7 @@ Dumped DumpOf(const sb::Objs& objs, int nRecords = 1) {
     CNWCFile file;
     file.nVersion = static_cast<int16_t>(objs.Version());
     CStaff staff(&file);
-    CInputStream in;
+    CInputStream in(charset);
     CLogFile log;
     if (!in.Open(dir.File("records.bin")) || !in.Seek(kAt) || !log.Open(dir.File("log.txt")))
         throw std::runtime_error("cannot open the test files");
@@ -287,12 +288,9 @@ TEST(DumpLine, EveryTypeWithItsPrefix) {
 
 // Texts reach the log as UTF-8.
 TEST(DumpLine, TextsAsUtf8) {
-    wxMBConv* pSaved = g_pLyricConv;
-    g_pLyricConv = &wxConvISO8859_1;
     sb::Objs o(sb::V200);
     o.Text(0, "caf\xE9", 0, 0).Tempo(0, 0, 80, 2, "\xC0 l'aise");
-    const Dumped d = DumpOf(o, 2);
-    g_pLyricConv = pSaved;
+    const Dumped d = DumpOf(o, 2, CCharsetDecoder(wxConvISO8859_1));
     char szPrefix[16];
     std::snprintf(szPrefix, sizeof szPrefix, "%08x:", static_cast<unsigned>(kAt + o.Starts()[1]));
     EXPECT_EQ(

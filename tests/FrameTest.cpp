@@ -2,6 +2,7 @@
 
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
+#include "XmlFile.h"
 #include "XmlTestHelpers.h"
 
 #include "model/NWCFile.h"
@@ -96,9 +97,7 @@ protected:
 
     // Saves the document and returns the file; staves make it a document to validate.
     std::string Save(int nVersion = 256) {
-        XMLSaver saver;
-        EXPECT_TRUE(saver.Save(wxString::FromUTF8(m_strInput.c_str()),
-                               wxString::FromUTF8(m_strOutput.c_str()), m_file, nVersion));
+        EXPECT_TRUE(ts::SaveMusicXml(m_strInput, m_strOutput, m_file, nVersion));
         if (!m_file.vecStaves.empty()) {
             EXPECT_EQ(ts::ValidateMusicXml(m_strOutput), "");
         }
@@ -497,12 +496,16 @@ TEST_F(FrameTest, EncodingDateOfMissingInputIsToday) {
 }
 
 TEST_F(FrameTest, CannotCreateOutput) {
-    XMLSaver saver;
-    EXPECT_FALSE(saver.Save(wxString::FromUTF8(m_strInput.c_str()),
-                            wxString::FromUTF8(m_dir.File("missing/in.xml").c_str()), m_file, 256));
+    const std::string strMissing = m_dir.File("missing/in.xml");
+    ts::TempDir errDir;
+    ts::StderrCapture capture(errDir.File("stderr"));
+    EXPECT_FALSE(ts::SaveMusicXml(m_strInput, strMissing, m_file));
     ASSERT_EQ(mkdir(m_strOutput.c_str(), 0755), 0);
-    EXPECT_FALSE(saver.Save(wxString::FromUTF8(m_strInput.c_str()),
-                            wxString::FromUTF8(m_strOutput.c_str()), m_file, 256));
+    EXPECT_FALSE(ts::SaveMusicXml(m_strInput, m_strOutput, m_file));
+    EXPECT_EQ(capture.Finish(), "can't create file '" + strMissing +
+                                    "' (error 2: No such file or directory)\n"
+                                    "can't create file '" +
+                                    m_strOutput + "' (error 21: Is a directory)\n");
     EXPECT_EQ(ts::ListDir(m_dir.Path()), (Lines{"in.nwc", "in.xml"}));
     EXPECT_TRUE(ts::ListDir(m_strOutput).empty());
 }
@@ -520,11 +523,7 @@ TEST_F(FrameTest, FailedWriteKeepsOlderOutput) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit lim = {8192, 8192};
         if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(10);
-        XMLSaver saver;
-        _exit(saver.Save(wxString::FromUTF8(m_strInput.c_str()),
-                         wxString::FromUTF8(m_strOutput.c_str()), m_file, 256)
-                  ? 11
-                  : 0);
+        _exit(ts::SaveMusicXml(m_strInput, m_strOutput, m_file) ? 11 : 0);
     }
     int nStatus = 0;
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);

@@ -7,7 +7,6 @@
 #include "model/Staff.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/StringReader.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
@@ -26,6 +25,7 @@ namespace {
 
 using sb::Bytes;
 
+using ts::Hex8;
 using ts::LoadBytes;
 using ts::Loaded;
 
@@ -421,7 +421,8 @@ TEST(HeaderReader, FailuresGiveTheirStatusAndMessage) {
     }
 }
 
-TEST(HeaderReader, SilentFailuresAtTheBytesThatMustBeThere) {
+// Where a byte must be there, a file that ends names the offset where the read began.
+TEST(HeaderReader, UnexpectedEndAtTheBytesThatMustBeThere) {
     // 1.30 has no group visibility, typeface or fonts: btMarginInfo ends 2 bytes before the
     // (empty) font table.
     sb::Score s130(sb::V130);
@@ -436,21 +437,23 @@ TEST(HeaderReader, SilentFailuresAtTheBytesThatMustBeThere) {
     const struct {
         const char* what;
         Bytes bytes;
+        size_t nReadAt;
         const char* szLastLine;
     } cases[] = {
-        {"no btMarginInfo", Cut(b130, l130.fontTable - 4), "mirrormargin:0"},
-        {"half btMarginInfo", Cut(b130, l130.fontTable - 3), "mirrormargin:0"},
+        {"no btMarginInfo", Cut(b130, l130.fontTable - 4), l130.fontTable - 4, "mirrormargin:0"},
+        {"half btMarginInfo", Cut(b130, l130.fontTable - 3), l130.fontTable - 4, "mirrormargin:0"},
         // The staff count is preceded by title page, staff labels and start page.
-        {"1.70 ends after the tenth font", Cut(b170, l170.staffCount - 4), "staffheight=16"},
+        {"1.70 ends after the tenth font", Cut(b170, l170.staffCount - 4), l170.staffCount - 4,
+         "staffheight=16"},
         // Here the fonts are already logged.
-        {"2.00 ends before the optional 0xFF", Cut(b200, l200.staffCount - 1),
+        {"2.00 ends before the optional 0xFF", Cut(b200, l200.staffCount - 1), l200.staffCount - 1,
          "font11:Times New Roman, size=10, style=Regular"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Loaded r = LoadBytes(c.bytes);
         EXPECT_EQ(r.nStatus, 13);
-        EXPECT_EQ(r.strErr, "");
+        EXPECT_EQ(r.strErr, "unexpected end of file, at file offset=" + Hex8(c.nReadAt) + "\n");
         ASSERT_FALSE(ts::Lines(r.strLog).empty());
         EXPECT_EQ(ts::Lines(r.strLog).back(), c.szLastLine);
     }
@@ -478,18 +481,8 @@ TEST(HeaderReader, TruncatedFieldsKeepTheirValues) {
 
 // ---- Strings ----
 
-// Converter choice for one test; the default comes back afterwards.
-class LyricConv {
-public:
-    explicit LyricConv(wxMBConv* p) : m_pOld(g_pLyricConv) { g_pLyricConv = p; }
-    ~LyricConv() { g_pLyricConv = m_pOld; }
-
-private:
-    wxMBConv* m_pOld;
-};
-
 TEST(HeaderReader, StringsFallBackToLatin1AndWordsDoNot) {
-    LyricConv conv(&wxConvUTF8);
+    const CCharsetDecoder utf8(wxConvUTF8);
     const struct {
         const char* what;
         std::string strBytes;
@@ -505,7 +498,7 @@ TEST(HeaderReader, StringsFallBackToLatin1AndWordsDoNot) {
         SCOPED_TRACE(c.what);
         sb::Score score(sb::V200);
         score.Title(c.strBytes).Margins({c.strBytes, "1", "2", "3"});
-        const Loaded r = LoadBytes(score.Build());
+        const Loaded r = LoadBytes(score.Build(), utf8);
         ASSERT_EQ(r.nStatus, 0);
         EXPECT_EQ(Utf8(r.pDoc->strTitle), c.szString);
         EXPECT_EQ(Utf8(r.pDoc->strMargin[0]), c.szWord);
@@ -564,18 +557,20 @@ TEST(HeaderReader, AFailingStaffStopsTheFileAndEarlierStavesStay) {
     // The third staff ends inside its header record.
     const Loaded r = LoadBytes(Cut(full, layout.staves[2].record + 10));
     EXPECT_EQ(r.nStatus, 101);
-    EXPECT_EQ(r.strErr, "");
+    EXPECT_EQ(r.strErr,
+              "unexpected end of file, at file offset=" + Hex8(layout.staves[2].record) + "\n");
     ASSERT_EQ(r.pDoc->vecStaves.size(), 2u);
     EXPECT_EQ(r.pDoc->vecStaves[1]->strName, "B");
     EXPECT_EQ(ts::Lines(r.strLog).back(), "group=");
     EXPECT_TRUE(HasLine(r.strLog, "staff2"));
 
-    // A staff announced but absent fails the same way, silently, in its header record.
+    // A staff announced but absent fails the same way, in its header record.
     sb::Score missing(sb::V150);
     missing.StaffCount(1);
-    const Loaded m = LoadBytes(missing.Build());
+    const Bytes absent = missing.Build();
+    const Loaded m = LoadBytes(absent);
     EXPECT_EQ(m.nStatus, 101);
-    EXPECT_EQ(m.strErr, "");
+    EXPECT_EQ(m.strErr, "unexpected end of file, at file offset=" + Hex8(absent.size()) + "\n");
     EXPECT_TRUE(m.pDoc->vecStaves.empty());
 }
 

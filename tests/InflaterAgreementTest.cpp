@@ -230,14 +230,14 @@ protected:
     }
     void TearDown() override { wxLog::SetTimestamp(m_strTimestamp); }
 
-    Answer Inflate(const std::function<int(wxFile&, const uint8_t*, size_t)>& fnInflater,
+    Answer Inflate(const std::function<Status(wxFile&, const uint8_t*, size_t)>& fnInflater,
                    const Bytes& z) {
         const std::string strCopy = m_work.File("copy");
         unlink(strCopy.c_str());
         wxFile file(strCopy, wxFile::write);
         ts::StderrCapture capture(m_work.File("stderr"));
         Answer answer;
-        answer.nStatus = fnInflater(file, z.data(), z.size());
+        answer.nStatus = static_cast<int>(fnInflater(file, z.data(), z.size()));
         answer.strErr = capture.Finish();
         file.Close();
         answer.strCopy = ts::ReadFile(strCopy);

@@ -82,7 +82,7 @@ template <class T> const T& As(const ObjPtr& p) {
 // order of sb::kVersions, and how many bytes a record may lose at its end and still load (a
 // closing string cut by the end of the data is no error).
 struct BodySize {
-    int16_t nType;
+    ObjType nType;
     std::array<size_t, 7> anBody; // 1.30 1.50 1.55 1.70 1.75 2.00 2.01
     size_t nStringAtEnd;
 };
@@ -120,8 +120,8 @@ TEST(ObjectBodySize, EveryTypeEveryVersionEveryCut) {
             const size_t nBody = row.anBody[v];
             for (size_t nCut = 0; nCut <= nHead - 2 + nBody; ++nCut) {
                 SCOPED_TRACE("version " + std::to_string(nVersion) + ", type " +
-                             std::to_string(row.nType) + ", " + std::to_string(nCut) +
-                             " bytes after the type code");
+                             std::to_string(static_cast<int>(row.nType)) + ", " +
+                             std::to_string(nCut) + " bytes after the type code");
                 Bytes record = {static_cast<uint8_t>(row.nType), 0};
                 record.resize(2 + nCut, 0);
                 Records r(nVersion, At(kAt, record), kAt);

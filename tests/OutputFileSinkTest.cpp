@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 #include "musicxml/XMLWriter.h"
 #include "reader/LogFile.h"
-#include "reader/OutputFile.h"
+#include "output/OutputFile.h"
 
 #include <gtest/gtest.h>
 

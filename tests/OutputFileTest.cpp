@@ -1,7 +1,7 @@
 // Output files put in place together: when the second can't be moved over its name, the first
 // goes back, and an older file under the first name is given back as it was.
 
-#include "reader/OutputFile.h"
+#include "output/OutputFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

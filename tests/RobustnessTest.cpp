@@ -182,7 +182,10 @@ public:
         {
             wxLogStderr logTarget;
             wxLog* pOld = wxLog::SetActiveTarget(&logTarget);
-            c.nStatus = ConvertFile(wxString::FromUTF8(m_strInput.c_str()), true);
+            ConversionSettings settings;
+            settings.bWriteLog = true;
+            c.nStatus =
+                static_cast<int>(ConvertFile(wxString::FromUTF8(m_strInput.c_str()), settings));
             wxLog::FlushActive();
             wxLog::SetActiveTarget(pOld);
         }
@@ -1284,30 +1287,21 @@ TEST_F(Robustness, HostileInputsAndNames) {
         std::string strName;
         Kind kind;
         Bytes bytes;
-        std::string strErr;   // what standard error ends with
-        bool bLibraryMessage; // the library's message comes before it
+        std::string strErr; // standard error
         std::vector<std::string> vecOutputs;
     } cases[] = {
-        {"FIFO",
-         "pipe.nwc",
-         kFifo,
-         {},
-         "not a regular file\npipe.nwc : conversion failed.\n",
-         false,
-         {}},
+        {"FIFO", "pipe.nwc", kFifo, {}, "not a regular file\npipe.nwc : conversion failed.\n", {}},
         {"folder",
          "folder.nwc",
          kFolder,
          {},
          "not a regular file\nfolder.nwc : conversion failed.\n",
-         false,
          {}},
         {"device",
          "zero.nwc",
          kDevice,
          {},
          "not a regular file\nzero.nwc : conversion failed.\n",
-         false,
          {}},
         {"missing input",
          "missing.nwc",
@@ -1315,14 +1309,13 @@ TEST_F(Robustness, HostileInputsAndNames) {
          {},
          "can't open file 'missing.nwc' (error 2: No such file or directory)\n"
          "missing.nwc : conversion failed.\n",
-         true,
          {}},
         {"damaged compressed score",
          "damaged.nwc",
          kFile,
          seeds::DamagedCompressedSong(),
-         "invalid szNWCHeader\ndamaged.nwc : conversion failed.\n",
-         true,
+         "damaged compressed data: incorrect data check\ninvalid szNWCHeader\n"
+         "damaged.nwc : conversion failed.\n",
          {}},
         {"newline in the name",
          strForged,
@@ -1330,7 +1323,6 @@ TEST_F(Robustness, HostileInputsAndNames) {
          good,
          strShownForged + " : conversion saved to " +
              strShownForged.substr(0, strShownForged.size() - 3) + "xml.\n",
-         false,
          {strForged.substr(0, strForged.size() - 3) + "txt",
           strForged.substr(0, strForged.size() - 3) + "xml"}},
         {"tab and escape in the name",
@@ -1338,14 +1330,12 @@ TEST_F(Robustness, HostileInputsAndNames) {
          kFile,
          good,
          "tab\\there\\x1b[2J.nwc : conversion saved to tab\\there\\x1b[2J.xml.\n",
-         false,
          {"tab\there\x1b[2J.txt", "tab\there\x1b[2J.xml"}},
         {"name of 255 bytes",
          strLongName,
          kFile,
          good,
          strLongName + " : conversion saved to " + strLongBase + "xml.\n",
-         false,
          {strLongBase + "txt", strLongBase + "xml"}},
     };
     for (const auto& c : cases) {
@@ -1368,12 +1358,7 @@ TEST_F(Robustness, HostileInputsAndNames) {
         EXPECT_EQ(m.nStatus, 0);
         EXPECT_LT(m.dSeconds, 5.0 * kTimeBoundScale);
         const std::string strEnd = c.strErr + "good.nwc : conversion saved to good.xml.\n";
-        if (c.bLibraryMessage) {
-            EXPECT_TRUE(EndsWith(m.strErr, strEnd)) << m.strErr;
-            EXPECT_GT(m.strErr.size(), strEnd.size()) << m.strErr;
-        } else {
-            EXPECT_EQ(m.strErr, strEnd);
-        }
+        EXPECT_EQ(m.strErr, strEnd);
         std::vector<std::string> vecExpected = c.vecOutputs;
         for (const char* szName : {"good.nwc", "good.txt", "good.xml"})
             vecExpected.push_back(szName);

@@ -264,7 +264,8 @@ TEST(StaffReader, StringsAndTheirLogLines) {
     }
 }
 
-TEST(StaffReader, ShortHeaderRecordFailsSilently) {
+// A short read names the offset where it began: the record's, or that of the word after it.
+TEST(StaffReader, ShortHeaderRecordNamesWhereTheReadBegan) {
     for (const RecordCase& c : RecordCases()) {
         SCOPED_TRACE(c.nVersion);
         sb::Score score(c.nVersion);
@@ -272,12 +273,19 @@ TEST(StaffReader, ShortHeaderRecordFailsSilently) {
         sb::Layout layout;
         score.Build(&layout);
         const sb::StaffLayout& l = layout.staves[0];
-        const size_t cuts[] = {l.record, l.record + c.nRecordSize - 1, l.lyrics - 1};
-        for (size_t nCut : cuts) {
-            SCOPED_TRACE(nCut - l.record);
-            const ReadResult r = ReadStaff(score, nCut);
+        const size_t nWords = l.record + c.nRecordSize; // nInfo41, nInfo43 (none for 1.30)
+        struct Cut {
+            size_t nAt, nReadAt;
+        };
+        std::vector<Cut> cuts = {{l.record, l.record}, {nWords - 1, l.record}};
+        if (nWords < l.lyrics) cuts.push_back({nWords + 1, nWords});
+        if (nWords < l.lyrics) cuts.push_back({l.lyrics - 1, nWords + 2});
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE(cut.nAt - l.record);
+            const ReadResult r = ReadStaff(score, cut.nAt);
             EXPECT_FALSE(r.bOk);
-            EXPECT_EQ(r.strErr, "");
+            EXPECT_EQ(r.strErr,
+                      "unexpected end of file, at file offset=" + Hex8(cut.nReadAt) + "\n");
         }
     }
 }

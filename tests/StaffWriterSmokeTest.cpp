@@ -4,6 +4,7 @@
 
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
+#include "XmlFile.h"
 #include "XmlTestHelpers.h"
 
 #include "model/NWCFile.h"
@@ -53,10 +54,6 @@ void AddNote(CStaff& staff, const sb::Note& n) {
     SetNote(Add<CNoteObj>(staff), n);
 }
 
-wxString Wx(const std::string& str) {
-    return wxString::FromUTF8(str.c_str());
-}
-
 TEST(StaffWriterSmokeTest, GMajorStaffLineForLine) {
     CStaff staff;
     Add<CClefObj>(staff).nClef = 0;
@@ -73,11 +70,10 @@ TEST(StaffWriterSmokeTest, GMajorStaffLineForLine) {
     ts::TempDir dir;
     const std::string strPath = dir.File("staff.xml");
     {
-        XMLWriter w(Wx(strPath));
-        ASSERT_TRUE(w.IsOpen());
+        ts::XmlFile xml(strPath);
         XMLSaver saver;
-        saver.WriteStaff(w, staff, 1);
-        ASSERT_TRUE(w.Close());
+        saver.WriteStaff(xml.Writer(), staff, 1);
+        ASSERT_TRUE(xml.Close());
     }
     Lines lines = ts::Lines(ts::ReadFile(strPath));
     ASSERT_FALSE(lines.empty());
@@ -134,8 +130,7 @@ TEST(StaffWriterSmokeTest, BusyStaffIsValidMusicXml) {
     const std::string strInput = dir.File("busy.nwc");
     const std::string strOutput = dir.File("busy.xml");
     ts::WriteFile(strInput, std::string("x"));
-    XMLSaver saver;
-    ASSERT_TRUE(saver.Save(Wx(strInput), Wx(strOutput), file, 256));
+    ASSERT_TRUE(ts::SaveMusicXml(strInput, strOutput, file));
     EXPECT_EQ(ts::ValidateMusicXml(strOutput), "") << ts::ReadFile(strOutput);
     ts::KeepDocument(strOutput, "busy-staff.xml");
 }

@@ -3,6 +3,7 @@
 #include "reader/StringReader.h"
 #include "TestSupport.h"
 #include "model/SyllableLine.h"
+#include "reader/CharsetDecoder.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 
@@ -19,13 +20,10 @@ wxString ReadWith(const char* szCharset, const std::string& strBytes) {
     ts::WriteFile(dir.File("s.bin"), strBytes + std::string(1, '\0'));
     wxCSConv conv(szCharset);
     EXPECT_TRUE(conv.IsOk()) << szCharset;
-    wxMBConv* pOld = g_pLyricConv;
-    g_pLyricConv = &conv;
-    CInputStream in;
+    const CCharsetDecoder charset(conv);
+    CInputStream in(charset);
     EXPECT_TRUE(in.Open(dir.File("s.bin")));
-    const wxString str = ReadString(in);
-    g_pLyricConv = pOld;
-    return str;
+    return ReadString(in);
 }
 
 // Plain ASCII bytes may skip the converter only where they mean themselves: in ISO-2022-JP and
@@ -88,13 +86,9 @@ TEST(StringReader, StringsAcrossTheEndsOfTheInputBuffer) {
     ts::WriteFile(dir.File("s.bin"), strFile);
 
     wxCSConv conv("cp1252");
-    struct UseConv {
-        wxMBConv* pOld;
-        ~UseConv() { g_pLyricConv = pOld; }
-    } use{g_pLyricConv};
-    g_pLyricConv = &conv;
+    const CCharsetDecoder charset(conv);
     for (const bool bSyllables : {false, true}) {
-        CInputStream in;
+        CInputStream in(charset);
         ASSERT_TRUE(in.Open(dir.File("s.bin")));
         CSyllableLine line;
         for (size_t i = 0; i < vecStrings.size(); ++i) {

@@ -4,7 +4,6 @@
 #include "model/NWCFile.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
-#include "reader/StringReader.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -14,12 +13,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +33,7 @@ namespace {
 // The library must be initialised for in-process conversions, as the program does.
 class WxEnvironment : public testing::Environment {
 public:
-    void SetUp() override {
-        wxInitialize();
-        g_pLyricConv = &wxConvLocal;
-    }
+    void SetUp() override { wxInitialize(); }
     void TearDown() override { wxUninitialize(); }
 };
 testing::Environment* const g_pWxEnv = testing::AddGlobalTestEnvironment(new WxEnvironment);
@@ -57,6 +55,41 @@ std::string ReadFd(int fd) {
     ssize_t n;
     while ((n = read(fd, buf, sizeof buf)) > 0) str.append(buf, static_cast<size_t>(n));
     return str;
+}
+
+// Reads two descriptors to their ends, whichever has data.
+void ReadBoth(int fdOut, std::string& strOut, int fdErr, std::string& strErr) {
+    pollfd fds[2] = {{fdOut, POLLIN, 0}, {fdErr, POLLIN, 0}};
+    std::string* apStr[2] = {&strOut, &strErr};
+    int nOpen = 2;
+    char buf[4096];
+    while (nOpen > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                apStr[i]->append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --nOpen;
+            }
+        }
+    }
+}
+
+// No line the program writes carries a time stamp ("03:16:19: ..."), whatever the run.
+void ExpectNoTimeStamp(const std::string& strText) {
+    for (const std::string& strLine : ts::Lines(strText)) {
+        const bool bStamp = strLine.size() >= 9 && strLine[2] == ':' && strLine[5] == ':' &&
+                            strLine[8] == ':' &&
+                            std::all_of(strLine.begin(), strLine.begin() + 8,
+                                        [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
+        EXPECT_FALSE(bStamp) << strLine;
+    }
 }
 
 } // namespace
@@ -169,14 +202,15 @@ RunResult RunProgram(const std::vector<std::string>& vecArgs, const std::string&
     close(outPipe[1]);
     close(errPipe[1]);
     RunResult r;
-    // Standard output stays small (it should be empty); read it first, then the errors.
-    r.strOut = ReadFd(outPipe[0]);
-    r.strErr = ReadFd(errPipe[0]);
+    // Both at once: a program that fills one pipe while the other is read would never end.
+    ReadBoth(outPipe[0], r.strOut, errPipe[0], r.strErr);
     close(outPipe[0]);
     close(errPipe[0]);
     int nWait = 0;
     waitpid(pid, &nWait, 0);
     r.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : 128 + WTERMSIG(nWait);
+    ExpectNoTimeStamp(r.strOut);
+    ExpectNoTimeStamp(r.strErr);
     return r;
 }
 
@@ -194,6 +228,7 @@ RunResult RunProgramOnTerminal(const std::vector<std::string>& vecArgs, const st
     RunResult r;
     // Reading ends with EIO once the program has ended and the terminal has no writer left.
     r.strErr = ReadFd(fdMaster);
+    ExpectNoTimeStamp(r.strErr);
     close(fdMaster);
     int nWait = 0;
     waitpid(pid, &nWait, 0);
@@ -228,19 +263,20 @@ std::string StderrCapture::Finish() {
 }
 
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
-                    const std::function<void()>& fnBefore, const std::function<void()>& fnAfter) {
+                    const std::function<void()>& fnBefore, const std::function<void()>& fnAfter,
+                    const CCharsetDecoder& charset) {
     const std::string strInput = strDir + "/in.nwc";
     WriteFile(strInput, bytes);
     Loaded r;
     r.pDoc = std::make_unique<CNWCFile>();
-    CInputStream in;
+    CInputStream in(charset);
     EXPECT_TRUE(in.Open(strInput));
     CLogFile log;
     EXPECT_TRUE(log.Open(strDir + "/in.txt"));
     {
         StderrCapture capture(strDir + "/stderr");
         if (fnBefore) fnBefore();
-        r.nStatus = r.pDoc->Load(in, log);
+        r.nStatus = static_cast<int>(r.pDoc->Load(in, log));
         if (fnAfter) fnAfter();
         r.strErr = capture.Finish();
     }
@@ -260,7 +296,9 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
     Conversion c;
     {
         StderrCapture capture(dir.File("stderr.capture"));
-        c.nStatus = ConvertFile(wxString::FromUTF8(strInput.c_str()), bWriteLog);
+        ConversionSettings settings;
+        settings.bWriteLog = bWriteLog;
+        c.nStatus = static_cast<int>(ConvertFile(wxString::FromUTF8(strInput.c_str()), settings));
         c.strErr = capture.Finish();
     }
     c.bXmlExists = FileExists(strBase + "xml");
@@ -270,9 +308,9 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
     return c;
 }
 
-Loaded LoadBytes(const std::vector<uint8_t>& bytes) {
+Loaded LoadBytes(const std::vector<uint8_t>& bytes, const CCharsetDecoder& charset) {
     TempDir dir;
-    return LoadDocument(bytes, dir.Path());
+    return LoadDocument(bytes, dir.Path(), {}, {}, charset);
 }
 
 void KeepDocument(const std::string& strPath, const std::string& strName) {

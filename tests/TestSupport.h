@@ -1,6 +1,8 @@
 #pragma once
 // Shared test plumbing: temporary folders, running the program, converting in-process, DTD checks.
 
+#include "reader/CharsetDecoder.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,7 +93,8 @@ private:
 };
 
 // CNWCFile::Load on score bytes written to <dir>/in.nwc, with a real log even when the load
-// fails (the program would delete that log). fnDuring runs right before Load.
+// fails (the program would delete that log). fnBefore and fnAfter run right before and after Load;
+// the score's strings are read in charset.
 struct Loaded {
     int nStatus = -1;
     std::string strErr;
@@ -100,9 +103,11 @@ struct Loaded {
 };
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
                     const std::function<void()>& fnBefore = {},
-                    const std::function<void()>& fnAfter = {});
+                    const std::function<void()>& fnAfter = {},
+                    const CCharsetDecoder& charset = CCharsetDecoder::SystemDefault());
 // LoadDocument in a temporary folder of its own.
-Loaded LoadBytes(const std::vector<uint8_t>& bytes);
+Loaded LoadBytes(const std::vector<uint8_t>& bytes,
+                 const CCharsetDecoder& charset = CCharsetDecoder::SystemDefault());
 
 // Empty when the file is valid MusicXML 1.0 (DTD, offline); otherwise xmllint's complaint.
 std::string ValidateMusicXml(const std::string& strPath);

@@ -1,6 +1,7 @@
 // The element writer: line layout, escaping, character encoding and the fate of the output file.
 
 #include "TestSupport.h"
+#include "XmlFile.h"
 
 #include "musicxml/XMLWriter.h"
 
@@ -30,10 +31,9 @@ protected:
     }
 
     template <typename Fn> std::string Write(Fn fnWrite) {
-        XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
-        EXPECT_TRUE(w.IsOpen());
-        fnWrite(w);
-        EXPECT_TRUE(w.Close());
+        ts::XmlFile xml(m_strPath);
+        fnWrite(xml.Writer());
+        EXPECT_TRUE(xml.Close());
         const std::string strFile = ts::ReadFile(m_strPath);
         EXPECT_EQ(strFile.compare(0, kDeclaration.size(), kDeclaration), 0) << strFile;
         return strFile.size() < kDeclaration.size() ? strFile : strFile.substr(kDeclaration.size());
@@ -399,26 +399,18 @@ TEST_F(XMLWriterTest, ReplacesAnOlderFile) {
     EXPECT_EQ(ts::ListDir(m_dir.Path()), std::vector<std::string>{"out.xml"});
 }
 
-// The committed file gets the permissions of any newly created file.
-TEST_F(XMLWriterTest, NewFileModeFollowsUmask) {
-    for (mode_t nMask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
-        SCOPED_TRACE(nMask);
-        unlink(m_strPath.c_str());
-        const mode_t nOld = umask(nMask);
-        Write([](XMLWriter& w) { w.EmptyElement("a"); });
-        umask(nOld);
-        struct stat st;
-        ASSERT_EQ(stat(m_strPath.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0666 & ~nMask);
-    }
-}
-
 TEST_F(XMLWriterTest, CannotCreate) {
+    ts::TempDir errDir;
+    ts::StderrCapture capture(errDir.File("stderr"));
     {
         // No such folder.
-        XMLWriter w(wxString::FromUTF8(m_dir.File("missing/out.xml").c_str()));
+        ts::XmlFile xml(m_dir.File("missing/out.xml"));
+        XMLWriter& w = xml.Writer();
+        w.StartElement("a");
+        w.EndElement();
+        EXPECT_FALSE(xml.Close());
+        // A closed writer writes nothing more, elements and runs of lines alike.
         EXPECT_FALSE(w.IsOpen());
-        // Elements and runs of lines without an output write nothing.
         w.StartElement("a");
         {
             XMLWriter::Run run(w, 64);
@@ -432,10 +424,13 @@ TEST_F(XMLWriterTest, CannotCreate) {
     {
         // A folder in the place of the file.
         ASSERT_EQ(mkdir(m_strPath.c_str(), 0755), 0);
-        XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
-        EXPECT_FALSE(w.IsOpen());
-        EXPECT_FALSE(w.Close());
+        ts::XmlFile xml(m_strPath);
+        EXPECT_FALSE(xml.Close());
     }
+    EXPECT_EQ(capture.Finish(), "can't create file '" + m_dir.File("missing/out.xml") +
+                                    "' (error 2: No such file or directory)\n"
+                                    "can't create file '" +
+                                    m_strPath + "' (error 21: Is a directory)\n");
     EXPECT_EQ(ts::ListDir(m_dir.Path()), std::vector<std::string>{"out.xml"});
     EXPECT_TRUE(ts::ListDir(m_strPath).empty());
 }
@@ -443,21 +438,54 @@ TEST_F(XMLWriterTest, CannotCreate) {
 // Something takes the output's place while it is written: the rename fails and nothing of the
 // output stays behind.
 TEST_F(XMLWriterTest, FailedCommitLeavesNothing) {
-    XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
-    ASSERT_TRUE(w.IsOpen());
-    w.EmptyElement("a");
-    ASSERT_EQ(mkdir(m_strPath.c_str(), 0755), 0);
-    EXPECT_FALSE(w.Close());
+    ts::TempDir errDir;
+    {
+        ts::XmlFile xml(m_strPath);
+        xml.Writer().EmptyElement("a");
+        ASSERT_EQ(mkdir(m_strPath.c_str(), 0755), 0);
+        ts::StderrCapture capture(errDir.File("stderr"));
+        EXPECT_FALSE(xml.Close());
+        EXPECT_EQ(capture.Finish(),
+                  "can't replace file '" + m_strPath + "' (error 21: Is a directory)\n");
+    } // what was not put in place is removed here
     EXPECT_EQ(ts::ListDir(m_dir.Path()), std::vector<std::string>{"out.xml"});
     EXPECT_TRUE(ts::ListDir(m_strPath).empty());
+}
+
+// An element left open is a fault of the program: the output is not committed, and the fault is
+// named on standard error.
+TEST_F(XMLWriterTest, CloseWithAnElementNotEndedFails) {
+    const std::string strErrPath = m_dir.File("err.txt");
+    {
+        ts::XmlFile xml(m_strPath);
+        XMLWriter& w = xml.Writer();
+        ASSERT_TRUE(w.IsOpen());
+        w.StartElement("part");
+        w.StartElement("measure");
+        w.EndElement();
+        ts::StderrCapture capture(strErrPath);
+        EXPECT_FALSE(xml.Close());
+        EXPECT_EQ(capture.Finish(), "staveport: programming error: element 'part' not ended\n");
+    }
+    EXPECT_TRUE(ts::ListDir(m_dir.Path()) == std::vector<std::string>{"err.txt"});
+}
+
+// A run of lines that writes more than its room stops the program in every build.
+TEST_F(XMLWriterTest, RunPastItsRoomIsFatal) {
+    EXPECT_DEATH(
+        {
+            ts::XmlFile xml(m_strPath);
+            XMLWriter::Run run(xml.Writer(), 4);
+            run.Lines("<abcdefgh/>\n");
+        },
+        "programming error: a run of lines wrote past its room");
 }
 
 TEST_F(XMLWriterTest, UnclosedWriterLeavesOlderFileIntact) {
     ts::WriteFile(m_strPath, std::string("old"));
     {
-        XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
-        ASSERT_TRUE(w.IsOpen());
-        w.EmptyElement("a");
+        ts::XmlFile xml(m_strPath);
+        xml.Writer().EmptyElement("a");
     }
     EXPECT_EQ(ts::ReadFile(m_strPath), "old");
     EXPECT_EQ(ts::ListDir(m_dir.Path()), std::vector<std::string>{"out.xml"});
@@ -488,11 +516,10 @@ TEST_F(XMLWriterTest, FailedWriteLeavesOlderFileIntact) {
             signal(SIGXFSZ, SIG_IGN);
             struct rlimit lim = {4096, 4096};
             if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(10);
-            XMLWriter w(wxString::FromUTF8(m_strPath.c_str()));
-            if (!w.IsOpen()) _exit(11);
+            ts::XmlFile xml(m_strPath);
             const std::string strText(c.nTextBytes, 't');
-            w.TextElement("a", strText.c_str());
-            _exit(w.Close() ? 12 : 0);
+            xml.Writer().TextElement("a", strText.c_str());
+            _exit(xml.Close() ? 12 : 0);
         }
         int nStatus = 0;
         ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);

@@ -1,7 +1,7 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what landed there.
 # Usage: install_check.sh CMAKE BUILD_DIR
-set -eu
+set -euo pipefail
 cmake=$1
 build=$2
 prefix=$(mktemp -d)
@@ -11,7 +11,9 @@ test -x "$prefix/bin/staveport" || { echo "no bin/staveport"; exit 1; }
 page="$prefix/share/man/man1/staveport.1"
 test -f "$page" || { echo "no share/man/man1/staveport.1"; exit 1; }
 # The installed program runs on its own.
-"$prefix/bin/staveport" --help 2>&1 | grep -q "conversion charset for lyric" ||
+usage=$("$prefix/bin/staveport" --help) || { echo "installed program: --help fails"; exit 1; }
+# Here-strings, not pipes: with pipefail, grep -q ending early would fail the writer.
+grep -q "^Usage: staveport " <<<"$usage" ||
   { echo "installed program gives no usage text"; exit 1; }
 # The page formats without a single warning, and names every option.
 if command -v groff >/dev/null; then
@@ -19,7 +21,9 @@ if command -v groff >/dev/null; then
   [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
   text=$(groff -man -Tascii "$page" 2>/dev/null | sed 's/.\x08//g')
   for word in --help --log --charset --output-dir --recursive --jobs --strict "EXIT STATUS" "conversion failed" "conversion saved to"; do
-    printf '%s' "$text" | grep -q -- "$word" || { echo "man page lacks $word"; exit 1; }
+    grep -q -- "$word" <<<"$text" || { echo "man page lacks $word"; exit 1; }
   done
+else
+  echo "groff is missing: the manual page checks are skipped"
 fi
 echo "installed: bin/staveport, share/man/man1/staveport.1"

@@ -1,4 +1,8 @@
 #pragma once
+// The output files of a conversion (the MusicXML and the log), with what they need and nothing
+// of the score: temporary files, putting outputs in place, the clean-up when the program is
+// stopped, and the messages on standard error (output/Messages.h).
+//
 // A file written in the folder of its final name, without a name or under a short temporary one,
 // and moved over its final name only when it is complete, so that a failed or killed run never
 // leaves a cut file under the final name and an older file of that name stays as it was. Failures

@@ -1,6 +1,6 @@
-#include "reader/OutputFile.h"
+#include "output/OutputFile.h"
 
-#include "reader/LogFile.h"
+#include "output/Messages.h"
 
 #include <fcntl.h>
 #include <signal.h>

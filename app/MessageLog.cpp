@@ -1,0 +1,29 @@
+#include "app/MessageLog.h"
+
+#include "reader/LogFile.h"
+
+#include <wx/strconv.h>
+
+void MessageLog::DoLogRecord(wxLogLevel, const wxString& strMsg, const wxLogRecordInfo&) {
+    wxString str = ProgramForm(strMsg);
+    while (!str.empty() && str.Last() == '\n') str.RemoveLast();
+    ErrPrintf("%s\n", Utf8(str).c_str());
+}
+
+wxString ProgramForm(const wxString& strMsg) {
+    // The texts of the library's compressed stream; zlib's reason follows the first.
+    wxString strReason;
+    if (strMsg.StartsWith("Can't read from inflate stream: ", &strReason))
+        return "damaged compressed data: " + strReason;
+    if (strMsg == "Can't read inflate stream: unexpected EOF in underlying stream.")
+        return "damaged compressed data: unexpected end of file";
+    return strMsg;
+}
+
+void MakeLibraryObjects() {
+    static_cast<void>(wxConvLibc); // the library's messages from zlib's texts
+    static_cast<void>(wxConvLocal);
+    static_cast<void>(wxConvISO8859_1); // the strings' fallback
+    static_cast<void>(wxConvUTF8);
+    static_cast<void>(wxConvWhateverWorks);
+}

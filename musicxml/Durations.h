@@ -1,0 +1,50 @@
+#pragma once
+// How long notes, rests and chords last on the writer's clock, in the part's divisions, and which
+// voice a note of a two-voice measure belongs to. The measure plan and the writers share them, so
+// that every time the plan works out is the time the writer writes.
+
+#include "model/Obj.h"
+
+#include <climits>
+#include <cstdint>
+
+class CStaff;
+class CNoteObj;
+class CRestObj;
+class CRestCMObj;
+
+// Times and counts of divisions saturate instead of overflowing on absurd inputs.
+inline int ClampTime(int64_t n) {
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
+
+// A time moved on by a duration, saturating.
+inline int AddTime(int nA, int nB) {
+    return ClampTime(static_cast<int64_t>(nA) + nB);
+}
+
+// Divisions per quarter note of a staff: the least common multiple of the division units of its
+// notes and rests, at least 1.
+int ComputeDivisions(const CStaff& staff);
+int GetDivisionUnit(const CNoteObj& note);
+int GetDivisionUnit(const CRestObj& rest);
+int Lcm(int a, int b);
+
+// The value written as the duration of a note or rest.
+int GetDuration(const CNoteObj& note, int nDivisions);
+int GetDuration(const CRestObj& rest, int nDivisions);
+// How far a note moves its voice: grace notes take no time.
+int GetTimeAdvance(const CNoteObj& note, int nDivisions);
+
+bool IsUpperVoice(const CNoteObj& note);
+// 1: the chord's notes are upper, 2: lower, 3: both (a split chord), 0: no notes.
+int GetVoiceMix(const ObjList& members);
+// How far a chord moves voice 1; nMix is the voice mix of its members.
+int GetChordDuration(const ObjList& members, int nMix, int nDivisions);
+// How far a rest chord moves voice 1.
+int GetRestChordAdvance(const CRestCMObj& chord, int nMix, int nDivisions);
+// What an object adds to voice 1 (of a two-voice measure, or to the only voice); nMix is the
+// voice mix of a chord's members.
+int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices);

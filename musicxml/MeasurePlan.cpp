@@ -1,0 +1,381 @@
+// The measure plan of a staff: one walk over its objects, and for each measure one more over its
+// own objects once its voices are known.
+
+#include "musicxml/MeasurePlan.h"
+
+#include "model/Objects.h"
+#include "model/Staff.h"
+#include "musicxml/Durations.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace {
+
+// Barline style codes (bits 0 to 6 of btStyle; bit 7 forces a system break).
+enum : int {
+    kBarDouble = 1,
+    kBarSectionOpen = 2,
+    kBarSectionClose = 3,
+    kBarLocalRepeatOpen = 4,
+    kBarLocalRepeatClose = 5,
+    kBarMasterRepeatOpen = 6,
+    kBarMasterRepeatClose = 7,
+};
+
+// Tempo variance codes that become marks (the others are words).
+enum : int {
+    kTempVarBreathMark = 0,
+    kTempVarFermata = 1,
+};
+
+// The closing barline by the staff's btEndingBar; code 2 and codes beyond the table add no style
+// of their own.
+struct EndingBarForm {
+    BarStyle style;
+    bool bRepeat; // a backward repeat
+};
+constexpr std::array<EndingBarForm, 5> kEndingBars = {{
+    {BarStyle::kLightHeavy, false},
+    {BarStyle::kLightHeavy, true},
+    {BarStyle::kOmitted, false},
+    {BarStyle::kLightLight, false},
+    {BarStyle::kNone, false},
+}};
+
+// The right side of the measure a barline ends; an open ending stops at a repeat close.
+BarlineSide RightSideOf(const CBarLineObj& bar, uint8_t& btOpenEnding) {
+    BarlineSide side;
+    const int s = bar.btStyle & 0x7F;
+    const bool bRepeatClose = s == kBarLocalRepeatClose || s == kBarMasterRepeatClose;
+    if (!bRepeatClose && s != kBarSectionClose) return side;
+    side.style = BarStyle::kLightHeavy;
+    if (bRepeatClose && btOpenEnding != 0) {
+        side.ending = BarEnding::kStop;
+        side.btEndingNumbers = btOpenEnding;
+        btOpenEnding = 0;
+    }
+    if (bRepeatClose) side.repeat = BarRepeat::kBackward;
+    // Twice is what a repeat means without a count.
+    if (s == kBarLocalRepeatClose && bar.btRepeatCount != 2) side.nRepeatTimes = bar.btRepeatCount;
+    return side;
+}
+
+// The left side of the measure after a barline, before an ending object adds its start.
+BarlineSide LeftSideOf(const CBarLineObj& bar) {
+    BarlineSide side;
+    const int s = bar.btStyle & 0x7F;
+    const bool bRepeatOpen = s == kBarLocalRepeatOpen || s == kBarMasterRepeatOpen;
+    if (s == kBarSectionOpen || bRepeatOpen)
+        side.style = BarStyle::kHeavyLight;
+    else if (s == kBarDouble)
+        side.style = BarStyle::kLightLight;
+    if (bRepeatOpen) side.repeat = BarRepeat::kForward;
+    return side;
+}
+
+// The staff's closing barline, which also stops an ending left open.
+BarlineSide EndingBarSideOf(const CStaff& staff, uint8_t& btOpenEnding) {
+    BarlineSide side;
+    const EndingBarForm form = staff.btEndingBar < kEndingBars.size()
+                                   ? kEndingBars[staff.btEndingBar]
+                                   : EndingBarForm{BarStyle::kOmitted, false};
+    side.style = form.style;
+    if (btOpenEnding != 0) {
+        side.ending = BarEnding::kStop;
+        side.btEndingNumbers = btOpenEnding;
+        btOpenEnding = 0;
+    }
+    if (form.bRepeat) side.repeat = BarRepeat::kBackward;
+    return side;
+}
+
+// Whether an object writes anything in voice 1 (or the only voice), where a waiting fermata
+// lands. A split chord always has an upper note; a rest chord always writes its upper part.
+bool WritesInVoice1(const CObj& obj, bool bTwoVoices) {
+    switch (obj.nType) {
+    case kObjNote: return !bTwoVoices || IsUpperVoice(static_cast<const CNoteObj&>(obj));
+    case kObjRest:
+    case kObjRestCM: return true;
+    case kObjNoteCM:
+        for (const auto& pMember : static_cast<const CNoteCMObj&>(obj).vecMembers)
+            if (pMember->nType == kObjNote || pMember->nType == kObjRest ||
+                pMember->nType == kObjRestCM)
+                return true;
+        return false;
+    default: return false;
+    }
+}
+
+// How far the first note of a list moves its voice; nLower: the first lower note only.
+int FirstNoteAdvance(const ObjList& members, bool bLowerOnly, int nDivisions) {
+    for (const auto& pMember : members) {
+        if (pMember->nType != kObjNote) continue;
+        const auto& note = static_cast<const CNoteObj&>(*pMember);
+        if (bLowerOnly && IsUpperVoice(note)) continue;
+        return GetTimeAdvance(note, nDivisions);
+    }
+    return 0;
+}
+
+// The lower part of a rest chord that stands for two voices: the notes when the rest is upper
+// (mix 2), the rest when the notes are (mix 1).
+int RestChordLowerLength(const CRestCMObj& chord, int nMix, int nDivisions) {
+    return nMix == 2 ? FirstNoteAdvance(chord.vecMembers, false, nDivisions)
+                     : GetDuration(chord, nDivisions);
+}
+
+FermataMark FermataOf(const CTempVarObj& var) {
+    // From the middle line down the fermata is drawn upside down, under the staff.
+    return var.btPos >= 0 ? FermataMark::kInverted : FermataMark::kUpright;
+}
+
+} // namespace
+
+class MeasurePlan::Builder {
+public:
+    Builder(MeasurePlan& plan, const CStaff& staff, int nDivisions, int nFirstMeasure,
+            const PitchStart& pitch)
+        : m_plan(plan), m_staff(staff), m_objs(staff.vecObjs), m_nDivisions(nDivisions),
+          m_pitch(pitch) {
+        m_cur.nNumber = nFirstMeasure;
+        m_cur.voice1Pitch = pitch;
+    }
+
+    void Run();
+
+private:
+    void MeetNotes(size_t i);
+    void MeetBarline(const CBarLineObj& bar, size_t i);
+    void MeetEnding(const CEndingObj& ending);
+    void CloseMeasure(size_t nEnd, bool bByBarline, const BarlineSide& right);
+    // Times and landing marks of the measure's objects, now that its voices are known.
+    void PlaceObjects();
+    void PlaceVoice2(size_t j, const CObj& obj, int nMix, int nVoice1, int nAdvance);
+    void AddVoice2(size_t j, int nLength);
+
+    MeasurePlan& m_plan;
+    const CStaff& m_staff;
+    const ObjList& m_objs;
+    const int m_nDivisions;
+    PitchStart m_pitch;
+    PlannedMeasure m_cur;
+    bool m_bHasNotes = false;
+    // From the first note, rest or chord to the next barline or ending object, a split chord
+    // makes the measure two-voice.
+    bool m_bSearchingSplit = false;
+    // The note or chord that a breath mark met now would follow.
+    size_t m_nBreathNote = SIZE_MAX;
+    uint8_t m_btOpenEnding = 0;
+    // The left side that an ending object met now would start; only the first after a barline
+    // counts, and none before the first barline.
+    BarlineSide* m_pEndingSide = nullptr;
+    // Where voice 2 stands, and where it has to be before its next note: behind what voice 1
+    // holds alone.
+    int m_nVoice2At = 0;
+    int m_nVoice2Target = 0;
+};
+
+void MeasurePlan::Build(const CStaff& staff, int nDivisions, int nFirstMeasure,
+                        const PitchStart& pitch) {
+    m_vecMeasures.clear();
+    m_vecObjects.clear();
+    m_vecObjects.resize(staff.vecObjs.size());
+    m_vecVoice2.clear();
+    m_vecInner.clear();
+    Builder(*this, staff, nDivisions, nFirstMeasure, pitch).Run();
+}
+
+void MeasurePlan::Builder::Run() {
+    for (size_t i = 0; i < m_objs.size(); ++i) {
+        const CObj& obj = *m_objs[i];
+        switch (obj.nType) {
+        case kObjClef:
+            m_pitch.nClefShift = ClefShiftOf(static_cast<const CClefObj&>(obj), m_pitch.nClefShift);
+            break;
+        case kObjKeySig:
+            GetKeyAlterations(static_cast<const CKeySigObj&>(obj), m_pitch.btKeyAlter);
+            break;
+        case kObjBarLine: MeetBarline(static_cast<const CBarLineObj&>(obj), i); break;
+        case kObjEnding: MeetEnding(static_cast<const CEndingObj&>(obj)); break;
+        case kObjNote:
+            MeetNotes(i);
+            m_nBreathNote = i;
+            break;
+        case kObjRest:
+            MeetNotes(i);
+            m_nBreathNote = SIZE_MAX;
+            break;
+        case kObjNoteCM:
+        case kObjRestCM: {
+            const ObjList& members = obj.nType == kObjNoteCM
+                                         ? static_cast<const CNoteCMObj&>(obj).vecMembers
+                                         : static_cast<const CRestCMObj&>(obj).vecMembers;
+            const int nMix = GetVoiceMix(members);
+            m_plan.m_vecObjects[i].btVoiceMix = static_cast<uint8_t>(nMix);
+            MeetNotes(i);
+            if (m_bSearchingSplit && nMix == 3) m_cur.bTwoVoices = true;
+            m_nBreathNote = obj.nType == kObjNoteCM ? i : SIZE_MAX;
+            break;
+        }
+        case kObjTempVar:
+            if (static_cast<const CTempVarObj&>(obj).btStyle == kTempVarBreathMark &&
+                m_nBreathNote != SIZE_MAX)
+                m_plan.m_vecObjects[m_nBreathNote].btMarks |= kMarkBreath;
+            break;
+        default: break;
+        }
+    }
+    CloseMeasure(m_objs.size(), false, EndingBarSideOf(m_staff, m_btOpenEnding));
+}
+
+// The voice decision is taken once per measure, at its first note, rest or chord.
+void MeasurePlan::Builder::MeetNotes(size_t i) {
+    if (m_bHasNotes) return;
+    m_bHasNotes = true;
+    m_cur.nFirstNote = i;
+    m_cur.voice2Pitch = m_pitch;
+    m_bSearchingSplit = true;
+}
+
+// A barline before any note of its measure opens no empty measure.
+void MeasurePlan::Builder::MeetBarline(const CBarLineObj& bar, size_t i) {
+    const BarlineSide right = RightSideOf(bar, m_btOpenEnding);
+    const bool bSystemBreak = (bar.btStyle & 0x80) != 0;
+    m_nBreathNote = SIZE_MAX;
+    if (!m_bHasNotes) {
+        m_plan.m_vecInner.push_back({i, right, bSystemBreak, LeftSideOf(bar)});
+        m_pEndingSide = &m_plan.m_vecInner.back().left;
+        return;
+    }
+    const int nNumber = m_cur.nNumber;
+    CloseMeasure(i, true, right);
+    m_cur = PlannedMeasure();
+    m_cur.nNumber = nNumber < INT_MAX ? nNumber + 1 : nNumber;
+    m_cur.nBegin = i + 1;
+    m_cur.voice1Pitch = m_pitch;
+    m_cur.nInnerBegin = m_plan.m_vecInner.size();
+    m_cur.bSystemBreak = bSystemBreak;
+    m_cur.left = LeftSideOf(bar);
+    m_pEndingSide = &m_cur.left;
+}
+
+// An ending still open is replaced without a stop.
+void MeasurePlan::Builder::MeetEnding(const CEndingObj& ending) {
+    m_bSearchingSplit = false;
+    if (!m_pEndingSide) return;
+    m_pEndingSide->ending = BarEnding::kStart;
+    m_pEndingSide->btEndingNumbers = ending.btEndings;
+    m_btOpenEnding = ending.btEndings;
+    m_pEndingSide = nullptr;
+}
+
+void MeasurePlan::Builder::CloseMeasure(size_t nEnd, bool bByBarline, const BarlineSide& right) {
+    m_cur.nEnd = nEnd;
+    if (!m_bHasNotes) m_cur.nFirstNote = nEnd;
+    m_cur.bClosedByBarline = bByBarline;
+    m_cur.right = right;
+    m_cur.nInnerStop = m_plan.m_vecInner.size();
+    m_cur.nVoice2Begin = m_plan.m_vecVoice2.size();
+    PlaceObjects();
+    m_cur.nVoice2Stop = m_plan.m_vecVoice2.size();
+    m_plan.m_vecMeasures.push_back(m_cur);
+    m_bHasNotes = false;
+    m_bSearchingSplit = false;
+}
+
+void MeasurePlan::Builder::PlaceObjects() {
+    const bool bTwo = m_cur.bTwoVoices;
+    int nVoice1 = 0;
+    m_nVoice2At = 0;
+    m_nVoice2Target = 0;
+    FermataMark fermata = FermataMark::kNone;
+    size_t nInner = m_cur.nInnerBegin;
+    for (size_t j = m_cur.nBegin; j < m_cur.nEnd; ++j) {
+        const CObj& obj = *m_objs[j];
+        PlannedObject& planned = m_plan.m_vecObjects[j];
+        const int nMix = planned.btVoiceMix;
+        const int nAdvance = GetVoice1Advance(obj, nMix, m_nDivisions, bTwo);
+        planned.nStart = nVoice1;
+        planned.nEnd = AddTime(nVoice1, nAdvance);
+        switch (obj.nType) {
+        case kObjTempVar: {
+            // A later fermata replaces one still waiting.
+            const auto& var = static_cast<const CTempVarObj&>(obj);
+            if (var.btStyle == kTempVarFermata) fermata = FermataOf(var);
+            break;
+        }
+        case kObjBarLine:
+            // A fermata that found no note stands on the barline.
+            m_plan.m_vecInner[nInner++].right.fermata = fermata;
+            fermata = FermataMark::kNone;
+            break;
+        case kObjNote:
+        case kObjRest:
+        case kObjNoteCM:
+        case kObjRestCM:
+            if (fermata != FermataMark::kNone && WritesInVoice1(obj, bTwo)) {
+                planned.btMarks |= kMarkFermata;
+                if (fermata == FermataMark::kInverted) planned.btMarks |= kMarkFermataInverted;
+                fermata = FermataMark::kNone;
+            }
+            if (bTwo)
+                PlaceVoice2(j, obj, nMix, nVoice1, nAdvance);
+            else if (obj.nType == kObjRestCM && (nMix == 1 || nMix == 2))
+                m_plan.m_vecVoice2.push_back(
+                    {j, nVoice1,
+                     AddTime(nVoice1, RestChordLowerLength(static_cast<const CRestCMObj&>(obj),
+                                                           nMix, m_nDivisions))});
+            break;
+        default: break;
+        }
+        nVoice1 = planned.nEnd;
+    }
+    m_cur.nVoice1End = nVoice1;
+    m_cur.nVoice2End = bTwo ? std::max(m_nVoice2At, m_nVoice2Target) : 0;
+    if (fermata != FermataMark::kNone) m_cur.right.fermata = fermata;
+}
+
+// Voice 2 is held back by what voice 1 holds at the same time: its rests and the chords it has
+// alone. Its own notes start where the writer stands in it, or later when held back.
+void MeasurePlan::Builder::PlaceVoice2(size_t j, const CObj& obj, int nMix, int nVoice1,
+                                       int nAdvance) {
+    const ObjList* pMembers = nullptr;
+    switch (obj.nType) {
+    case kObjNote: {
+        const auto& note = static_cast<const CNoteObj&>(obj);
+        if (!IsUpperVoice(note)) AddVoice2(j, GetTimeAdvance(note, m_nDivisions));
+        return;
+    }
+    case kObjRest: m_nVoice2Target = std::max(m_nVoice2Target, AddTime(nVoice1, nAdvance)); return;
+    case kObjNoteCM: pMembers = &static_cast<const CNoteCMObj&>(obj).vecMembers; break;
+    case kObjRestCM: {
+        const auto& chord = static_cast<const CRestCMObj&>(obj);
+        if (nMix == 1 || nMix == 2) {
+            // Voice 1 had the upper part; this voice has the other, where the chord stands.
+            m_nVoice2Target = std::max(m_nVoice2Target, nVoice1);
+            AddVoice2(j, RestChordLowerLength(chord, nMix, m_nDivisions));
+            return;
+        }
+        pMembers = &chord.vecMembers;
+        break;
+    }
+    default: return;
+    }
+    if (pMembers->empty()) return;
+    if (nMix == 3) {
+        // The lower notes start where the chord stands.
+        m_nVoice2Target = std::max(m_nVoice2Target, nVoice1);
+        AddVoice2(j, FirstNoteAdvance(*pMembers, true, m_nDivisions));
+    } else {
+        // Voice 1's alone: voice 2 waits for it.
+        m_nVoice2Target = std::max(m_nVoice2Target, AddTime(nVoice1, nAdvance));
+    }
+}
+
+void MeasurePlan::Builder::AddVoice2(size_t j, int nLength) {
+    const int nStart = std::max(m_nVoice2At, m_nVoice2Target);
+    m_nVoice2At = AddTime(nStart, nLength);
+    m_plan.m_vecVoice2.push_back({j, nStart, m_nVoice2At});
+}
