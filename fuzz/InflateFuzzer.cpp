@@ -8,12 +8,10 @@
 #include "app/ConvertFile.h"
 #include "fuzz/FuzzFolder.h"
 #include "reader/Container.h"
-#include "reader/StringReader.h"
 
 #include <wx/file.h>
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/strconv.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -47,7 +45,7 @@ struct Answer {
     std::string strCopy;
 };
 
-Answer Inflate(int (*pfnInflater)(wxFile&, const uint8_t*, size_t), const uint8_t* pData,
+Answer Inflate(Status (*pfnInflater)(wxFile&, const uint8_t*, size_t), const uint8_t* pData,
                size_t nSize) {
     const int fdCopy = memfd_create("copy", 0);
     if (fdCopy < 0 || ftruncate(g_nStderrFd, 0) != 0 || lseek(g_nStderrFd, 0, SEEK_SET) != 0)
@@ -57,7 +55,7 @@ Answer Inflate(int (*pfnInflater)(wxFile&, const uint8_t*, size_t), const uint8_
     dup2(g_nStderrFd, 2);
     wxFile file(fdCopy);
     Answer answer;
-    answer.nStatus = pfnInflater(file, pData, nSize);
+    answer.nStatus = static_cast<int>(pfnInflater(file, pData, nSize));
     fflush(stderr);
     if (fdSaved >= 0) {
         dup2(fdSaved, 2);
@@ -89,7 +87,9 @@ void ConvertContainer(const uint8_t* pData, size_t nSize) {
     if (!pFile || std::fwrite("[NWZ]\0", 1, 6, pFile) != 6 ||
         (nSize > 0 && std::fwrite(pData, 1, nSize, pFile) != nSize) || std::fclose(pFile) != 0)
         Fail("cannot write " + strInput);
-    ConvertFile(wxString::FromUTF8(strInput.c_str()), true);
+    ConversionSettings settings;
+    settings.bWriteLog = true;
+    ConvertFile(wxString::FromUTF8(strInput.c_str()), settings);
     CheckNoTemporaryFiles();
     for (const char* szOut : {"/zipped.xml", "/zipped.txt", "/zipped.nwc"})
         unlink((g_strDir + szOut).c_str());
@@ -103,7 +103,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (g_nStderrFd < 0) Fail("cannot make a file for standard error");
 
     if (!wxInitialize()) Fail("cannot initialise the library");
-    g_pLyricConv = &wxConvLocal;
     // The library's messages are compared: they go to standard error, as in the program.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxLog::DisableTimestamp(); // the two inflaters' messages may come a second apart
