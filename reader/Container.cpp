@@ -1,10 +1,10 @@
 #include "reader/Container.h"
 
 #include "model/NWCFile.h"
+#include "output/OutputFile.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
-#include "output/OutputFile.h"
 #include "reader/ZlibWalk.h"
 
 #include <wx/file.h>
@@ -127,8 +127,9 @@ Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
 } // namespace
 
 Status InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
-    // The fast inflater takes streams that zlib refuses; the walk, a fraction of its time, tells
-    // which streams zlib takes, and where zlib would stop at the bound.
+    // The fast inflater takes streams that zlib refuses. The walk, which decodes without writing
+    // (as long as the fast inflater takes, and half as long as zlib), tells which streams zlib
+    // takes whole, and where zlib would stop at the bound.
     switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
     case ZlibWalk::kOverBound: ErrPrintf("inflated data too large\n"); return Status::kNotScore;
     case ZlibWalk::kSound:
