@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // Both outputs are written aside and put in place together at the end, so that a failure
 // anywhere leaves older files of those names exactly as they were.
 Status Convert(const wxString& strInput, const ConversionSettings& settings,

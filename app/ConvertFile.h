@@ -1,9 +1,10 @@
 #pragma once
 // app/ is the program: main.cpp reads the command line (Options.h), finds the inputs of the run
 // and their outputs' names (Inputs.h), and runs the batch (Batch.h), one conversion after another
-// or several at once, with a progress bar (Progress.h) on a terminal. A conversion (this file)
-// reads one score with reader/, writes its MusicXML with musicxml/ into its output file
-// (OutputFileSink.h), and reports how it went.
+// or several at once, with a progress bar (Progress.h) on a terminal and the library's messages
+// in the program's form (MessageLog.h). A conversion (this file) reads one score with reader/,
+// writes its MusicXML with musicxml/ (through OutputFileSink.h), puts the MusicXML and the log in
+// place with output/, and reports how it went.
 
 #include "model/Status.h"
 #include "reader/CharsetDecoder.h"

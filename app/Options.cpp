@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifndef STAVEPORT_VERSION
 #error "STAVEPORT_VERSION comes from the build's project version"
@@ -23,8 +25,7 @@ const wxCmdLineEntryDesc kCmdLineDesc[] = {
     {wxCMD_LINE_SWITCH, "l", "log", "also write a log of what was read (file.txt)",
      wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_OPTION, nullptr, "charset",
-     "character set of the score's texts (names, lyrics...); default: the system's",
-     wxCMD_LINE_VAL_STRING, 0},
+     "character set of the score's texts (default: the system's)", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, "o", "output-dir",
      "write the MusicXML files (and logs) into this folder, made if missing", wxCMD_LINE_VAL_STRING,
      0},
@@ -50,8 +51,7 @@ const char* ValueName(const wxCmdLineEntryDesc& entry) {
 
 const char kBanner[] =
     "staveport " STAVEPORT_VERSION ", written by the staveport developers; free to use.\n"
-    "Converts score files (.nwc) of versions 1.30 to 2.01 into MusicXML files "
-    "(.xml).\n";
+    "Converts score files (.nwc) of versions 1.30 to 2.01 into MusicXML files (.xml).\n";
 
 const char kExamples[] =
     "\nExamples:\n"

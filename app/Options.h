@@ -18,6 +18,6 @@ struct Options {
 };
 
 // Parses the arguments (wide strings, as the program entry got them). Returns true when the run
-// goes on; otherwise the usage text and the reason have been shown and the program ends with
-// nExit.
+// goes on; otherwise the help text or the version (standard output) or the fault of the command
+// line (standard error) has been shown and the program ends with nExit.
 bool ParseCommandLine(int argc, const wchar_t* const* argv, Options& opts, int& nExit);

@@ -40,7 +40,7 @@ std::string ReadAll(int fd) {
 }
 
 struct Answer {
-    int nStatus;
+    Status status;
     std::string strErr;
     std::string strCopy;
 };
@@ -55,7 +55,7 @@ Answer Inflate(Status (*pfnInflater)(wxFile&, const uint8_t*, size_t), const uin
     dup2(g_nStderrFd, 2);
     wxFile file(fdCopy);
     Answer answer;
-    answer.nStatus = static_cast<int>(pfnInflater(file, pData, nSize));
+    answer.status = pfnInflater(file, pData, nSize);
     fflush(stderr);
     if (fdSaved >= 0) {
         dup2(fdSaved, 2);
@@ -69,14 +69,15 @@ Answer Inflate(Status (*pfnInflater)(wxFile&, const uint8_t*, size_t), const uin
 void CheckAgreement(const uint8_t* pData, size_t nSize, const char* szBound) {
     const Answer fast = Inflate(InflateToFile, pData, nSize);
     const Answer library = Inflate(InflateWithLibrary, pData, nSize);
-    if (fast.nStatus != library.nStatus)
-        Fail(std::string(szBound) + ": status " + std::to_string(fast.nStatus) + " against " +
-             std::to_string(library.nStatus) + " of the library's stream");
+    if (fast.status != library.status)
+        Fail(std::string(szBound) + ": status " + std::to_string(static_cast<int>(fast.status)) +
+             " against " + std::to_string(static_cast<int>(library.status)) +
+             " of the library's stream");
     if (fast.strErr != library.strErr)
         Fail(std::string(szBound) + ": messages '" + fast.strErr + "' against '" + library.strErr +
              "' of the library's stream");
     // Past the bound the copy is dropped, whatever is in it.
-    if (library.nStatus == 0 && fast.strCopy != library.strCopy)
+    if (library.status == Status::kOk && fast.strCopy != library.strCopy)
         Fail(std::string(szBound) + ": copies of " + std::to_string(fast.strCopy.size()) + " and " +
              std::to_string(library.strCopy.size()) + " bytes differ");
 }

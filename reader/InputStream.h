@@ -2,11 +2,12 @@
 // reader/ turns a score file, plain or compressed, into the model, and writes the log of what it
 // read. CNWCFile::Load (HeaderReader.cpp) takes an input stream (this file) and a log
 // (LogFile.h); it reads the header and the score information, hands a compressed container to
-// Container.h, and has each staff read itself (StaffReader.cpp): its strings (StringReader.h, in
-// the character set of CharsetDecoder.h), its lyrics, and its objects through the factory
-// (ObjectFactory.h), which lets each object read its record (ObjectLoad.cpp, with the version
-// thresholds of RecordVersions.h) and write its log line (ObjectDump.cpp, NameTables.h). Limits.h
-// and ModelBudget.h bound what a damaged or hostile file can make the reader take.
+// Container.h (its zlib stream walked first by ZlibWalk.h), and has each staff read itself
+// (StaffReader.cpp): its strings (StringReader.h, in the character set of CharsetDecoder.h), its
+// lyrics, and its objects through the factory (ObjectFactory.h), which lets each object read its
+// record (ObjectLoad.cpp, with the version thresholds of RecordVersions.h) and write its log line
+// (ObjectDump.cpp, NameTables.h). Limits.h and ModelBudget.h bound what a damaged or hostile file
+// can make the reader take.
 //
 // Buffered, seekable input over one open file: the only way the reader touches the score bytes.
 // Reads deliver exact byte counts (short only at the end of the data), so record readers can test

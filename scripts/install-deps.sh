@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=(build-essential cmake ninja-build pkg-config wx3.2-headers libwxbase3.2-1 zlib1g-dev libisal-dev file)
-tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev)
+tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev lintian parallel)
 if [ "${1:-}" = --build-only ]; then
   shift
   packages=("${build[@]}" "$@")
@@ -14,8 +14,10 @@ else
   packages=("${build[@]}" "${tools[@]}" "$@")
 fi
 
+# sudo drops the environment: the setting that keeps debconf from asking on the terminal is
+# passed to apt-get through env, which sudo runs (a VAR=value of sudo itself needs SETENV).
 SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO=sudo
+[ "$(id -u)" -ne 0 ] && SUDO="sudo env DEBIAN_FRONTEND=noninteractive"
 export DEBIAN_FRONTEND=noninteractive
 updated=0
 install() {

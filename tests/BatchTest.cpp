@@ -10,9 +10,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -235,6 +238,7 @@ TEST(Batch, FolderInsideTheTreeThatCantBeRead) {
     EXPECT_GT(strFolder.size(), 3000u);
     EXPECT_EQ(vecLines[2], "lib/z.nwc : conversion saved to lib/z.xml.");
     const ts::RunResult t = ts::RunProgramOnTerminal({"-r", "lib"}, dir.Path());
+    EXPECT_EQ(t.nStatus, 0);
     EXPECT_NE(t.strErr.find(strFolder + strReason + "\r\n"), std::string::npos);
     EXPECT_TRUE(ts::EndsWith(t.strErr, "\r2 saved, 1 failed\r\n"));
 
@@ -242,8 +246,72 @@ TEST(Batch, FolderInsideTheTreeThatCantBeRead) {
     if (geteuid() == 0) return;
     ASSERT_EQ(mkdir(dir.File("lib/closed").c_str(), 0), 0);
     const ts::RunResult c = ts::RunProgram({"-r", "lib/closed"}, dir.Path());
+    EXPECT_EQ(c.nStatus, 0);
     chmod(dir.File("lib/closed").c_str(), 0755);
     EXPECT_EQ(c.strErr, "lib/closed : can't open folder (error 13: Permission denied)\n");
+}
+
+// The README's recipe for several machines, on this machine alone (--sshlogin :): a folder
+// per job with its own output folder and log, names with spaces and newlines passed whole, the
+// exit status the number of folders with a failure, the outputs those of a run on one machine.
+TEST(Batch, RecipeForSeveralMachines) {
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed";
+    ts::TempDir dir;
+    for (const char* szFolder :
+         {"scores", "scores/Advent", "scores/Easter Day", "scores/Lent\nWeek"})
+        ASSERT_EQ(mkdir(dir.File(szFolder).c_str(), 0755), 0);
+    ts::WriteFile(dir.File("scores/Advent/a.nwc"), SmallScore("A"));
+    ts::WriteFile(dir.File("scores/Advent/broken.nwc"), BrokenScore());
+    ts::WriteFile(dir.File("scores/Easter Day/e.nwc"), SmallScore("E"));
+    ts::WriteFile(dir.File("scores/Lent\nWeek/l.nwc"), sb::Compress(SmallScore("L")));
+    const std::string strExe = STAVEPORT_EXE;
+    ts::WriteFile(dir.File("recipe.sh"),
+                  "export HOME=\"$PWD\" PATH=\"" + strExe.substr(0, strExe.rfind('/')) +
+                      ":$PATH\"\n"
+                      "mkdir -p xml\n"
+                      "find scores -mindepth 1 -maxdepth 1 -type d -print0 |\n"
+                      "  parallel -0 -j 1 --sshlogin : --joblog xml/jobs.log \\\n"
+                      "    'staveport -r -o xml/{/} -j 0 --strict --charset cp1252 {} 2> "
+                      "xml/{/}.log'\n");
+    const int nWait = std::system(("cd '" + dir.Path() + "' && bash recipe.sh >out 2>err").c_str());
+    ASSERT_TRUE(WIFEXITED(nWait));
+    EXPECT_EQ(WEXITSTATUS(nWait), 1) << ts::ReadFile(dir.File("err"));
+    EXPECT_EQ(ts::ReadFile(dir.File("out")), "");
+
+    EXPECT_EQ(ts::ReadFile(dir.File("xml/Advent.log")),
+              "scores/Advent/a.nwc : conversion saved to xml/Advent/a.xml.\n"
+              "invalid szNWCHeader\n"
+              "scores/Advent/broken.nwc : conversion failed.\n");
+    EXPECT_EQ(ts::ReadFile(dir.File("xml/Easter Day.log")),
+              "scores/Easter Day/e.nwc : conversion saved to xml/Easter Day/e.xml.\n");
+    EXPECT_EQ(ts::ReadFile(dir.File("xml/Lent\nWeek.log")),
+              "scores/Lent\\nWeek/l.nwc : conversion saved to xml/Lent\\nWeek/l.xml.\n");
+    // One job per folder in the job log, the failed one with its exit status.
+    const std::vector<std::string> vecJobs = ts::Lines(ts::ReadFile(dir.File("xml/jobs.log")));
+    ASSERT_EQ(vecJobs.size(), 1u + 3u);
+    size_t nFailedJobs = 0;
+    for (size_t i = 1; i < vecJobs.size(); ++i) {
+        // Seq, Host, Starttime, JobRuntime, Send, Receive, Exitval, Signal, Command
+        std::vector<std::string> vecFields;
+        std::istringstream line(vecJobs[i]);
+        for (std::string strField; std::getline(line, strField, '\t');)
+            vecFields.push_back(strField);
+        ASSERT_GE(vecFields.size(), 9u) << vecJobs[i];
+        const bool bAdvent = vecFields[8].find("scores/Advent") != std::string::npos;
+        EXPECT_EQ(vecFields[6], bAdvent ? "1" : "0") << vecJobs[i];
+        nFailedJobs += bAdvent;
+    }
+    EXPECT_EQ(nFailedJobs, 1u);
+
+    // The same bytes as one run of the program over the whole library.
+    const ts::RunResult local =
+        ts::RunProgram({"-r", "-o", "local", "--charset", "cp1252", "scores"}, dir.Path());
+    EXPECT_EQ(local.nStatus, 0);
+    const auto mapLocal = Tree(dir.File("local"));
+    EXPECT_EQ(mapLocal.size(), 3u);
+    for (const auto& file : mapLocal)
+        EXPECT_EQ(ts::ReadFile(dir.File("xml/" + file.first)), file.second) << file.first;
 }
 
 // Folders are made for an output folder only, also when the input is missing.

@@ -222,21 +222,30 @@ TEST_F(Container, DamagedStreamsYieldNothing) {
         badData[badData.size() / 2] ^= 0xFF;
         Bytes badChecksum = z;
         badChecksum.back() ^= 0x01;
+        // The library's message in the program's form; zlib's reason for damaged data depends
+        // on where the byte falls.
+        const std::string strDamaged = "damaged compressed data: ";
         const struct {
             const char* what;
             const Bytes& bytes;
+            std::string strReason; // empty: any reason
         } cases[] = {
-            {"without its checksum", noChecksum},
-            {"cut in the middle", half},
-            {"a damaged byte of deflate data", badData},
-            {"a wrong checksum", badChecksum},
+            {"without its checksum", noChecksum, "unexpected end of file"},
+            {"cut in the middle", half, "unexpected end of file"},
+            {"a damaged byte of deflate data", badData, ""},
+            {"a wrong checksum", badChecksum, "incorrect data check"},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
             const Loaded r = Load(sb::Container(c.bytes));
             EXPECT_EQ(r.nStatus, 13);
-            EXPECT_TRUE(EndsWith(r.strErr, "invalid szNWCHeader\n")) << r.strErr;
-            EXPECT_GT(r.strErr.size(), strlen("invalid szNWCHeader\n")) << r.strErr;
+            const std::vector<std::string> vecLines = ts::Lines(r.strErr);
+            ASSERT_EQ(vecLines.size(), 2u) << r.strErr;
+            EXPECT_EQ(vecLines[0].compare(0, strDamaged.size(), strDamaged), 0) << r.strErr;
+            if (!c.strReason.empty()) {
+                EXPECT_EQ(vecLines[0], strDamaged + c.strReason);
+            }
+            EXPECT_EQ(vecLines[1], "invalid szNWCHeader");
             EXPECT_EQ(r.strLog, "");
             EXPECT_TRUE(r.pDoc->vecStaves.empty());
         }

@@ -5,6 +5,7 @@
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
 #include "app/ConvertFile.h"
+#include "app/MessageLog.h"
 #include "fuzz/SeedScores.h"
 #include "fuzz/XmlCheck.h"
 #include "reader/Limits.h"
@@ -180,7 +181,7 @@ public:
         dup2(m_fdErr, 2);
         ts::Conversion c;
         {
-            wxLogStderr logTarget;
+            MessageLog logTarget;
             wxLog* pOld = wxLog::SetActiveTarget(&logTarget);
             ConversionSettings settings;
             settings.bWriteLog = true;

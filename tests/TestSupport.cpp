@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/ConvertFile.h"
+#include "app/MessageLog.h"
 #include "model/NWCFile.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
@@ -237,7 +238,7 @@ RunResult RunProgramOnTerminal(const std::vector<std::string>& vecArgs, const st
 }
 
 StderrCapture::StderrCapture(const std::string& strPath)
-    : m_strPath(strPath), m_pTarget(std::make_unique<wxLogStderr>()) {
+    : m_strPath(strPath), m_pTarget(std::make_unique<MessageLog>()) {
     fflush(stderr);
     m_nSaved = dup(2);
     const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -258,6 +259,7 @@ std::string StderrCapture::Finish() {
         dup2(m_nSaved, 2);
         close(m_nSaved);
         m_nSaved = -1;
+        ExpectNoTimeStamp(ReadFile(m_strPath));
     }
     return ReadFile(m_strPath);
 }

@@ -11,7 +11,7 @@
 
 class CNWCFile;
 class wxLog;
-class wxLogStderr;
+class MessageLog;
 
 namespace ts {
 
@@ -74,7 +74,7 @@ struct Conversion {
 Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog = false,
                    const std::string& strName = "score.nwc");
 
-// Standard error (and the library's log, which goes there in the program) into a file, from
+// Standard error (and the library's log, through the program's own target) into a file, from
 // construction to Finish() or destruction.
 class StderrCapture {
 public:
@@ -88,7 +88,7 @@ public:
 private:
     std::string m_strPath;
     int m_nSaved = -1;
-    std::unique_ptr<wxLogStderr> m_pTarget;
+    std::unique_ptr<MessageLog> m_pTarget;
     wxLog* m_pOld = nullptr;
 };
 

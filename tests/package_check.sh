@@ -11,9 +11,18 @@ trap 'rm -rf "$out"' EXIT
   { cat "$out/cpack.log"; exit 1; }
 deb=$(ls "$out"/*.deb)
 files=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/staveport ./usr/share/man/man1/staveport.1; do
+for f in ./usr/bin/staveport ./usr/share/man/man1/staveport.1.gz \
+  ./usr/share/doc/staveport/copyright ./usr/share/doc/staveport/changelog.Debian.gz; do
   printf '%s\n' "$files" | grep -q " $f\$" || { echo "package lacks $f"; exit 1; }
 done
+# Debian's own checks: no error, and no warning but the one the README names (the package is not
+# uploaded to Debian, so its changelog closes no bug that asked for it).
+if command -v lintian >/dev/null; then
+  report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb" 2>&1) ||
+    { printf '%s\n' "$report"; exit 1; }
+else
+  echo "lintian is missing: the package's policy checks are skipped"
+fi
 # The names of the packages depended on, without their versions (which follow the build
 # machine's libraries): the C and C++ runtimes, the wxWidgets base library, ISA-L and zlib,
 # nothing of the GUI toolkit and no development package. The program reaches zlib through the
