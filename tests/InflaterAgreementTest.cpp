@@ -286,6 +286,14 @@ TEST_F(InflaterAgreement, CraftedStreams) {
     fixedAbc.Bits(1, 1).Bits(1, 2);
     for (const int nSym : {kA, kB, int('c'), kEnd}) PutFixed(fixedAbc, nSym);
     const Bytes abc = fixedAbc.Data();
+    // zlib keeps a window of 32 KiB whatever the field says: a distance past a small window.
+    DeflateBits fixedFar;
+    fixedFar.Bits(1, 1).Bits(1, 2);
+    for (int i = 0; i < 300; ++i) PutFixed(fixedFar, i % 256);
+    PutFixed(fixedFar, kLength3);
+    PutFixedDistance(fixedFar, 16); // distances 257 to 384
+    fixedFar.Bits(300 - 257, 7);
+    PutFixed(fixedFar, kEnd);
     Bytes badCheck = Wrap(abc);
     badCheck[1] ^= 1;
     Bytes dictionary = Wrap(abc, 0x78, 0xa0);
@@ -375,6 +383,7 @@ TEST_F(InflaterAgreement, CraftedStreams) {
     } cases[] = {
         {"window field 0", Wrap(abc, 0x08), true},
         {"window field 7", Wrap(abc, 0x78), true},
+        {"window field 0, a distance of 300", Wrap(fixedFar.Data(), 0x08), true},
         {"window field 8", Wrap(abc, 0x88), false},
         {"window field 15", Wrap(abc, 0xf8), false},
         {"wrong check bits", badCheck, false},
