@@ -15,17 +15,13 @@
 
 #include <isa-l/igzip_lib.h>
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -33,15 +29,6 @@ constexpr int64_t kContainerHeaderSize = 6;
 constexpr size_t kInflateChunk = 64 * 1024;
 // The fast inflater's window of output, written to the copy at once.
 constexpr size_t kFastInflateWindow = size_t(256) << 10;
-// Compressed size from which the walk of a stream runs on a thread of its own: for shorter ones,
-// starting the thread would cost more than it saves.
-constexpr size_t kWalkBeside = size_t(128) << 10;
-
-// Where the program may use one CPU only, the walk would only take turns with the inflater.
-bool SeveralCpus() {
-    cpu_set_t cpus;
-    return sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) > 1;
-}
 
 int64_t nMaxInflatedSize = kMaxInflatedSize;
 
@@ -59,46 +46,24 @@ int64_t SetMaxInflatedSize(int64_t nBytes) {
 
 namespace {
 
-void ReportWriteError(int nErr) {
-    ErrPrintf("can't write the inflated score %s\n", SystemErrorText(nErr).c_str());
-}
-
 // Writes inflated bytes to the temporary file: 0, or the system's error after a message.
 int WriteInflated(wxFile& file, const void* p, size_t n) {
     if (WriteAll(file.fd(), p, n)) return 0;
     const int nErr = errno;
-    ReportWriteError(nErr);
+    ErrPrintf("can't write the inflated score %s\n", SystemErrorText(nErr).c_str());
     return nErr;
-}
-
-// Takes the file back to nStart: 0, or the system's error.
-int Rewind(wxFile& file, off_t nStart) {
-    if (ftruncate(file.fd(), nStart) != 0 || lseek(file.fd(), nStart, SEEK_SET) != nStart)
-        return errno;
-    return 0;
-}
-
-// The walk's verdict while it runs on a thread of its own.
-constexpr int kWalking = -1;
-using Verdict = std::atomic<int>;
-
-bool WalkSaysSound(const Verdict& verdict) {
-    const int nVerdict = verdict.load(std::memory_order_acquire);
-    return nVerdict == kWalking || nVerdict == static_cast<int>(ZlibWalk::kSound);
 }
 
 // Inflates the stream window by window into the file with the fast inflater (about three times
 // as fast as the library's stream), so that the inflated data is never held in memory as a
-// whole. Trusted only with streams whose walk finds them sound, so that it takes what zlib takes;
-// it stops as soon as the walk, on its thread, says otherwise. kDone when the stream was
-// complete, its check held and all of it, within the bound, is in the file. kDeclined for
-// anything else: the file is then as it was, for the library's stream to take the stream from
-// the beginning and say what is wrong with it. Otherwise the system's error of a failed write,
-// not yet reported: whether it counts depends on the walk.
+// whole. Given only streams whose walk found them sound, so that it takes what zlib takes. kDone
+// when the stream was complete, its check held and all of it, within the bound, is in the file.
+// kDeclined for anything else: the file is then as it was, for the library's stream to take the
+// stream from the beginning and say what is wrong with it. Otherwise the system's error of a
+// failed write, after its message.
 constexpr int kDone = 0;
 constexpr int kDeclined = -1;
-int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit,
-                const Verdict& verdict) {
+int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit) {
     // About 35 KiB: on the heap, not the stack.
     const auto pState = std::make_unique<inflate_state>();
     inflate_state& st = *pState;
@@ -117,13 +82,16 @@ int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit
         const int nResult = isal_inflate(&st);
         const size_t nGot = kFastInflateWindow - st.avail_out;
         nTotal += static_cast<int64_t>(nGot);
-        if (nResult != ISAL_DECOMP_OK || nTotal > nLimit || !WalkSaysSound(verdict)) break;
-        if (nGot > 0 && !WriteAll(file.fd(), pWindow.get(), nGot)) return errno;
+        if (nResult != ISAL_DECOMP_OK || nTotal > nLimit) break;
+        if (nGot > 0) {
+            if (const int nErr = WriteInflated(file, pWindow.get(), nGot)) return nErr;
+        }
         // Finished only once the check at the end has held; bytes after it are not looked at.
         if (st.block_state == ISAL_BLOCK_FINISH) return kDone;
         if (nGot == 0 && st.avail_in == nInBefore) break; // cut short: nothing more comes
     }
-    if (const int nErr = Rewind(file, nStart)) return nErr;
+    if (ftruncate(file.fd(), nStart) != 0 || lseek(file.fd(), nStart, SEEK_SET) != nStart)
+        return errno;
     return kDeclined;
 }
 
@@ -160,40 +128,17 @@ Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
 
 Status InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
     // The fast inflater takes streams that zlib refuses. The walk, which decodes without writing
-    // (as long as the fast inflater takes, and half as long as zlib), tells which streams zlib
-    // takes whole, and where zlib would stop at the bound. A long stream's walk runs on a thread
-    // beside the fast inflater, whose work is dropped if the walk finds the stream doubtful.
-    const int64_t nLimit = MaxInflatedSize();
-    Verdict verdict(kWalking);
-    auto fnWalk = [&] {
-        verdict.store(static_cast<int>(WalkZlibStream(pData, nSize, nLimit, kInflateChunk)),
-                      std::memory_order_release);
-    };
-    std::thread walker;
-    if (nSize >= kWalkBeside && SeveralCpus()) {
-        try {
-            walker = std::thread(fnWalk);
-        } catch (const std::system_error&) {
-        }
-    }
-    if (!walker.joinable()) fnWalk();
-    const off_t nStart = lseek(file.fd(), 0, SEEK_CUR);
-    int nFast = kDeclined;
-    if (nStart >= 0 && WalkSaysSound(verdict))
-        nFast = InflateFast(file, pData, nSize, nLimit, verdict);
-    if (walker.joinable()) walker.join();
-
-    switch (static_cast<ZlibWalk>(verdict.load())) {
+    // (about as long as the fast inflater takes, and half as long as zlib), tells which streams
+    // zlib takes whole, and where zlib would stop at the bound. On a thread of its own beside the
+    // fast inflater it made the program slower still: see BENCHMARKS.md.
+    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
     case ZlibWalk::kOverBound: ErrPrintf("inflated data too large\n"); return Status::kNotScore;
     case ZlibWalk::kSound:
-        if (nFast == kDone) return Status::kOk;
-        if (nFast == kDeclined) break;
-        ReportWriteError(nFast);
-        return SystemError(nFast);
-    case ZlibWalk::kDoubtful:
-        if (nFast == kDeclined) break;
-        if (const int nErr = Rewind(file, nStart)) return SystemError(nErr);
+        if (const int nFast = InflateFast(file, pData, nSize, MaxInflatedSize());
+            nFast != kDeclined)
+            return nFast == kDone ? Status::kOk : SystemError(nFast);
         break;
+    case ZlibWalk::kDoubtful: break;
     }
     return InflateStreaming(file, pData, nSize);
 }
