@@ -47,14 +47,16 @@ bool MakeFoldersOf(const BatchItem& item) {
     return true;
 }
 
-// One item; true when its output was saved.
-bool RunItem(const BatchItem& item, const BatchSettings& settings) {
+// One item; true when its output was saved. *pbWithNotes: it had notes.
+bool RunItem(const BatchItem& item, const BatchSettings& settings, bool* pbWithNotes) {
+    *pbWithNotes = false;
     if (!item.strRefusal.empty()) {
         ErrPrintf("%s", item.strRefusal.c_str());
         return false;
     }
     if (settings.bMakeFolders && !MakeFoldersOf(item)) return false;
-    return ConvertFile(item.strInput, settings.conversion, item.strBase) == Status::kOk;
+    return ConvertFile(item.strInput, settings.conversion, item.strBase, pbWithNotes) ==
+           Status::kOk;
 }
 
 struct Outcome {
@@ -116,8 +118,9 @@ private:
             std::string strLines;
             SetErrBuffer(&strLines);
             bool bSaved = false;
+            bool bWithNotes = false;
             try {
-                bSaved = RunItem(m_vecItems[i], m_settings);
+                bSaved = RunItem(m_vecItems[i], m_settings, &bWithNotes);
             } catch (const std::bad_alloc&) {
                 // Ends this input only; on a thread of its own it would end the program.
                 strLines += "out of memory\n" + EscapedName(m_vecItems[i].strInput) +
@@ -130,6 +133,7 @@ private:
             m_vecOutcomes[i].bDone = true;
             ++m_nDone;
             if (!bSaved) ++m_nFailed;
+            if (bSaved && bWithNotes) ++m_nWithNotes;
             // The reporter waits only for the first input it has not printed; waking it for
             // any other would cost a switch of threads per input and print nothing.
             if (i == m_nPrinted) m_cv.notify_one();
@@ -157,7 +161,9 @@ private:
                 std::fwrite(strLines.data(), 1, strLines.size(), stderr);
             lock.lock();
         }
-        if (pProgress) pProgress->Finish(m_vecItems.size() - m_nFailed, m_nFailed);
+        if (pProgress)
+            pProgress->Finish(m_vecItems.size() - m_nFailed, m_nFailed,
+                              m_settings.conversion.bNotes ? m_nWithNotes : Progress::kNoNotes);
     }
 
     const std::vector<BatchItem>& m_vecItems;
@@ -172,6 +178,7 @@ private:
     size_t m_nPrinted = 0;            // the first input whose lines are not printed yet
     size_t m_nDone = 0;
     size_t m_nFailed = 0;
+    size_t m_nWithNotes = 0;
 };
 
 } // namespace
@@ -181,7 +188,8 @@ size_t RunBatch(const std::vector<BatchItem>& vecItems, const BatchSettings& set
     // One after another, every line written as it comes.
     size_t nFailed = 0;
     for (const BatchItem& item : vecItems) {
-        if (!RunItem(item, settings)) ++nFailed;
+        bool bWithNotes;
+        if (!RunItem(item, settings, &bWithNotes)) ++nFailed;
     }
     return nFailed;
 }

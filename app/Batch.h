@@ -13,7 +13,8 @@ struct BatchSettings {
     ConversionSettings conversion;
     bool bMakeFolders = false; // make the folders of the outputs (an output folder was given)
     size_t nJobs = 1;          // conversions at once, at least 1
-    bool bProgress = false;    // draw the progress bar and the summary line
+    bool bProgress = false;    // draw the progress bar and the summary line (which counts the
+                               // scores with notes when the conversions write notes)
 };
 
 // Returns the number of failed items.

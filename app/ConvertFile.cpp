@@ -1,6 +1,7 @@
 #include "app/ConvertFile.h"
 
 #include "app/OutputFileSink.h"
+#include "app/ScoreNoteLines.h"
 #include "model/NWCFile.h"
 #include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
@@ -14,10 +15,10 @@
 
 namespace {
 
-// Both outputs are written aside and put in place together at the end, so that a failure
-// anywhere leaves older files of those names exactly as they were.
+// Both outputs are written aside and put in place at the end, the MusicXML first, so that a
+// failure anywhere before leaves older files of those names exactly as they were.
 Status Convert(const wxString& strInput, const ConversionSettings& settings,
-               const wxString& strBase, const std::string& strShownInput) {
+               const wxString& strBase, const std::string& strShownInput, bool* pbWithNotes) {
     auto Failed = [&strShownInput](Status status) {
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
         return status;
@@ -40,10 +41,16 @@ Status Convert(const wxString& strInput, const ConversionSettings& settings,
 
     const wxString strOutput = strBase + "xml";
     COutputFile out;
+    std::vector<StaffNotes> vecNotes;
     if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
-        !WriteMusicXml(strInput, *pFile, out) ||
-        !CommitOutputs(bWriteLog ? &log.Output() : nullptr, out))
+        !WriteMusicXml(strInput, *pFile, out, kMusicXmlVersion,
+                       settings.bNotes ? &vecNotes : nullptr) ||
+        !CommitOutputs(out, bWriteLog ? &log.Output() : nullptr))
         return Failed(Status::kSaveFailed);
+    if (!vecNotes.empty()) {
+        ErrPrintf("%s", ScoreNoteLines(strShownInput, vecNotes).c_str());
+        if (pbWithNotes) *pbWithNotes = true;
+    }
     ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
               EscapedName(strOutput).c_str());
     return Status::kOk;
@@ -51,9 +58,11 @@ Status Convert(const wxString& strInput, const ConversionSettings& settings,
 
 } // namespace
 
-bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out, int nVersion) {
+bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out, int nVersion,
+                   std::vector<StaffNotes>* pNotes) {
     OutputFileSink sink(out);
     XMLSaver saver;
+    if (pNotes) saver.CollectNotes(*pNotes);
     const bool bSaved = saver.Save(strInput, sink, file, nVersion);
     // Waited for in any case, so that a failure of its last write comes before the outcome.
     const bool bWritten = sink.Finish();
@@ -69,11 +78,12 @@ Status ConvertFile(const wxString& strInput, const ConversionSettings& settings)
 }
 
 Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
-                   const wxString& strBase) {
+                   const wxString& strBase, bool* pbWithNotes) {
+    if (pbWithNotes) *pbWithNotes = false;
     std::string strShownInput;
     try {
         strShownInput = EscapedName(strInput);
-        return Convert(strInput, settings, strBase, strShownInput);
+        return Convert(strInput, settings, strBase, strShownInput, pbWithNotes);
     } catch (const std::bad_alloc&) {
         // Everything of this conversion has been released on the way here (its temporary files
         // removed), so the next input starts afresh.

@@ -7,9 +7,12 @@
 // place with output/, and reports how it went.
 
 #include "model/Status.h"
+#include "musicxml/ScoreNotes.h"
 #include "reader/CharsetDecoder.h"
 
 #include <wx/string.h>
+
+#include <vector>
 
 // What the command line asks of every conversion of a run.
 struct ConversionSettings {
@@ -17,6 +20,8 @@ struct ConversionSettings {
     // own. It must outlive the run.
     const CCharsetDecoder* pCharset = &CCharsetDecoder::SystemDefault();
     bool bWriteLog = false;
+    // Before the outcome line of a saved score, what to check in it (ScoreNoteLines.h).
+    bool bNotes = false;
 };
 class CNWCFile;
 class COutputFile;
@@ -28,15 +33,16 @@ constexpr int kMusicXmlVersion = 0x0100;
 // file beside it. Returns Status::kOk or why not; reports the outcome on standard error.
 Status ConvertFile(const wxString& strInput, const ConversionSettings& settings);
 // The same, with the output and the log named strBase + "xml" and strBase + "txt" (their folder
-// must exist).
+// must exist). *pbWithNotes, when given, tells whether a saved score had notes.
 Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
-                   const wxString& strBase);
+                   const wxString& strBase, bool* pbWithNotes = nullptr);
 
 // The input name without its last three characters: the accepted names end in "nwc" in some
 // letter case, and the dot stays.
 wxString BaseOfInput(const wxString& strInput);
 
 // Writes the document's MusicXML into the created output file, as every conversion does, and
-// finishes the file without putting it in place: false when any write failed (reported).
+// finishes the file without putting it in place: false when any write failed (reported). With
+// pNotes, the notes of its staves are added there.
 bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out,
-                   int nVersion = kMusicXmlVersion);
+                   int nVersion = kMusicXmlVersion, std::vector<StaffNotes>* pNotes = nullptr);

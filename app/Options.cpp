@@ -36,6 +36,8 @@ const wxCmdLineEntryDesc kCmdLineDesc[] = {
      0},
     {wxCMD_LINE_SWITCH, nullptr, "strict", "exit status 1 when any conversion failed",
      wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "notes",
+     "before each saved score's outcome line, what to check in it", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_PARAM, nullptr, nullptr, "file.nwc|folder", wxCMD_LINE_VAL_STRING,
      wxCMD_LINE_PARAM_MULTIPLE | wxCMD_LINE_PARAM_OPTIONAL},
     wxCMD_LINE_DESC_END,
@@ -149,6 +151,7 @@ bool ParseCommandLine(int argc, const wchar_t* const* argv, Options& opts, int& 
     opts.bRecursive = parser.Found("recursive");
     parser.Found("jobs", &opts.nJobs);
     opts.bStrict = parser.Found("strict");
+    opts.bNotes = parser.Found("notes");
     for (size_t i = 0; i < parser.GetParamCount(); ++i)
         opts.vecParams.push_back(parser.GetParam(i));
     // Values the parser takes but a run can't use: faults of the command line all the same.

@@ -14,6 +14,7 @@ struct Options {
     bool bRecursive = false;
     long nJobs = 1; // 0: one per CPU
     bool bStrict = false;
+    bool bNotes = false;
     std::vector<wxString> vecParams;
 };
 

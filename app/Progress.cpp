@@ -83,8 +83,11 @@ void Progress::Print(const std::string& strLines, size_t nDone, size_t nFailed) 
     Draw(nDone, nFailed, !strLines.empty());
 }
 
-void Progress::Finish(size_t nSaved, size_t nFailed) {
+void Progress::Finish(size_t nSaved, size_t nFailed, size_t nWithNotes) {
     Clear();
-    Write(std::to_string(nSaved) + " saved, " + std::to_string(nFailed) + " failed\n");
+    const std::string strNotes =
+        nWithNotes == kNoNotes ? "" : " (" + std::to_string(nWithNotes) + " with notes)";
+    Write(std::to_string(nSaved) + " saved" + strNotes + ", " + std::to_string(nFailed) +
+          " failed\n");
     std::fflush(stderr);
 }

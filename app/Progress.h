@@ -12,8 +12,10 @@ public:
     void Print(const std::string& strLines, size_t nDone, size_t nFailed);
     // Redraws the bar (at most a few times a second, unless bForce).
     void Draw(size_t nDone, size_t nFailed, bool bForce = false);
-    // Replaces the bar with the summary line.
-    void Finish(size_t nSaved, size_t nFailed);
+    // Replaces the bar with the summary line; it counts the saved scores with notes unless
+    // nWithNotes is kNoNotes.
+    static constexpr size_t kNoNotes = static_cast<size_t>(-1);
+    void Finish(size_t nSaved, size_t nFailed, size_t nWithNotes = kNoNotes);
 
     // The bar's text for a terminal nColumns wide, after dSeconds.
     static std::string Line(size_t nDone, size_t nFailed, size_t nTotal, double dSeconds,

@@ -5,7 +5,7 @@
 #include "app/MessageLog.h"
 #include "app/Options.h"
 #include "output/Messages.h"
-#include "output/OutputFile.h"
+#include "output/TempFiles.h"
 #include "reader/CharsetDecoder.h"
 
 #include <wx/init.h>
@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
                                     : std::max(1u, std::thread::hardware_concurrency());
     settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
+    settings.conversion.bNotes = opts.bNotes;
     RemoveTemporaryOutputsOnStop();
     const size_t nFailed = RunBatch(vecItems, settings);
     return opts.bStrict && nFailed > 0 ? 1 : 0;

@@ -27,15 +27,9 @@ template <class T> inline int StemCode(const T& n) {
 template <class T> inline bool HasStemSet(const T& n) {
     return StemCode(n) == 1 || StemCode(n) == 2;
 }
-// A note without a stem of its own is read two opposite ways, each kept as the converted scores
-// have always shown it: for the placement of its tuplet and articulations it counts as stem up
-// on or above the middle line;
-template <class T> inline bool IsStemUpForMarks(const T& n) {
-    return HasStemSet(n) ? StemCode(n) == 1 : n.btPos <= 0;
-}
-// for its voice in a chord it counts as stem up below the middle line, where a drawn stem would
-// point up.
-template <class T> inline bool IsStemUpForVoice(const T& n) {
+// A note without a stem of its own is drawn stem up below the middle line and stem down on or
+// above it; its marks and its voice follow the stem it is drawn with.
+template <class T> inline bool IsStemUp(const T& n) {
     return HasStemSet(n) ? StemCode(n) == 1 : n.btPos > 0;
 }
 

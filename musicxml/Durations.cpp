@@ -5,6 +5,7 @@
 #include "model/NoteBits.h"
 #include "model/Objects.h"
 #include "model/Staff.h"
+#include "musicxml/BarRests.h"
 
 namespace {
 
@@ -18,23 +19,11 @@ template <class T> int DottedUnit(const T& value) {
     return u;
 }
 
-// The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
-// range, and those results are clamped.
-template <class T> int DurationOf(const T& value, int nDivisions, bool bTriplet) {
-    int64_t nNum = int64_t{4} * nDivisions;
-    int64_t nDen = int64_t{1} << DurationCode(value);
-    if (HasDoubleDot(value)) {
-        nNum *= 7;
-        nDen *= 4;
-    } else if (HasDot(value)) {
-        nNum *= 3;
-        nDen *= 2;
-    }
-    if (bTriplet) {
-        nNum *= 2;
-        nDen *= 3;
-    }
-    return ClampTime(nNum / nDen);
+// Three in the time of two: the unit of a triplet value.
+template <class T> int TripletUnit(const T& value) {
+    const int u = DottedUnit(value);
+    if (TripletCode(value) == 0) return u;
+    return u % 2 == 0 ? u / 2 * 3 : u * 3;
 }
 
 } // namespace
@@ -59,27 +48,26 @@ int ComputeDivisions(const CStaff& staff) {
             for (const auto& pMember : static_cast<const CNoteCMObj&>(*pObj).vecMembers)
                 FoldMember(*pMember);
         } else if (pObj->nType == kObjRestCM) {
-            // Only the members count, not the rest itself.
-            for (const auto& pMember : static_cast<const CRestCMObj&>(*pObj).vecMembers)
-                FoldMember(*pMember);
+            // The rest itself is written too, so its value counts with its members'.
+            const auto& chord = static_cast<const CRestCMObj&>(*pObj);
+            r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(chord)));
+            for (const auto& pMember : chord.vecMembers) FoldMember(*pMember);
         } else {
             Fold(*pObj);
         }
     }
+    for (const BarRest& rest : FindBarRests(staff.vecObjs)) r = Lcm(r, GetBarRestUnit(rest));
     return r;
 }
 
 // Every unit is 2^a or 3 * 2^a with a at most 17 (duration code 15, double dot), so units and
 // their least common multiples stay far below the 32-bit range.
 int GetDivisionUnit(const CNoteObj& note) {
-    int u = DottedUnit(note);
-    if (TripletCode(note) != 0) u = u % 2 == 0 ? u / 2 * 3 : u * 3;
-    return u;
+    return TripletUnit(note);
 }
 
-// Rests ignore their triplet bits.
 int GetDivisionUnit(const CRestObj& rest) {
-    return DottedUnit(rest);
+    return TripletUnit(rest);
 }
 
 // Computed in 64 bits; a result beyond the 32-bit range (only for arguments no staff can give)
@@ -96,23 +84,6 @@ int Lcm(int a, int b) {
     }
     const int64_t g = x;
     return ClampTime(static_cast<int64_t>(a) / g * b);
-}
-
-int GetDuration(const CNoteObj& note, int nDivisions) {
-    return DurationOf(note, nDivisions, TripletCode(note) != 0);
-}
-
-// Rests ignore their triplet bits.
-int GetDuration(const CRestObj& rest, int nDivisions) {
-    return DurationOf(rest, nDivisions, false);
-}
-
-int GetTimeAdvance(const CNoteObj& note, int nDivisions) {
-    return IsGrace(note) ? 0 : GetDuration(note, nDivisions);
-}
-
-bool IsUpperVoice(const CNoteObj& note) {
-    return IsStemUpForVoice(note);
 }
 
 // Only the stems that were set say which voices a chord holds. A chord with none set is split
@@ -166,6 +137,21 @@ int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices)
         return GetChordDuration(static_cast<const CNoteCMObj&>(obj).vecMembers, nMix, nDivisions);
     case kObjRestCM:
         return GetRestChordAdvance(static_cast<const CRestCMObj&>(obj), nMix, nDivisions);
-    default: return 0;
+    case kObjClef:
+    case kObjKeySig:
+    case kObjBarLine:
+    case kObjEnding:
+    case kObjInstrument:
+    case kObjTimeSig:
+    case kObjTempo:
+    case kObjDynamic:
+    case kObjPedal:
+    case kObjFlowDir:
+    case kObjMPC:
+    case kObjTempVar:
+    case kObjDynVar:
+    case kObjPerform:
+    case kObjText: return 0;
     }
+    return 0; // every object the reader makes has one of the types above
 }

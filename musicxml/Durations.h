@@ -3,15 +3,14 @@
 // voice a note of a two-voice measure belongs to. The measure plan and the writers share them, so
 // that every time the plan works out is the time the writer writes.
 
+#include "model/NoteBits.h"
 #include "model/Obj.h"
+#include "model/Objects.h"
 
 #include <climits>
 #include <cstdint>
 
 class CStaff;
-class CNoteObj;
-class CRestObj;
-class CRestCMObj;
 
 // Times and counts of divisions saturate instead of overflowing on absurd inputs.
 inline int ClampTime(int64_t n) {
@@ -32,13 +31,40 @@ int GetDivisionUnit(const CNoteObj& note);
 int GetDivisionUnit(const CRestObj& rest);
 int Lcm(int a, int b);
 
-// The value written as the duration of a note or rest.
-int GetDuration(const CNoteObj& note, int nDivisions);
-int GetDuration(const CRestObj& rest, int nDivisions);
-// How far a note moves its voice: grace notes take no time.
-int GetTimeAdvance(const CNoteObj& note, int nDivisions);
+// The products are formed in 64 bits; only divisions no staff yields could leave the 32-bit
+// range, and those results are clamped. Inline: the plan and the note writer ask for every note.
+template <class T> int DurationOf(const T& value, int nDivisions) {
+    int64_t nNum = int64_t{4} * nDivisions;
+    int64_t nDen = int64_t{1} << DurationCode(value);
+    if (HasDoubleDot(value)) {
+        nNum *= 7;
+        nDen *= 4;
+    } else if (HasDot(value)) {
+        nNum *= 3;
+        nDen *= 2;
+    }
+    if (TripletCode(value) != 0) {
+        nNum *= 2;
+        nDen *= 3;
+    }
+    return ClampTime(nNum / nDen);
+}
 
-bool IsUpperVoice(const CNoteObj& note);
+// The value written as the duration of a note or rest.
+inline int GetDuration(const CNoteObj& note, int nDivisions) {
+    return DurationOf(note, nDivisions);
+}
+inline int GetDuration(const CRestObj& rest, int nDivisions) {
+    return DurationOf(rest, nDivisions);
+}
+// How far a note moves its voice: grace notes take no time.
+inline int GetTimeAdvance(const CNoteObj& note, int nDivisions) {
+    return IsGrace(note) ? 0 : GetDuration(note, nDivisions);
+}
+
+inline bool IsUpperVoice(const CNoteObj& note) {
+    return IsStemUp(note);
+}
 // 1: the chord's notes are upper, 2: lower, 3: both (a split chord), 0: no notes.
 int GetVoiceMix(const ObjList& members);
 // How far a chord moves voice 1; nMix is the voice mix of its members.

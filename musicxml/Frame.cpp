@@ -118,6 +118,7 @@ bool XMLSaver::WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCF
         w.StartElement("part");
         w.Attribute("id", szPart);
         WriteStaff(w, *pStaff, nFirstMeasure);
+        if (m_pNotes) AddStaffNotes(*m_pNotes, i, *pStaff, m_plan);
         w.EndElement();
         ++i;
     }

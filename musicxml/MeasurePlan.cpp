@@ -5,6 +5,7 @@
 
 #include "model/Objects.h"
 #include "model/Staff.h"
+#include "musicxml/BarRests.h"
 #include "musicxml/Durations.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ BarlineSide RightSideOf(const CBarLineObj& bar, uint8_t& btOpenEnding) {
     BarlineSide side;
     const int s = bar.btStyle & 0x7F;
     const bool bRepeatClose = s == kBarLocalRepeatClose || s == kBarMasterRepeatClose;
+    // A double bar ends its measure, before whatever the next one starts with (a new key).
+    if (s == kBarDouble) side.style = BarStyle::kLightLight;
     if (!bRepeatClose && s != kBarSectionClose) return side;
     side.style = BarStyle::kLightHeavy;
     if (bRepeatClose && btOpenEnding != 0) {
@@ -67,27 +70,29 @@ BarlineSide LeftSideOf(const CBarLineObj& bar) {
     BarlineSide side;
     const int s = bar.btStyle & 0x7F;
     const bool bRepeatOpen = s == kBarLocalRepeatOpen || s == kBarMasterRepeatOpen;
-    if (s == kBarSectionOpen || bRepeatOpen)
-        side.style = BarStyle::kHeavyLight;
-    else if (s == kBarDouble)
-        side.style = BarStyle::kLightLight;
+    if (s == kBarSectionOpen || bRepeatOpen) side.style = BarStyle::kHeavyLight;
     if (bRepeatOpen) side.repeat = BarRepeat::kForward;
     return side;
 }
 
-// The staff's closing barline, which also stops an ending left open.
-BarlineSide EndingBarSideOf(const CStaff& staff, uint8_t& btOpenEnding) {
+// The staff's closing barline, which also stops an ending left open. The score's own section close
+// or repeat close after the last note (pLast), if any, gives it its style and repeat.
+BarlineSide EndingBarSideOf(const CStaff& staff, const CBarLineObj* pLast, uint8_t& btOpenEnding) {
     BarlineSide side;
-    const EndingBarForm form = staff.btEndingBar < kEndingBars.size()
-                                   ? kEndingBars[staff.btEndingBar]
-                                   : EndingBarForm{BarStyle::kOmitted, false};
-    side.style = form.style;
+    if (pLast) {
+        side = RightSideOf(*pLast, btOpenEnding);
+    } else {
+        const EndingBarForm form = staff.btEndingBar < kEndingBars.size()
+                                       ? kEndingBars[staff.btEndingBar]
+                                       : EndingBarForm{BarStyle::kOmitted, false};
+        side.style = form.style;
+        if (form.bRepeat) side.repeat = BarRepeat::kBackward;
+    }
     if (btOpenEnding != 0) {
         side.ending = BarEnding::kStop;
         side.btEndingNumbers = btOpenEnding;
         btOpenEnding = 0;
     }
-    if (form.bRepeat) side.repeat = BarRepeat::kBackward;
     return side;
 }
 
@@ -104,8 +109,23 @@ bool WritesInVoice1(const CObj& obj, bool bTwoVoices) {
                 pMember->nType == kObjRestCM)
                 return true;
         return false;
-    default: return false;
+    case kObjClef:
+    case kObjKeySig:
+    case kObjBarLine:
+    case kObjEnding:
+    case kObjInstrument:
+    case kObjTimeSig:
+    case kObjTempo:
+    case kObjDynamic:
+    case kObjPedal:
+    case kObjFlowDir:
+    case kObjMPC:
+    case kObjTempVar:
+    case kObjDynVar:
+    case kObjPerform:
+    case kObjText: return false;
     }
+    return false; // every object the reader makes has one of the types above
 }
 
 // How far the first note of a list moves its voice; nLower: the first lower note only.
@@ -138,9 +158,16 @@ public:
     Builder(MeasurePlan& plan, const CStaff& staff, int nDivisions, int nFirstMeasure,
             const PitchStart& pitch)
         : m_plan(plan), m_staff(staff), m_objs(staff.vecObjs), m_nDivisions(nDivisions),
-          m_pitch(pitch) {
-        m_cur.nNumber = nFirstMeasure;
-        m_cur.voice1Pitch = pitch;
+          m_pitch(pitch), m_barRests(FindBarRests(staff.vecObjs)) {
+        m_pCur = &m_plan.m_vecMeasures.emplace_back();
+        m_pCur->nNumber = nFirstMeasure;
+        m_pCur->voice1Pitch = pitch;
+        for (size_t i = m_objs.size(); i > 0 && m_nValuesEnd == 0; --i) {
+            const ObjType nType = m_objs[i - 1]->nType;
+            if (nType == kObjNote || nType == kObjRest || nType == kObjNoteCM ||
+                nType == kObjRestCM)
+                m_nValuesEnd = i;
+        }
     }
 
     void Run();
@@ -160,7 +187,8 @@ private:
     const ObjList& m_objs;
     const int m_nDivisions;
     PitchStart m_pitch;
-    PlannedMeasure m_cur;
+    // The measure being planned, the last of the plan's.
+    PlannedMeasure* m_pCur = nullptr;
     bool m_bHasNotes = false;
     // From the first note, rest or chord to the next barline or ending object, a split chord
     // makes the measure two-voice.
@@ -175,10 +203,18 @@ private:
     // holds alone.
     int m_nVoice2At = 0;
     int m_nVoice2Target = 0;
+    // Whole rests alone in their bars, and the next one not yet placed.
+    const std::vector<BarRest> m_barRests;
+    size_t m_nNextBarRest = 0;
+    // One past the last note, rest or chord: the barlines from here on end no measure.
+    size_t m_nValuesEnd = 0;
+    // The first section close or repeat close among them, for the closing barline.
+    const CBarLineObj* m_pClosingBar = nullptr;
 };
 
 void MeasurePlan::Build(const CStaff& staff, int nDivisions, int nFirstMeasure,
                         const PitchStart& pitch) {
+    m_nDivisions = nDivisions;
     m_vecMeasures.clear();
     m_vecObjects.clear();
     m_vecObjects.resize(staff.vecObjs.size());
@@ -215,7 +251,7 @@ void MeasurePlan::Builder::Run() {
             const int nMix = GetVoiceMix(members);
             m_plan.m_vecObjects[i].btVoiceMix = static_cast<uint8_t>(nMix);
             MeetNotes(i);
-            if (m_bSearchingSplit && nMix == 3) m_cur.bTwoVoices = true;
+            if (m_bSearchingSplit && nMix == 3) m_pCur->bTwoVoices = true;
             m_nBreathNote = obj.nType == kObjNoteCM ? i : SIZE_MAX;
             break;
         }
@@ -224,23 +260,44 @@ void MeasurePlan::Builder::Run() {
                 m_nBreathNote != SIZE_MAX)
                 m_plan.m_vecObjects[m_nBreathNote].btMarks |= kMarkBreath;
             break;
-        default: break;
+        case kObjInstrument:
+        case kObjTimeSig:
+        case kObjTempo:
+        case kObjDynamic:
+        case kObjPedal:
+        case kObjFlowDir:
+        case kObjMPC:
+        case kObjDynVar:
+        case kObjPerform:
+        case kObjText: break;
         }
     }
-    CloseMeasure(m_objs.size(), false, EndingBarSideOf(m_staff, m_btOpenEnding));
+    CloseMeasure(m_objs.size(), false, EndingBarSideOf(m_staff, m_pClosingBar, m_btOpenEnding));
 }
 
 // The voice decision is taken once per measure, at its first note, rest or chord.
 void MeasurePlan::Builder::MeetNotes(size_t i) {
     if (m_bHasNotes) return;
     m_bHasNotes = true;
-    m_cur.nFirstNote = i;
-    m_cur.voice2Pitch = m_pitch;
+    m_pCur->nFirstNote = i;
+    m_pCur->voice2Pitch = m_pitch;
     m_bSearchingSplit = true;
 }
 
 // A barline before any note of its measure opens no empty measure.
 void MeasurePlan::Builder::MeetBarline(const CBarLineObj& bar, size_t i) {
+    if (i >= m_nValuesEnd) {
+        // Nothing sounds after it: it writes nothing and starts no ending; the measure stays
+        // open for the staff's closing barline, which takes its style.
+        const int s = bar.btStyle & 0x7F;
+        if (!m_pClosingBar &&
+            (s == kBarSectionClose || s == kBarLocalRepeatClose || s == kBarMasterRepeatClose))
+            m_pClosingBar = &bar;
+        m_plan.m_vecInner.push_back({i, BarlineSide(), false, BarlineSide()});
+        m_pEndingSide = nullptr;
+        m_nBreathNote = SIZE_MAX;
+        return;
+    }
     const BarlineSide right = RightSideOf(bar, m_btOpenEnding);
     const bool bSystemBreak = (bar.btStyle & 0x80) != 0;
     m_nBreathNote = SIZE_MAX;
@@ -249,16 +306,16 @@ void MeasurePlan::Builder::MeetBarline(const CBarLineObj& bar, size_t i) {
         m_pEndingSide = &m_plan.m_vecInner.back().left;
         return;
     }
-    const int nNumber = m_cur.nNumber;
+    const int nNumber = m_pCur->nNumber;
     CloseMeasure(i, true, right);
-    m_cur = PlannedMeasure();
-    m_cur.nNumber = nNumber < INT_MAX ? nNumber + 1 : nNumber;
-    m_cur.nBegin = i + 1;
-    m_cur.voice1Pitch = m_pitch;
-    m_cur.nInnerBegin = m_plan.m_vecInner.size();
-    m_cur.bSystemBreak = bSystemBreak;
-    m_cur.left = LeftSideOf(bar);
-    m_pEndingSide = &m_cur.left;
+    m_pCur = &m_plan.m_vecMeasures.emplace_back();
+    m_pCur->nNumber = nNumber < INT_MAX ? nNumber + 1 : nNumber;
+    m_pCur->nBegin = i + 1;
+    m_pCur->voice1Pitch = m_pitch;
+    m_pCur->nInnerBegin = m_plan.m_vecInner.size();
+    m_pCur->bSystemBreak = bSystemBreak;
+    m_pCur->left = LeftSideOf(bar);
+    m_pEndingSide = &m_pCur->left;
 }
 
 // An ending still open is replaced without a stop.
@@ -272,33 +329,30 @@ void MeasurePlan::Builder::MeetEnding(const CEndingObj& ending) {
 }
 
 void MeasurePlan::Builder::CloseMeasure(size_t nEnd, bool bByBarline, const BarlineSide& right) {
-    m_cur.nEnd = nEnd;
-    if (!m_bHasNotes) m_cur.nFirstNote = nEnd;
-    m_cur.bClosedByBarline = bByBarline;
-    m_cur.right = right;
-    m_cur.nInnerStop = m_plan.m_vecInner.size();
-    m_cur.nVoice2Begin = m_plan.m_vecVoice2.size();
+    m_pCur->nEnd = nEnd;
+    if (!m_bHasNotes) m_pCur->nFirstNote = nEnd;
+    m_pCur->bClosedByBarline = bByBarline;
+    m_pCur->right = right;
+    m_pCur->nInnerStop = m_plan.m_vecInner.size();
+    m_pCur->nVoice2Begin = m_plan.m_vecVoice2.size();
     PlaceObjects();
-    m_cur.nVoice2Stop = m_plan.m_vecVoice2.size();
-    m_plan.m_vecMeasures.push_back(m_cur);
+    m_pCur->nVoice2Stop = m_plan.m_vecVoice2.size();
     m_bHasNotes = false;
     m_bSearchingSplit = false;
 }
 
 void MeasurePlan::Builder::PlaceObjects() {
-    const bool bTwo = m_cur.bTwoVoices;
+    const bool bTwo = m_pCur->bTwoVoices;
     int nVoice1 = 0;
     m_nVoice2At = 0;
     m_nVoice2Target = 0;
     FermataMark fermata = FermataMark::kNone;
-    size_t nInner = m_cur.nInnerBegin;
-    for (size_t j = m_cur.nBegin; j < m_cur.nEnd; ++j) {
+    size_t nInner = m_pCur->nInnerBegin;
+    for (size_t j = m_pCur->nBegin; j < m_pCur->nEnd; ++j) {
         const CObj& obj = *m_objs[j];
         PlannedObject& planned = m_plan.m_vecObjects[j];
-        const int nMix = planned.btVoiceMix;
-        const int nAdvance = GetVoice1Advance(obj, nMix, m_nDivisions, bTwo);
         planned.nStart = nVoice1;
-        planned.nEnd = AddTime(nVoice1, nAdvance);
+        planned.nEnd = nVoice1;
         switch (obj.nType) {
         case kObjTempVar: {
             // A later fermata replaces one still waiting.
@@ -307,14 +361,26 @@ void MeasurePlan::Builder::PlaceObjects() {
             break;
         }
         case kObjBarLine:
-            // A fermata that found no note stands on the barline.
-            m_plan.m_vecInner[nInner++].right.fermata = fermata;
-            fermata = FermataMark::kNone;
+            // A fermata that found no note stands on the barline; after the last note it waits
+            // for the closing barline.
+            if (j < m_nValuesEnd) {
+                m_plan.m_vecInner[nInner].right.fermata = fermata;
+                fermata = FermataMark::kNone;
+            }
+            ++nInner;
             break;
         case kObjNote:
         case kObjRest:
         case kObjNoteCM:
-        case kObjRestCM:
+        case kObjRestCM: {
+            // Only notes, rests and chords take time.
+            const int nMix = planned.btVoiceMix;
+            int nAdvance = GetVoice1Advance(obj, nMix, m_nDivisions, bTwo);
+            if (m_nNextBarRest < m_barRests.size() && m_barRests[m_nNextBarRest].nIndex == j) {
+                planned.bBarRest = true;
+                nAdvance = GetBarRestDuration(m_barRests[m_nNextBarRest++], m_nDivisions);
+            }
+            planned.nEnd = AddTime(nVoice1, nAdvance);
             if (fermata != FermataMark::kNone && WritesInVoice1(obj, bTwo)) {
                 planned.btMarks |= kMarkFermata;
                 if (fermata == FermataMark::kInverted) planned.btMarks |= kMarkFermataInverted;
@@ -327,14 +393,27 @@ void MeasurePlan::Builder::PlaceObjects() {
                     {j, nVoice1,
                      AddTime(nVoice1, RestChordLowerLength(static_cast<const CRestCMObj&>(obj),
                                                            nMix, m_nDivisions))});
+            nVoice1 = planned.nEnd;
             break;
-        default: break;
         }
-        nVoice1 = planned.nEnd;
+        case kObjClef:
+        case kObjKeySig:
+        case kObjEnding:
+        case kObjInstrument:
+        case kObjTimeSig:
+        case kObjTempo:
+        case kObjDynamic:
+        case kObjPedal:
+        case kObjFlowDir:
+        case kObjMPC:
+        case kObjDynVar:
+        case kObjPerform:
+        case kObjText: break;
+        }
     }
-    m_cur.nVoice1End = nVoice1;
-    m_cur.nVoice2End = bTwo ? std::max(m_nVoice2At, m_nVoice2Target) : 0;
-    if (fermata != FermataMark::kNone) m_cur.right.fermata = fermata;
+    m_pCur->nVoice1End = nVoice1;
+    m_pCur->nVoice2End = bTwo ? std::max(m_nVoice2At, m_nVoice2Target) : 0;
+    if (fermata != FermataMark::kNone) m_pCur->right.fermata = fermata;
 }
 
 // Voice 2 is held back by what voice 1 holds at the same time: its rests and the chords it has
@@ -361,7 +440,21 @@ void MeasurePlan::Builder::PlaceVoice2(size_t j, const CObj& obj, int nMix, int 
         pMembers = &chord.vecMembers;
         break;
     }
-    default: return;
+    case kObjClef:
+    case kObjKeySig:
+    case kObjBarLine:
+    case kObjEnding:
+    case kObjInstrument:
+    case kObjTimeSig:
+    case kObjTempo:
+    case kObjDynamic:
+    case kObjPedal:
+    case kObjFlowDir:
+    case kObjMPC:
+    case kObjTempVar:
+    case kObjDynVar:
+    case kObjPerform:
+    case kObjText: return;
     }
     if (pMembers->empty()) return;
     if (nMix == 3) {

@@ -62,6 +62,8 @@ struct PlannedObject {
     uint8_t btMarks = 0;
     // The voice mix of a chord's or rest chord's members (GetVoiceMix).
     uint8_t btVoiceMix = 0;
+    // A whole rest alone in its bar: it lasts the bar of its time signature, nStart to nEnd.
+    bool bBarRest = false;
 };
 
 // What an object writes in voice 2: the lower notes of a two-voice measure, or the lower part of
@@ -107,6 +109,7 @@ public:
     // in force before its first object. The lists are kept for the next staff.
     void Build(const CStaff& staff, int nDivisions, int nFirstMeasure, const PitchStart& pitch);
 
+    int Divisions() const { return m_nDivisions; }
     const std::vector<PlannedMeasure>& Measures() const { return m_vecMeasures; }
     const PlannedObject& Object(size_t i) const { return m_vecObjects[i]; }
     const Voice2Element& Voice2(size_t i) const { return m_vecVoice2[i]; }
@@ -115,6 +118,7 @@ public:
 private:
     class Builder;
 
+    int m_nDivisions = 1;
     std::vector<PlannedMeasure> m_vecMeasures;
     std::vector<PlannedObject> m_vecObjects;
     std::vector<Voice2Element> m_vecVoice2;

@@ -44,6 +44,8 @@ void XMLSaver::WriteMeasure(XMLWriter& w, StaffContext& sc, const PlannedMeasure
     w.StartElement("measure");
     w.IntAttribute("number", m.nNumber);
     if (bFirst) {
+        // Measure 0 is a pickup, shorter than its time signature and not counted as a bar.
+        if (m.nNumber == 0) w.Attribute("implicit", "yes");
         w.StartElement("attributes");
         w.IntElement("divisions", sc.nDivisions);
         w.EndElement();
@@ -88,7 +90,9 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
         case kObjRest:
         case kObjNoteCM:
         case kObjRestCM: break;
-        default:
+        case kObjEnding:
+        case kObjInstrument:
+        case kObjMPC:
             // Endings are planned with the barlines; instrument changes and controllers are not
             // converted.
             continue;
@@ -106,11 +110,17 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
                 TrackNote(note);
             break;
         }
-        case kObjRest: WriteRest(w, As<CRestObj>(obj), ctx, false, marks); break;
+        case kObjRest:
+            if (planned.bBarRest)
+                WriteRestLasting(w, As<CRestObj>(obj), planned.nEnd - planned.nStart, ctx, false,
+                                 marks);
+            else
+                WriteRest(w, As<CRestObj>(obj), ctx, false, marks);
+            break;
         case kObjNoteCM:
             WriteChord(w, As<CNoteCMObj>(obj), planned.btVoiceMix, ctx, sc.lyrics, marks);
             break;
-        default: {
+        case kObjRestCM: {
             const auto& chord = As<CRestCMObj>(obj);
             const int nMix = planned.btVoiceMix;
             if (!m.bTwoVoices && (nMix == 1 || nMix == 2))
@@ -120,6 +130,22 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
                 WriteRestChord(w, chord, nMix, ctx, marks);
             break;
         }
+        // Written or passed over above.
+        case kObjClef:
+        case kObjKeySig:
+        case kObjBarLine:
+        case kObjEnding:
+        case kObjInstrument:
+        case kObjTimeSig:
+        case kObjTempo:
+        case kObjDynamic:
+        case kObjPedal:
+        case kObjFlowDir:
+        case kObjMPC:
+        case kObjTempVar:
+        case kObjDynVar:
+        case kObjPerform:
+        case kObjText: break;
         }
         m_clock.WroteUntil(planned.nEnd);
     }

@@ -155,13 +155,14 @@ constexpr size_t kNotationsRoom =
     kPlacementRoom + Of(kEmptyTagEnd) + Of(kArticulationsOpen) + Of(kAccent) + Of(kStaccato) +
     Of(kTenuto) + 3 * (kPlacementRoom + Of(kEmptyTagEnd)) + Of(kBreathMark) +
     Of(kArticulationsClose) + XMLSaver::kFermataRoom + Of(kNotationsClose);
-// A whole rest: note, chord, rest with its display step and octave, duration, voice, type, dots
-// and notations with a fermata.
+// A whole rest: note, chord, rest with its display step and octave, duration, voice, type, dots,
+// time modification and notations with a tuplet and a fermata.
 constexpr size_t kRestRoom =
     Of(kNoteOpen) + Of(kChord) +
     std::max(Of(kRestEmpty), Of(kRestOpen) + Around(kDisplayStep, 1) + IntElement(kDisplayOctave) +
                                  Of(kRestClose)) +
-    IntElement(kDuration) + IntElement(kVoice) + kTypeAndDotsRoom + Of(kNotationsOpen) +
+    IntElement(kDuration) + IntElement(kVoice) + kTypeAndDotsRoom + Of(kTimeModification) +
+    Of(kNotationsOpen) + std::max(Of(kTupletStart), Of(kTupletStop)) + Of(kEmptyTagEnd) +
     XMLSaver::kFermataRoom + Of(kNotationsClose) + Of(kNoteClose);
 // A lyric up to its text: the start tag with its number, and the syllabic line.
 constexpr size_t kLyricHeadRoom =
@@ -192,8 +193,8 @@ void WriteAccidental(XMLWriter::Run& run, const CNoteObj& note) {
 }
 
 // note/time-modification: triplets are the only tuplets.
-void WriteTimeModification(XMLWriter::Run& run, const CNoteObj& note) {
-    if (TripletCode(note) == 0) return;
+template <class T> void WriteTimeModification(XMLWriter::Run& run, const T& value) {
+    if (TripletCode(value) == 0) return;
     run.Lines(kTimeModification);
 }
 
@@ -239,13 +240,13 @@ void WriteTuplet(XMLWriter::Run& run, const CNoteObj& note, int nTuplet) {
         run.Lines(kTupletStart);
     else
         run.Lines(kTupletStop);
-    run.Lines(PlacementOf(IsStemUpForMarks(note)));
+    run.Lines(PlacementOf(IsStemUp(note)));
     run.Lines(kEmptyTagEnd);
 }
 
 // notations/articulations, on the side away from the stem.
 void WriteArticulations(XMLWriter::Run& run, const CNoteObj& note, bool bBreathMark) {
-    const XMLWriter::Name placement = PlacementOf(!IsStemUpForMarks(note));
+    const XMLWriter::Name placement = PlacementOf(!IsStemUp(note));
     run.Lines(kArticulationsOpen);
     if (IsAccent(note)) {
         run.Lines(kAccent);
@@ -436,9 +437,14 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
     lyrics.Next();
 }
 
-// measure/note with a rest.
 void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, const VoiceContext& ctx, bool bInChord,
                          NoteMarks& marks) {
+    WriteRestLasting(w, rest, GetDuration(rest, ctx.nDivisions), ctx, bInChord, marks);
+}
+
+// measure/note with a rest.
+void XMLSaver::WriteRestLasting(XMLWriter& w, const CRestObj& rest, int nDuration,
+                                const VoiceContext& ctx, bool bInChord, NoteMarks& marks) {
     char cStep;
     int nOctave;
     bool bOffPlace;
@@ -454,13 +460,20 @@ void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, const VoiceContext&
     } else {
         run.Lines(kRestEmpty);
     }
-    run.IntElement(kDuration, GetDuration(rest, ctx.nDivisions));
+    run.IntElement(kDuration, nDuration);
     if (ctx.nVoice != 0) run.IntElement(kVoice, ctx.nVoice);
     WriteTypeAndDots(run, rest);
+    WriteTimeModification(run, rest);
+    // A rest has no stem to place its tuplet by.
+    const int nTuplet = TripletCode(rest);
+    const bool bTuplet = nTuplet == 1 || nTuplet == 3;
     const FermataMark fermata = TakenFermata(marks, ctx, bInChord);
-    if (fermata != FermataMark::kNone) {
+    if (bTuplet || fermata != FermataMark::kNone) {
         run.Lines(kNotationsOpen);
-        WriteFermata(run, fermata);
+        if (nTuplet == 1) run.Lines(kTupletStart);
+        if (nTuplet == 3) run.Lines(kTupletStop);
+        if (bTuplet) run.Lines(kEmptyTagEnd);
+        if (fermata != FermataMark::kNone) WriteFermata(run, fermata);
         run.Lines(kNotationsClose);
     }
     run.Lines(kNoteClose);

@@ -32,7 +32,20 @@ void XMLSaver::WriteVoice2(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
         }
         case kObjNoteCM: pMembers = &static_cast<const CNoteCMObj&>(obj).vecMembers; break;
         case kObjRestCM: pMembers = &static_cast<const CRestCMObj&>(obj).vecMembers; break;
-        default: continue;
+        case kObjBarLine:
+        case kObjEnding:
+        case kObjInstrument:
+        case kObjTimeSig:
+        case kObjTempo:
+        case kObjDynamic:
+        case kObjRest:
+        case kObjPedal:
+        case kObjFlowDir:
+        case kObjMPC:
+        case kObjTempVar:
+        case kObjDynVar:
+        case kObjPerform:
+        case kObjText: continue;
         }
         if (!bElement) {
             // Voice 1's alone: its first member's accidental counts.

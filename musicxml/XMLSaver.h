@@ -13,6 +13,7 @@
 #include "musicxml/MeasureClock.h"
 #include "musicxml/MeasurePlan.h"
 #include "musicxml/PitchState.h"
+#include "musicxml/ScoreNotes.h"
 #include "musicxml/XMLWriter.h"
 
 #include <wx/string.h>
@@ -47,6 +48,8 @@ public:
     // Writes the document into a sink; false when any write failed.
     bool Save(const wxString& strInput, XMLSink& sink, const CNWCFile& file, int nVersion);
     static const char* GetInstrumentName(int nProgram);
+    // Save adds the notes of every staff that has any (ScoreNotes.h) to vecNotes.
+    void CollectNotes(std::vector<StaffNotes>& vecNotes) { m_pNotes = &vecNotes; }
 
     // The measures of one part, from its plan.
     void WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure);
@@ -115,6 +118,9 @@ public:
     int nSlurNumber = 1;
 
 private:
+    // A rest that lasts nDuration: its value's, or its bar's for a bar rest.
+    void WriteRestLasting(XMLWriter& w, const CRestObj& rest, int nDuration,
+                          const VoiceContext& ctx, bool bInChord, NoteMarks& marks);
     // The whole document, closing the writer at the end.
     bool WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCFile& file, int nVersion);
     // What the measure writers share while they write one staff.
@@ -149,6 +155,7 @@ private:
 
     MeasurePlan m_plan;
     MeasureClock m_clock;
+    std::vector<StaffNotes>* m_pNotes = nullptr;
     // Alteration of the latest note with the tie-start bit at each pitch position of the staff.
     int8_t abtTieAlter[kPitchPositions] = {};
     bool abTieAlterSet[kPitchPositions] = {};

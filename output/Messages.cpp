@@ -48,7 +48,9 @@ std::string EscapedName(const std::string& strUtf8) {
                 ++i;
             }
         }
-        if (nControl == 0x100) {
+        if (c == '\\') {
+            strOut += "\\\\"; // so that an escape in the name is not taken for one of ours
+        } else if (nControl == 0x100) {
             strOut += static_cast<char>(c);
         } else if (nControl == '\n') {
             strOut += "\\n";

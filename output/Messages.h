@@ -9,8 +9,9 @@
 // The UTF-8 bytes of a text, for "%s" arguments of log lines and messages.
 std::string Utf8(const wxString& str);
 
-// A file name for a message: UTF-8 with control characters escaped ("\n", "\t", "\x1b"), so
-// that no name can break a message into lines of its own.
+// A file name for a message: UTF-8 with control characters escaped ("\n", "\t", "\x1b") and
+// backslashes doubled, so that no name can break a message into lines of its own and no two
+// names look the same.
 std::string EscapedName(const wxString& str);
 std::string EscapedName(const std::string& strUtf8);
 

@@ -1,48 +1,26 @@
 #include "output/OutputFile.h"
 
 #include "output/Messages.h"
+#include "output/TempFiles.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/random.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 namespace {
 
 constexpr int kNameTries = 100;
+// Conversions of one output at once that get a temporary name of their own; any more take
+// random ones, which no later run looks for.
+constexpr int kOutputSlots = 4;
 constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr size_t kRandomChars = 8;
 // Temporary outputs are hidden files of a fixed length, whatever the length of the final name.
 constexpr char kTempPrefix[] = ".svp";
-
-// Eight random name characters; the kernel's generator, else a mix of clock, process and count.
-std::string RandomChars() {
-    uint8_t abt[kRandomChars];
-    if (getrandom(abt, sizeof abt, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof abt)) {
-        static std::atomic<uint64_t> nCount{0};
-        uint64_t n =
-            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            (static_cast<uint64_t>(getpid()) << 40) ^ (++nCount * 0x9E3779B97F4A7C15u);
-        for (uint8_t& bt : abt) {
-            n ^= n >> 31;
-            n *= 0xBF58476D1CE4E5B9u;
-            bt = static_cast<uint8_t>(n >> 56);
-        }
-    }
-    std::string str;
-    for (uint8_t bt : abt) str += kNameChars[bt % (sizeof kNameChars - 1)];
-    return str;
-}
 
 std::string FolderOf(const std::string& strPath) {
     const size_t nSlash = strPath.rfind('/');
@@ -50,10 +28,64 @@ std::string FolderOf(const std::string& strPath) {
     return nSlash == 0 ? std::string("/") : strPath.substr(0, nSlash);
 }
 
-// strName in the folder strDir (empty: the working folder).
-std::string InFolder(const std::string& strDir, const char* szName) {
-    if (strDir.empty()) return szName;
-    return (strDir == "/" ? strDir : strDir + "/") + szName;
+// The temporary name of slot nSlot for the final name: eight characters of a hash (FNV-1a) of
+// the final name's last part, then the slot's digit.
+std::string SlotName(const std::string& strFinal, int nSlot) {
+    const size_t nSlash = strFinal.rfind('/');
+    uint64_t nHash = 0xCBF29CE484222325u;
+    for (size_t i = nSlash == std::string::npos ? 0 : nSlash + 1; i < strFinal.size(); ++i) {
+        nHash ^= static_cast<unsigned char>(strFinal[i]);
+        nHash *= 0x100000001B3u;
+    }
+    std::string strName = kTempPrefix;
+    for (int i = 0; i < 8; ++i, nHash /= sizeof kNameChars - 1)
+        strName += kNameChars[nHash % (sizeof kNameChars - 1)];
+    strName += static_cast<char>('0' + nSlot);
+    return InFolder(FolderOf(strFinal), strName.c_str());
+}
+
+// The temporary name of try nTry: the slots first, then random names.
+std::string TempName(const std::string& strFinal, int nTry) {
+    if (nTry < kOutputSlots) return SlotName(strFinal, nTry);
+    return InFolder(FolderOf(strFinal), kTempPrefix) + RandomChars();
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the file of a temporary name whose lock no one holds, left by a killed run: true when
+// the name is free now.
+bool RemoveIfStale(const std::string& strTemp) {
+    const int fd = open(strTemp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st, stName;
+    // Still the file looked at: another run may have removed it and made a new one meanwhile.
+    const bool bRemoved = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                          lstat(strTemp.c_str(), &stName) == 0 && SameFile(st, stName) &&
+                          unlink(strTemp.c_str()) == 0;
+    close(fd);
+    return bRemoved;
+}
+
+// Every slot of the final name: where files are named from the start, a killed run leaves them
+// whether or not it was replacing an output.
+void RemoveStaleTemps(const std::string& strFinal) {
+    for (int nSlot = 0; nSlot < kOutputSlots; ++nSlot) RemoveIfStale(SlotName(strFinal, nSlot));
+}
+
+// Locks a file just created under strTemp; false when another run, finding it unlocked in the
+// moment before, took it for stale and removed it. Where the file system has no locks, the file
+// stays unlocked (and no run takes it for stale).
+bool LockCreated(int fd, const std::string& strTemp) {
+    int nLocked;
+    while ((nLocked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (nLocked != 0) return true;
+    struct stat st, stName;
+    return fstat(fd, &st) == 0 && st.st_nlink > 0 && lstat(strTemp.c_str(), &stName) == 0 &&
+           SameFile(st, stName);
 }
 
 // The umask without changing it: other threads may be creating files meanwhile.
@@ -77,62 +109,6 @@ std::string ProcPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// Temporary outputs that have a name at this moment, for the handler of a stop signal: a batch
-// interrupted with Ctrl-C (or ended by kill or a closed terminal) leaves none of them behind.
-// Each slot owns its name; whoever takes it out of the slot frees or removes it.
-constexpr size_t kTempSlots = 1024;
-std::atomic<char*> g_apTempNames[kTempSlots];
-
-size_t RegisterTempName(const std::string& strName) {
-    char* pName = strdup(strName.c_str());
-    if (!pName) return kNoTempSlot;
-    for (size_t i = 0; i < kTempSlots; ++i) {
-        char* pFree = nullptr;
-        if (g_apTempNames[i].compare_exchange_strong(pFree, pName)) return i;
-    }
-    std::free(pName); // more outputs at once than slots: this one is not looked after
-    return kNoTempSlot;
-}
-
-void UnregisterTempName(size_t nSlot) {
-    if (nSlot < kTempSlots) std::free(g_apTempNames[nSlot].exchange(nullptr));
-}
-
-// Threads that are giving a file a temporary name. Once a stop signal has come, no thread starts
-// to, and the handler waits for those that have begun, so that every name it removes is known.
-std::atomic<bool> g_bStopping{false};
-std::atomic<int> g_nNaming{0};
-thread_local int t_nNamingDepth = 0;
-
-class NamingSection {
-public:
-    NamingSection() {
-        if (t_nNamingDepth++ > 0) return;
-        ++g_nNaming;
-        if (!g_bStopping) return;
-        --g_nNaming;
-        for (;;) pause(); // the program is ending by the signal
-    }
-    ~NamingSection() {
-        if (--t_nNamingDepth == 0) --g_nNaming;
-    }
-    NamingSection(const NamingSection&) = delete;
-    NamingSection& operator=(const NamingSection&) = delete;
-};
-
-void RemoveTempNamesAndStop(int nSignal) {
-    g_bStopping = true;
-    // The thread the signal interrupted may be in a naming section itself.
-    const int nOwn = t_nNamingDepth > 0 ? 1 : 0;
-    const struct timespec tsWait = {0, 1000000};
-    for (int i = 0; i < 2000 && g_nNaming > nOwn; ++i) nanosleep(&tsWait, nullptr);
-    for (std::atomic<char*>& slot : g_apTempNames) {
-        if (char* pName = slot.exchange(nullptr)) unlink(pName);
-    }
-    signal(nSignal, SIG_DFL);
-    raise(nSignal);
-}
-
 // Read once before any thread starts: the umask is set at the start and stays as it is.
 const unsigned g_nUmask = ReadUmask();
 
@@ -145,36 +121,6 @@ unsigned NewFileMode() {
 const bool g_bProcFds = access("/proc/self/fd", X_OK) == 0;
 
 } // namespace
-
-int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned nMode,
-                     std::string& strPath) {
-    const std::string strStart = InFolder(strDir, szPrefix);
-    for (int i = 0; i < kNameTries; ++i) {
-        strPath = strStart + RandomChars();
-        const int fd =
-            open(strPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            // Through the descriptor: the name may already stand for another file.
-            if (nMode != 0600) fchmod(fd, static_cast<mode_t>(nMode));
-            return fd;
-        }
-        if (errno != EEXIST) break;
-    }
-    strPath.clear();
-    return -1;
-}
-
-void RemoveTemporaryOutputsOnStop() {
-    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old;
-        // A signal ignored by the caller (nohup) stays ignored.
-        if (sigaction(nSignal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-        struct sigaction act = {};
-        act.sa_handler = RemoveTempNamesAndStop;
-        sigemptyset(&act.sa_mask);
-        sigaction(nSignal, &act, nullptr);
-    }
-}
 
 bool WriteAll(int fd, const void* p, size_t n) {
     const char* pAt = static_cast<const char*>(p);
@@ -223,14 +169,49 @@ bool COutputFile::Create(const wxString& strPath, FolderCheck check) {
             return true;
         }
     }
-    NamingSection naming;
-    m_fd = CreateUniqueFile(strDir, kTempPrefix, NewFileMode(), m_strTemp);
-    if (m_fd < 0) {
+    if (!CreateNamed()) {
         Fail("create", errno);
         return false;
     }
-    m_nTempSlot = RegisterTempName(m_strTemp);
     return true;
+}
+
+bool COutputFile::CreateNamed() {
+    RemoveStaleTemps(m_strFinal);
+    NamingSection naming;
+    int nErr = EEXIST;
+    for (int nTry = 0; nTry < kNameTries && m_fd < 0; ++nTry) {
+        const std::string strTemp = TempName(m_strFinal, nTry);
+        // Known before it exists, should a stop signal come in between.
+        const size_t nSlot = RegisterTempName(strTemp);
+        const int fd =
+            open(strTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        nErr = errno;
+        if (fd >= 0 && LockCreated(fd, strTemp)) {
+            // Through the descriptor: the name may already stand for another file.
+            fchmod(fd, static_cast<mode_t>(NewFileMode()));
+            m_fd = fd;
+            m_strTemp = strTemp;
+            m_nTempSlot = nSlot;
+            if (HoldLock()) return true;
+            nErr = errno;
+            Discard();
+            break;
+        }
+        if (fd >= 0) {
+            close(fd);
+            nErr = EEXIST;
+        }
+        UnregisterTempName(nSlot);
+        if (nErr != EEXIST) break;
+    }
+    errno = nErr;
+    return false;
+}
+
+bool COutputFile::HoldLock() {
+    m_fdLock = fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    return m_fdLock >= 0;
 }
 
 bool COutputFile::CheckNotFolder() {
@@ -270,22 +251,32 @@ bool COutputFile::Name() {
     if (m_fd < 0) return !m_strTemp.empty(); // named already
     if (m_strTemp.empty()) {
         NamingSection naming;
+        // Locked before it has a name, so that no other run ever finds it unlocked.
+        flock(m_fd, LOCK_EX);
         const std::string strFd = ProcPath(m_fd);
-        const std::string strPrefix = InFolder(FolderOf(m_strFinal), kTempPrefix);
         int nErr = EEXIST;
-        for (int i = 0; i < kNameTries && nErr == EEXIST; ++i) {
-            const std::string strTemp = strPrefix + RandomChars();
-            // Known before it exists, should a stop signal come in between.
+        bool bLookedAt = false; // the slot's file has been looked at for being stale
+        for (int nTry = 0; nTry < kNameTries && nErr == EEXIST; ++nTry) {
+            const std::string strTemp = TempName(m_strFinal, nTry);
             const size_t nSlot = RegisterTempName(strTemp);
             if (linkat(AT_FDCWD, strFd.c_str(), AT_FDCWD, strTemp.c_str(), AT_SYMLINK_FOLLOW) ==
                 0) {
                 m_strTemp = strTemp;
                 m_nTempSlot = nSlot;
-                nErr = 0;
-            } else {
-                nErr = errno;
-                UnregisterTempName(nSlot);
+                nErr = HoldLock() ? 0 : errno;
+                continue;
             }
+            nErr = errno;
+            UnregisterTempName(nSlot);
+            // A slot taken by a killed run is freed and tried once more. Only a file that
+            // replaces another comes here, and the slots are tried in order, so a killed run's
+            // file is found by the next one that replaces that output.
+            if (nErr == EEXIST && nTry < kOutputSlots && !bLookedAt && RemoveIfStale(strTemp)) {
+                bLookedAt = true;
+                --nTry;
+                continue;
+            }
+            bLookedAt = false;
         }
         if (nErr != 0) {
             Fail("create", nErr);
@@ -320,12 +311,21 @@ bool COutputFile::Commit() {
     // Something has the final name (or the link failed otherwise): only now is it looked at.
     if (m_bCheckFolder && !CheckNotFolder()) return false;
     if (!Name()) return false;
+    NamingSection naming;
     if (rename(m_strTemp.c_str(), m_strFinal.c_str()) != 0) {
         Fail("replace", errno);
         return false;
     }
     ClearTemp();
     return true;
+}
+
+bool COutputFile::Prepare() {
+    if (m_bCheckFolder && !CheckNotFolder()) return false;
+    struct stat st;
+    if (m_fd >= 0 && m_strTemp.empty() && lstat(m_strFinal.c_str(), &st) != 0 && errno == ENOENT)
+        return m_bFinished && !m_bFailed;
+    return Name();
 }
 
 void COutputFile::Discard() {
@@ -340,45 +340,15 @@ void COutputFile::ClearTemp() {
     UnregisterTempName(m_nTempSlot);
     m_nTempSlot = kNoTempSlot;
     m_strTemp.clear();
+    if (m_fdLock >= 0) close(m_fdLock);
+    m_fdLock = -1;
 }
 
-bool CommitOutputs(COutputFile* pFirst, COutputFile& second) {
-    if (!pFirst) return second.Commit();
-    // Before the first file moves, so that it need not be given back.
-    if (second.m_bCheckFolder && !second.CheckNotFolder()) return false;
-    if (!pFirst->Name() || !second.Name()) return false;
-    const char* szTemp = pFirst->m_strTemp.c_str();
-    const char* szFinal = pFirst->m_strFinal.c_str();
-
-    // An older file is swapped with the new one rather than replaced, so that it can be given
-    // back; where the file system can't swap, it is replaced as usual.
-    struct stat st;
-    bool bSwapped = false, bUndoable = true;
-    if (lstat(szFinal, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            pFirst->Fail("replace", EISDIR);
-            return false;
-        }
-        bSwapped = renameat2(AT_FDCWD, szTemp, AT_FDCWD, szFinal, RENAME_EXCHANGE) == 0;
-        bUndoable = bSwapped;
-    }
-    if (!bSwapped && rename(szTemp, szFinal) != 0) {
-        pFirst->Fail("replace", errno);
-        return false;
-    }
-    if (!second.Commit()) {
-        // The new first file goes back to its temporary name, which the destructor removes.
-        if (bSwapped)
-            renameat2(AT_FDCWD, szTemp, AT_FDCWD, szFinal, RENAME_EXCHANGE);
-        else if (bUndoable)
-            rename(szFinal, szTemp); // there was no older file
-        else
-            pFirst->ClearTemp();
-        pFirst->m_bFailed = true;
-        return false;
-    }
-    // After a swap the temporary name holds the older file.
-    if (bSwapped) unlink(szTemp);
-    pFirst->ClearTemp();
-    return true;
+bool CommitOutputs(COutputFile& first, COutputFile* pSecond) {
+    if (!pSecond) return first.Commit();
+    if (!first.Prepare() || !pSecond->Prepare()) return false;
+    // The MusicXML first: a kill between the two leaves the new MusicXML beside the older log,
+    // never a new log that tells of a MusicXML that is not there.
+    NamingSection naming;
+    return first.Commit() && pSecond->Commit();
 }

@@ -7,13 +7,17 @@
 // and moved over its final name only when it is complete, so that a failed or killed run never
 // leaves a cut file under the final name and an older file of that name stays as it was. Failures
 // are reported once each on standard error, with the final name.
+//
+// A temporary name is ".svp", eight characters made from the final name and a slot digit (or,
+// with more conversions of one output at once than slots, eight random characters), and the
+// file under it is locked (flock) by the conversion that writes it for as long as it has that
+// name. A run killed without warning (SIGKILL) can leave such files behind; one whose lock is
+// free belongs to no running conversion, and the next output of that final name removes it.
 
 #include <wx/string.h>
 
 #include <cstddef>
 #include <string>
-
-constexpr size_t kNoTempSlot = static_cast<size_t>(-1);
 
 class COutputFile {
 public:
@@ -31,7 +35,8 @@ public:
     enum class FolderCheck { kAtCreate, kAtCommit };
 
     // Creates the temporary file exclusively (never through a link), with the mode of an
-    // ordinary new file. Fails when the final name is a folder, at once or on Commit.
+    // ordinary new file, after removing the stale temporary files of the final name. Fails when
+    // the final name is a folder, at once or on Commit.
     bool Create(const wxString& strPath, FolderCheck check = FolderCheck::kAtCreate);
     bool IsOpen() const { return m_fd >= 0; }
     // Writes all n bytes. After the first failure nothing more is written.
@@ -51,39 +56,39 @@ public:
     void Discard();
 
 private:
-    friend bool CommitOutputs(COutputFile* pFirst, COutputFile& second);
+    friend bool CommitOutputs(COutputFile& first, COutputFile* pSecond);
     void Fail(const char* szWhat, int nErr);
     // The folder check left to the end: false (reported) when a folder has the final name.
     bool CheckNotFolder();
+    // Creates the file under a temporary name, locked; false with errno set.
+    bool CreateNamed();
+    // Keeps the lock of the file under its new temporary name beyond the descriptor written
+    // through; false with errno set.
+    bool HoldLock();
     // Gives a finished file its temporary name (if it has none yet) and closes it.
     bool Name();
+    // Everything short of the last step: a finished file whose final name is free stays as it
+    // is (Commit links it there), any other gets its temporary name.
+    bool Prepare();
     // Forgets the temporary name (the file under it is gone or has been moved).
     void ClearTemp();
 
     int m_fd = -1;
     bool m_bFailed = false;
     bool m_bFinished = false;
-    bool m_bCheckFolder = false;      // a folder under the final name is still to be looked for
-    wxString m_strName;               // the final name, for messages
-    std::string m_strFinal;           // the final name, as the file system spells it
-    std::string m_strTemp;            // the temporary name; empty while the file has none
-    size_t m_nTempSlot = kNoTempSlot; // where a stop signal finds m_strTemp
+    bool m_bCheckFolder = false; // a folder under the final name is still to be looked for
+    wxString m_strName;          // the final name, for messages
+    std::string m_strFinal;      // the final name, as the file system spells it
+    std::string m_strTemp;       // the temporary name; empty while the file has none
+    size_t m_nTempSlot = static_cast<size_t>(-1); // where a stop signal finds m_strTemp
+    int m_fdLock = -1; // holds the lock of the file while it has m_strTemp
 };
 
-// Puts two finished files in place together: both, or (as far as the file system allows)
-// neither. pFirst may be null. An older file under the first name is given back when the
-// second can't be moved.
-bool CommitOutputs(COutputFile* pFirst, COutputFile& second);
-
-// Creates a file exclusively under strDir + "/" + strPrefix + eight random letters and digits
-// (strDir empty: the working folder), never through a link, with permissions nMode through the
-// descriptor. Returns the descriptor (and the name in strPath), or -1 with errno set.
-int CreateUniqueFile(const std::string& strDir, const char* szPrefix, unsigned nMode,
-                     std::string& strPath);
-
-// Makes Ctrl-C, kill and a closed terminal remove the temporary outputs that have a name at that
-// moment before the program ends by the signal as usual.
-void RemoveTemporaryOutputsOnStop();
+// Puts two finished files in place, first then second (pSecond may be null), each with one step
+// once everything that can fail before has been done: a stop signal that the program catches
+// comes only before or after both, and a run killed in between leaves the first new beside the
+// older second (or none). Should the second fail at its last step, the first stays in place.
+bool CommitOutputs(COutputFile& first, COutputFile* pSecond);
 
 // Writes all n bytes to the descriptor, going on after interruptions; false with errno set.
 bool WriteAll(int fd, const void* p, size_t n);

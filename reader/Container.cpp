@@ -2,6 +2,7 @@
 
 #include "model/NWCFile.h"
 #include "output/OutputFile.h"
+#include "output/TempFiles.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
@@ -160,11 +161,10 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
         return Status::kNotScore;
     }
 
-    // Private, and unnamed right after it is made: it is used only through its descriptor, so
-    // even a killed run leaves nothing behind.
-    std::string strTemp;
+    // Private and without a name: it is used only through its descriptor, so even a killed run
+    // leaves nothing behind.
     const std::string strTempDir = static_cast<const char*>(wxFileName::GetTempDir().fn_str());
-    const int fd = CreateUniqueFile(strTempDir, "SVP", 0600, strTemp);
+    const int fd = CreateScratchFile(strTempDir, "SVP");
     if (fd < 0) {
         const int nErr = errno;
         ErrPrintf("can't create the inflated score in '%s' %s\n", EscapedName(strTempDir).c_str(),
@@ -172,7 +172,6 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
         in.Close();
         return SystemError(nErr);
     }
-    unlink(strTemp.c_str());
     wxFile tmpFile(fd);
 
     // Whatever lies beyond is never needed by a stream within the inflation bound.

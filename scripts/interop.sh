@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Interoperability check: converts the demo score and the sample scores of the fuzzer's seed set,
 # adds the busy two-staff document of the writer's smoke test, the ensemble scores (choir, string
-# quartet) and the piano song and hymn of the writer's tests, loads each MusicXML document in
-# verovio (the npm package pinned in tools/verovio) and in MuseScore 3 (Debian's musescore3, which
-# writes it back as MusicXML), and compares the notes, rests, measures, pitches, drawn marks,
-# fermatas, breath marks and system breaks each finds with those we wrote. Exits non-zero on a
-# load error, an error in verovio's log or any difference in the counts.
+# quartet), the piano song and hymn of the writer's tests and the pieces whose bars must be as long
+# as their time signatures (a 3/4 choir with bar rests, a 6/8 song with triplets that start with
+# rests, pieces ending with a barline, a double bar before a key change, a trumpet part's marks, a
+# hymn with a pickup), loads each MusicXML document in verovio (the npm package pinned in
+# tools/verovio) and in MuseScore 3 (Debian's musescore3, which writes it back as MusicXML and in
+# its own format), and compares the notes, rests, measures, pitches, drawn marks, fermatas, breath
+# marks and system breaks each finds with those we wrote; in MuseScore no measure may be shorter or
+# longer than its time signature, other than a pickup. Exits non-zero on a load error, an error in
+# verovio's log or any difference.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +23,7 @@ bash scripts/install-deps.sh "${missing[@]}"
 # The same folder and configuration as scripts/test.sh, so a CI run builds only once.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTAVEPORT_TESTS=ON >/dev/null
 ninja -C build staveport make_seeds StaffWriterSmokeTest EnsembleScoresTest ChordVoiceTest \
-  FermataBreathTest
+  FermataBreathTest MeasureLengthScoresTest
 
 (cd tools/verovio && npm ci --no-audit --no-fund --loglevel=error)
 
@@ -44,9 +48,13 @@ xml+=("$work/evening-hymn.xml" "$work/quartet.xml")
 STAVEPORT_KEEP_XML="$work" ./build/ChordVoiceTest --gtest_filter='*PianoSong*' >/dev/null
 STAVEPORT_KEEP_XML="$work" ./build/FermataBreathTest --gtest_filter='*Hymn*' >/dev/null
 xml+=("$work/piano-song.xml" "$work/hymn-marks.xml")
+# Pieces whose every bar is as long as its time signature, a pickup excepted.
+STAVEPORT_KEEP_XML="$work" ./build/MeasureLengthScoresTest >/dev/null
+full=("$work"/choir-three-four.xml "$work"/song-six-eight.xml "$work"/ends-with-*.xml
+  "$work"/double-bar-key-change.xml "$work"/trumpet-marks.xml "$work"/hymn-pickup.xml)
 status=0
-node tools/verovio/check.js "${xml[@]}" || status=1
-node tools/verovio/musescore-check.js "${xml[@]}" || status=1
+node tools/verovio/check.js "${xml[@]}" "${full[@]}" || status=1
+node tools/verovio/musescore-check.js "${xml[@]}" --full-bars "${full[@]}" || status=1
 if [ "$status" -ne 0 ]; then
   echo "conversion messages:"
   sed 's/^/  /' "$work/convert.txt"

@@ -43,7 +43,7 @@ TEST(BarlineTest, StylesAndRepeats) {
         Lines between;
     } kCases[] = {
         {0, 0, kBreak},
-        {1, 0, Cat({kBreak, Barline("left", "light-light")})},
+        {1, 0, Cat({Barline("right", "light-light"), kBreak})},
         {2, 0, Cat({kBreak, Barline("left", "heavy-light")})},
         {3, 0, Cat({Barline("right", "light-heavy"), kBreak})},
         {4, 0, Cat({kBreak, Barline("left", "heavy-light", {kForward})})},
@@ -65,7 +65,7 @@ TEST(BarlineTest, StylesAndRepeats) {
         {127, 0, kBreak},
         // The system break bit starts the new measure on a new system, before its left barline.
         {0x80, 0, Cat({kBreak, kNewSystem})},
-        {0x81, 0, Cat({kBreak, kNewSystem, Barline("left", "light-light")})},
+        {0x81, 0, Cat({Barline("right", "light-light"), kBreak, kNewSystem})},
         {0x83, 0, Cat({Barline("right", "light-heavy"), kBreak, kNewSystem})},
         {0x84, 0, Cat({kBreak, kNewSystem, Barline("left", "heavy-light", {kForward})})},
         {0x85, 3,
@@ -324,8 +324,9 @@ TEST(BarlineTest, FindingTheEnding) {
               kBreak,
               Barline("left", "heavy-light", {EndingLine("start", "1, 2"), kForward}),
               kNote,
+              Barline("right", "light-light"),
               {"</measure>", "<measure number=\"3\">"},
-              Barline("left", "light-light", {EndingLine("start", "3")}),
+              Barline("left", nullptr, {EndingLine("start", "3")}),
               kNote,
               {"</measure>", "<measure number=\"4\">"},
               Barline("left", "heavy-light", {EndingLine("start", "4"), kForward}),
@@ -417,13 +418,10 @@ TEST(BarlineTest, BarlinesWithoutNotes) {
               Barline("right", "light-heavy"),
               kNote,
               {"</measure>"}})},
-        {"a barline at the end opens an empty last measure",
+        // More in LastBarlineTest.
+        {"a barline at the end opens no measure",
          [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(0); },
-         // Opened and closed with nothing in it: an empty element.
-         Cat({{"<measure number=\"1\">"},
-              xt::Divisions(4),
-              kNote,
-              {"</measure>", "<measure number=\"2\"/>"}})},
+         Cat({{"<measure number=\"1\">"}, xt::Divisions(4), kNote, {"</measure>"}})},
         {"directions alone do not make a measure",
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(0).Tempo(0, 0, 60, 2).Bar(0).Note(Note::Quarter(-1));
@@ -479,7 +477,7 @@ TEST(BarlineTest, MeasureNumbers) {
         for (int nStaff = 0; nStaff < 2; ++nStaff) {
             sb::Staff& st = s.AddStaff("S" + std::to_string(nStaff)).EndingBar(2);
             st.Bar(6).Note(Note::Quarter(-1)).Bar(7).Note(Note::Quarter(-1));
-            st.Bar(1).Ending(1).Rest(Note::Quarter()).Bar(0);
+            st.Bar(1).Ending(1).Rest(Note::Quarter()).Bar(0).Note(Note::Quarter(-1));
         }
         const ts::Conversion c = xt::ConvertValid(s);
         for (int nPart = 1; nPart <= 2; ++nPart) {
@@ -489,7 +487,8 @@ TEST(BarlineTest, MeasureNumbers) {
                 if (l.compare(0, 8, "<measure") == 0) numbers.push_back(l);
             Lines expected;
             for (int i = 0; i < 4; ++i)
-                expected.push_back("<measure number=\"" + std::to_string(nStart + i) + "\">");
+                expected.push_back("<measure number=\"" + std::to_string(nStart + i) +
+                                   (i == 0 && nStart == 0 ? "\" implicit=\"yes\">" : "\">"));
             EXPECT_TRUE(xt::SameLines(numbers, expected));
         }
     }

@@ -360,7 +360,7 @@ TEST(ChordVoiceTest, RestMembersInTwoVoices) {
                                                     EDown("A", 4, 2).Dur(8),
                                                     Forward(8),
                                                     EDown("F", 4, 2).Dur(8),
-                                                    {"</measure>", "<measure number=\"3\"/>"}})));
+                                                    {"</measure>"}})));
 }
 
 // The lower notes of a split chord sound together: one chord in voice 2, whose later notes
@@ -549,7 +549,7 @@ TEST(ChordVoiceTest, EndingInsideATwoVoiceMeasure) {
 TEST(ChordVoiceTest, EndingStopsTheSearchForASplitChord) {
     xt::OneStaff o;
     o.staff.Note(Q(-1)).Bar(0);
-    o.staff.Note(Up(-1)).Ending(1).Chord(Q(0), {Up(-3), Down(1)}).Bar(0);
+    o.staff.Note(Up(-1)).Ending(1).Chord(Q(0), {Up(-3), Down(1)}).Bar(0).Note(Q(-1));
     const ts::Conversion c = xt::ConvertValid(o.score);
     EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 2), Cat({{"<measure number=\"2\">"},
                                                                   kEnding1Start,

@@ -72,7 +72,8 @@ TEST(CommandLine, HelpAndVersionOnStandardOutput) {
         EXPECT_TRUE(Contains(r.strOut, "versions 1.30 to 2.01")) << r.strOut;
         EXPECT_TRUE(Contains(r.strOut,
                              "\nUsage: staveport [-h] [--version] [-l] [--charset <name>] "
-                             "[-o <folder>] [-r] [-j <N>] [--strict] file.nwc|folder...\n"))
+                             "[-o <folder>] [-r] [-j <N>] [--strict] [--notes] "
+                             "file.nwc|folder...\n"))
             << r.strOut;
         EXPECT_TRUE(Contains(r.strOut,
                              "\n      --charset <name>       character set of the score's "

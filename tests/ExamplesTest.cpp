@@ -99,13 +99,17 @@ TEST(ExamplesTest, DemoConvertsToTheDescribedPiece) {
         {"tie", "<tie type=\"stop\"/>", 1},
         {"slur", "<slur type=\"start\" number=\"1\"/>", 1},
         {"triplet", "<actual-notes>3</actual-notes>", 3},
+        {"triplet that starts with a rest", "<tuplet type=\"start\"/>", 1},
         {"repeat", "<repeat direction=\"forward\"/>", 2},
         {"repeat", "<repeat direction=\"backward\"/>", 2},
         {"first ending", "<ending type=\"start\" number=\"1\"/>", 2},
         {"first ending", "<ending type=\"stop\" number=\"1\"/>", 2},
         {"second ending", "<ending type=\"start\" number=\"2\"/>", 2},
         {"second ending", "<ending type=\"stop\" number=\"2\"/>", 2},
-        {"rest", "<rest/>", 1},
+        {"rest", "<rest/>", 2},
+        // The score's own final barline: no empty measure after it, its style at the end.
+        {"final barline", "<measure number=\"8\">", 0},
+        {"double bar", "<bar-style>light-light</bar-style>", 2},
     };
     for (const auto& f : kFeatures)
         EXPECT_EQ(xt::CountLine(lines, f.szLine), f.nCount) << f.szWhat << ": " << f.szLine;

@@ -64,7 +64,7 @@ TEST(FermataBreathTest, FermataOnTheNextNote) {
                   .Tie("start")
                   .Notation("<tied type=\"start\"/>")
                   .Notation("<articulations>")
-                  .Notation("<staccato placement=\"below\"/>")
+                  .Notation("<staccato placement=\"above\"/>")
                   .Notation("</articulations>")
                   .Notation(kUpright),
               P("C", 5).Tie("stop").Notation("<tied type=\"stop\"/>"), kEnd})},
@@ -157,9 +157,9 @@ TEST(FermataBreathTest, BreathMarkAfterANoteOrChord) {
          Cat({kM1,
               P("C", 5)
                   .Notation("<articulations>")
-                  .Notation("<accent placement=\"below\"/>")
-                  .Notation("<staccato placement=\"below\"/>")
-                  .Notation("<tenuto placement=\"below\"/>")
+                  .Notation("<accent placement=\"above\"/>")
+                  .Notation("<staccato placement=\"above\"/>")
+                  .Notation("<tenuto placement=\"above\"/>")
                   .Notation("<breath-mark/>")
                   .Notation("</articulations>"),
               kEnd})},

@@ -409,7 +409,8 @@ TEST_F(FrameTest, TenStavesAndMeasureStart) {
             if (strLine.rfind("<part ", 0) == 0) {
                 vecParts.push_back(strLine);
                 ASSERT_LT(n + 1, vecLines.size());
-                EXPECT_EQ(vecLines[n + 1], "<measure number=\"" + std::to_string(nStart) + "\">");
+                EXPECT_EQ(vecLines[n + 1], "<measure number=\"" + std::to_string(nStart) +
+                                               (nStart == 0 ? "\" implicit=\"yes\">" : "\">"));
             }
         }
         Lines vecExpectedScoreParts, vecExpectedParts;

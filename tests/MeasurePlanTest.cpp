@@ -79,15 +79,28 @@ std::vector<std::string> Voice1Of(const Planned& p, size_t i) {
     return v;
 }
 
+// A whole rest alone in a 3/4 bar lasts the bar; beside a note it keeps its value.
+TEST(MeasurePlanTest, BarRestsLastTheirBar) {
+    const Planned p([](sb::Staff& st) {
+        st.Time(3, 2).Rest(Note::Whole()).Bar(0);       // 0 to 2
+        st.Rest(Note::Whole()).Note(Note::Quarter(-1)); // 3 and 4
+    });
+    ASSERT_EQ(p.plan.Measures().size(), 2u);
+    EXPECT_EQ(Voice1Of(p, 0), (std::vector<std::string>{"0-0", "0-12"}));
+    EXPECT_TRUE(p.plan.Object(1).bBarRest);
+    EXPECT_EQ(Voice1Of(p, 1), (std::vector<std::string>{"0-16", "16-20"}));
+    EXPECT_FALSE(p.plan.Object(3).bBarRest);
+}
+
 // Barlines before the first note open no measure; each barline after one closes it.
 TEST(MeasurePlanTest, MeasuresAndTheirObjects) {
     const Planned p([](sb::Staff& st) {
         st.Clef(0).Bar(4).Note(Q(-1)).Note(Q(-1)); // 0 to 3
         st.Bar(0).Ending(1).Note(Q(-1));           // 4 to 6
         st.Bar(5, 3).Bar(0x81).Note(Q(-1));        // 7 to 9
-        st.Bar(0);                                 // 10: no notes after it
+        st.Bar(0); // 10: no notes after it, so the last measure stays open
     });
-    ASSERT_EQ(p.plan.Measures().size(), 4u);
+    ASSERT_EQ(p.plan.Measures().size(), 3u);
     const struct {
         int nNumber;
         size_t nBegin, nEnd, nFirstNote;
@@ -96,10 +109,9 @@ TEST(MeasurePlanTest, MeasuresAndTheirObjects) {
     } kMeasures[] = {
         {1, 0, 4, 2, true, 1},
         {2, 5, 7, 6, true, 0},
-        {3, 8, 10, 9, true, 1},
-        {4, 11, 11, 11, false, 0},
+        {3, 8, 11, 9, false, 2},
     };
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const PlannedMeasure& m = p.M(i);
         EXPECT_EQ(m.nNumber, kMeasures[i].nNumber);
@@ -115,6 +127,8 @@ TEST(MeasurePlanTest, MeasuresAndTheirObjects) {
     EXPECT_EQ(p.plan.Inner(0).nObject, 1u);
     EXPECT_EQ(p.plan.Inner(1).nObject, 8u);
     EXPECT_TRUE(p.plan.Inner(1).bSystemBreak);
+    EXPECT_EQ(p.plan.Inner(2).nObject, 10u);
+    EXPECT_TRUE(p.plan.Inner(2).left.IsEmpty() && p.plan.Inner(2).right.IsEmpty());
     EXPECT_FALSE(p.M(2).bSystemBreak);
 }
 
@@ -143,7 +157,13 @@ TEST(MeasurePlanTest, BarlineSides) {
              st.Note(Q(-1)).Bar(1).Ending(1).Note(Q(-1)).Bar(0).Ending(2).Ending(4).Note(Q(-1));
          },
          4,
-         {"", "", "light-light start 1", "", "start 2", "none stop 2"}},
+         {"", "light-light", "start 1", "", "start 2", "none stop 2"}},
+        // After the last note: no sides of their own, the first repeat close's for the closing
+        // barline, with the open ending's stop.
+        {"barlines after the last note",
+         [](sb::Staff& st) { st.Note(Q(-1)).Bar(0).Ending(1).Note(Q(-1)).Bar(1).Bar(5, 3).Bar(7); },
+         0,
+         {"", "", "start 1", "light-heavy stop 1 backward times 3"}},
         {"an ending before the first barline is never found; a repeat count of 2 writes no times",
          [](sb::Staff& st) { st.Ending(1).Note(Q(-1)).Bar(5, 2).Note(Q(-1)); },
          2,

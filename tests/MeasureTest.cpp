@@ -82,8 +82,8 @@ const DivisionsCase kDivisionsCases[] = {
      [](sb::Staff& st) { st.Note(Note::Quarter()).Note(Note::Quarter().Triplet(1)); }, 12},
     {"whole rests only", [](sb::Staff& st) { st.Rest(Note::Whole()).Rest(Note::Whole()); }, 1},
     {"dotted half rest", [](sb::Staff& st) { st.Rest(Note::Half().Dot()); }, 4},
-    {"a rest ignores its triplet bits", [](sb::Staff& st) { st.Rest(Note::Quarter().Triplet(1)); },
-     4},
+    {"a rest triplet like a note triplet",
+     [](sb::Staff& st) { st.Rest(Note::Quarter().Triplet(1)); }, 6},
     {"64th double-dotted triplet and 64th double-dotted",
      [](sb::Staff& st) {
          st.Note(Note::SixtyFourth().DoubleDot().Triplet(1)).Note(Note::SixtyFourth().DoubleDot());
@@ -108,8 +108,8 @@ const DivisionsCase kDivisionsCases[] = {
          st.Chord(Note::Quarter(), m);
      },
      16},
-    {"the rest of a rest chord does not count",
-     [](sb::Staff& st) { st.RestChord(Note::SixtyFourth(), {Note::Quarter(1).Stem(2)}); }, 4},
+    {"the rest of a rest chord counts",
+     [](sb::Staff& st) { st.RestChord(Note::SixtyFourth(), {Note::Quarter(1).Stem(2)}); }, 64},
     {"grace notes count",
      [](sb::Staff& st) { st.Note(Note::Sixteenth().Grace()).Note(Note::Quarter()); }, 16},
     {"other objects do not count",

@@ -264,7 +264,8 @@ TEST(NoteTest, TieEndTakesTheAlterationOfItsStart) {
 // The tie starts are remembered per staff.
 TEST(NoteTest, TieStartOfAnotherStaffDoesNotCount) {
     sb::Score s(sb::V200);
-    s.AddStaff("A").Note(Q(3).Sharp().TieStart()).Bar(0);
+    // The barline ends the sharp's measure: only the tie could carry it on.
+    s.AddStaff("A").Note(Q(3).Sharp().TieStart()).Bar(0).Note(Q(0));
     s.AddStaff("B").Note(Q(3).TieEnd());
     const ts::Conversion c = xt::ConvertValid(s);
     ExpectNotes(xt::Notes(c.strXml, 2), {TieStop(Exp::Pitch("F", 4))});
@@ -312,7 +313,7 @@ TEST(NoteTest, DurationsTypesAndDots) {
          {N(Note::Quarter(), 12, "quarter"), N(Note::Quarter().Triplet(1), 8, "quarter"),
           N(Note::Eighth().Triplet(2), 4, "eighth"), N(Note::Half().Triplet(3), 16, "half"),
           N(Note::Quarter().Dot().Triplet(2), 12, "quarter", 1),
-          R(Note::Quarter().Triplet(1), 12, "quarter")}},
+          R(Note::Quarter().Triplet(1), 8, "quarter")}},
         {6,
          {N(Note::Quarter().Triplet(1), 4, "quarter"),
           N(Note::Quarter().Triplet(3), 4, "quarter")}},
@@ -475,10 +476,18 @@ TEST(NoteTest, StemsAndPlacements) {
         const char* szStem; // empty: no stem element
         bool bStemUp;       // how the marks are placed
     } kCases[] = {
-        {1, 0, "B", 4, "up", true},     {1, 3, "F", 4, "up", true}, {2, 0, "B", 4, "down", false},
-        {2, -2, "D", 5, "down", false}, {0, 0, "B", 4, "", true},   {0, -1, "C", 5, "", true},
-        {0, 1, "A", 4, "", false},      {3, 1, "A", 4, "", false},  {3, -2, "D", 5, "", true},
-        {3, 0, "B", 4, "", true},
+        {1, 0, "B", 4, "up", true},
+        {1, 3, "F", 4, "up", true},
+        {2, 0, "B", 4, "down", false},
+        {2, -2, "D", 5, "down", false},
+        {2, 3, "F", 4, "down", false},
+        // Without a stem of its own: drawn up below the middle line, down on or above it.
+        {0, 0, "B", 4, "", false},
+        {0, -1, "C", 5, "", false},
+        {0, 1, "A", 4, "", true},
+        {3, 1, "A", 4, "", true},
+        {3, -2, "D", 5, "", false},
+        {3, 0, "B", 4, "", false},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(testing::Message() << "stem " << k.nStem << " position " << int(k.btPos));
@@ -507,10 +516,10 @@ TEST(NoteTest, TripletMarks) {
     // An inner triplet note has notations, with nothing in them.
     ExpectNotes(
         NotesOf(o.score),
-        {Exp(c5).Notation("<tuplet type=\"start\" placement=\"above\"/>"), Exp(c5).EmptyNotations(),
-         Exp(c5).Notation("<tuplet type=\"stop\" placement=\"above\"/>"),
-         Exp(a4).Notation("<tuplet type=\"start\" placement=\"below\"/>"), Exp(a4).EmptyNotations(),
-         Exp(a4).Notation("<tuplet type=\"stop\" placement=\"below\"/>")});
+        {Exp(c5).Notation("<tuplet type=\"start\" placement=\"below\"/>"), Exp(c5).EmptyNotations(),
+         Exp(c5).Notation("<tuplet type=\"stop\" placement=\"below\"/>"),
+         Exp(a4).Notation("<tuplet type=\"start\" placement=\"above\"/>"), Exp(a4).EmptyNotations(),
+         Exp(a4).Notation("<tuplet type=\"stop\" placement=\"above\"/>")});
 }
 
 TEST(NoteTest, Beams) {
@@ -680,12 +689,13 @@ TEST(NoteTest, RestDisplayPositions) {
     }
 }
 
-// A rest writes none of the note marks, and never takes a syllable.
+// A rest writes none of the note marks, and never takes a syllable. (Its triplet bits are its
+// own: RestTripletTest.)
 TEST(NoteTest, RestsIgnoreNoteMarks) {
     xt::OneStaff o;
     o.staff.Lyrics({"a", "b"});
     Note r = Note::Quarter();
-    r.attr2 = 0xFF;
+    r.attr2 = 0xF3;
     r.attr4 = 0x3A;
     r.attr5 = 0xE7;
     r.attr7 = 0x00;

@@ -821,30 +821,26 @@ TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
     const Bytes song = seeds::Song(sb::V200).Build();
     ts::TempDir dir;
     ts::WriteFile(dir.File("long.nwc"), sb::Container(ZlibWithZeros(song, kMaxInflatedSize / 2)));
+    const std::string strTmpPrefix = s_pTmp->Path() + "/";
     std::vector<std::string> vecSeen, vecNamed;
     std::vector<mode_t> vecModes;
     RunOptions opt;
     opt.bOpenUmask = true;
     opt.fnWhileRunning = [&](pid_t pid) {
-        vecNamed = TemporaryFiles();
-        if (!vecNamed.empty()) return;
+        if (vecNamed.empty()) vecNamed = TemporaryFiles();
         const std::string strFds = "/proc/" + std::to_string(pid) + "/fd";
-        auto target = [](const std::string& strLink) {
-            char szTarget[4096];
-            const ssize_t n = readlink(strLink.c_str(), szTarget, sizeof szTarget - 1);
-            return std::string(szTarget, n > 0 ? static_cast<size_t>(n) : 0);
-        };
         for (const std::string& strFd : ts::ListDir(strFds)) {
-            std::string strTarget = target(strFds + "/" + strFd);
-            if (strTarget.empty()) continue;
-            // Caught in the moment between its making and its unlinking: looked at again.
-            if (strTarget.find("/SVP") != std::string::npos &&
-                strTarget.find(" (deleted)") == std::string::npos) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                strTarget = target(strFds + "/" + strFd);
-            }
+            char szTarget[4096];
+            const ssize_t n =
+                readlink((strFds + "/" + strFd).c_str(), szTarget, sizeof szTarget - 1);
+            const std::string strTarget(szTarget, n > 0 ? static_cast<size_t>(n) : 0);
+            // Right in the temporary folder: an unnamed file ("#" and its number) or a named one.
+            const std::string strName =
+                strTarget.substr(std::min(strTmpPrefix.size(), strTarget.size()));
             struct stat st;
-            if (strTarget.find("/SVP") == std::string::npos ||
+            if (strTarget.compare(0, strTmpPrefix.size(), strTmpPrefix) != 0 ||
+                strName.find('/') != std::string::npos ||
+                (strName.compare(0, 1, "#") != 0 && strName.compare(0, 3, "SVP") != 0) ||
                 stat((strFds + "/" + strFd).c_str(), &st) != 0)
                 continue;
             if (std::find(vecSeen.begin(), vecSeen.end(), strTarget) != vecSeen.end()) continue;
@@ -1274,8 +1270,8 @@ TEST_F(Robustness, StoppedParallelRunLeavesNoTemporaryOutputs) {
 }
 
 // Inputs that can't be converted each get their messages and the failure line at once, names
-// with control characters can't forge a line, the longest names work, and the next input is
-// always converted.
+// with control characters can't forge a line, no two names are shown alike, the longest names
+// work, and the next input is always converted.
 TEST_F(Robustness, HostileInputsAndNames) {
     const Bytes good = seeds::Song(sb::V200).Build();
     const std::string strLongName = std::string(251, 'n') + ".nwc";
@@ -1332,6 +1328,19 @@ TEST_F(Robustness, HostileInputsAndNames) {
          good,
          "tab\\there\\x1b[2J.nwc : conversion saved to tab\\there\\x1b[2J.xml.\n",
          {"tab\there\x1b[2J.txt", "tab\there\x1b[2J.xml"}},
+        // Shown unlike the name with a newline: the backslash is doubled.
+        {"backslash and n in the name",
+         "two\\nlines.nwc",
+         kFile,
+         good,
+         "two\\\\nlines.nwc : conversion saved to two\\\\nlines.xml.\n",
+         {"two\\nlines.txt", "two\\nlines.xml"}},
+        {"backslash before an escape",
+         "a\\\x1b.nwc",
+         kFile,
+         good,
+         "a\\\\\\x1b.nwc : conversion saved to a\\\\\\x1b.xml.\n",
+         {"a\\\x1b.txt", "a\\\x1b.xml"}},
         {"name of 255 bytes",
          strLongName,
          kFile,

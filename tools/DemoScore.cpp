@@ -14,9 +14,9 @@ constexpr int8_t D2 = 7, G2 = 4, A2 = 3, B2 = 2, C3 = 1, D3 = 0, E3 = -1, F3 = -
 // a syllable beginning with "-" continues the word before it.
 void Voice(sb::Staff& s) {
     s.Patch(52).Channel(0);
-    s.Lyrics({"Sing",    "a",   "song",  "of",   "morn", "-ing",  "light,", "O",    "the",
-              "sun",     "is",  "high,", "all",  "the",  "birds", "are",    "sing", "-ing",
-              "through", "the", "day,",  "then", "all",  "the",   "day."});
+    s.Lyrics({"Sing", "a",       "song",  "of",   "morn", "-ing",  "light,", "the",
+              "sun",  "is",      "high,", "all",  "the",  "birds", "are",    "sing",
+              "-ing", "through", "the",   "day,", "then", "all",   "the",    "day."});
     s.Clef(0).Key(0, 0x20).Time(4, 2).Tempo(-10, 0, 96, 2, "Moderato");
     s.Dynamic(8, 0, 3).Perform(8, 0, 4); // mp, dolce
     // 1
@@ -27,10 +27,10 @@ void Voice(sb::Staff& s) {
     s.Note(Note::Quarter(B4)).DynVar(8, 0, 0).Note(Note::Quarter(C5)).Note(Note::Half(D5));
     s.TempVar(-8, 0, 0);
     s.Bar(1); // double bar before the new key
-    // 3: D major, forte, a triplet
+    // 3: D major, forte, a triplet that starts with a rest
     s.Key(0, 0x24).Dynamic(8, 0, 5);
-    s.Note(Note::Eighth(A4).Triplet(1).Beam(1));
-    s.Note(Note::Eighth(B4).Triplet(2).Beam(3));
+    s.Rest(Note::Eighth().Triplet(1));
+    s.Note(Note::Eighth(B4).Triplet(2).Beam(1));
     s.Note(Note::Eighth(C5).Triplet(3).Beam(2));
     s.Note(Note::Quarter(D5)).Note(Note::Half(E5));
     s.Bar();
@@ -52,6 +52,7 @@ void Voice(sb::Staff& s) {
     s.Ending(0x02).TempVar(-8, 0, 5);
     s.Note(Note::Quarter(F4).Accent()).Note(Note::Quarter(E4)).Note(Note::Half(D4).Tenuto());
     s.FlowDir(-8, 0, 6); // D.C. al Fine
+    s.Bar(3);            // a final barline of the score's own, before the staff's closing one
 }
 
 // Chord notes carry their stem direction: stems left to the default would make every chord
@@ -91,6 +92,7 @@ void Piano(sb::Staff& s) {
     s.Note(Note::Half(G2))
         .Chord(Note::Half(D2),
                {Note::Half(D2).Stem(2), Note::Half(A2).Stem(2), Note::Half(F3).Stem(2)});
+    s.Bar(3);
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 // Interoperability check with MuseScore 3: imports each MusicXML file into MuseScore, has it
-// write the score back as MusicXML, and compares the notes, rests, measures, pitches, drawn marks,
-// fermatas, breath marks and system breaks of that export with ours, part by part.
-// Usage: node musescore-check.js FILE.xml...  (mscore3 on the PATH)
+// write the score back as MusicXML and in its own format, and compares the notes, rests,
+// measures, pitches, drawn marks, fermatas, breath marks and system breaks of that export with
+// ours, part by part; in its own format no measure may come out shorter or longer than its time
+// signature (a len attribute) when we wrote it as long as its time signature, and a pickup only
+// when we wrote it as an implicit first measure. The files after --full-bars are pieces whose
+// every bar fills its time signature: there only the pickup may come out irregular, whatever we
+// wrote.
+// Usage: node musescore-check.js FILE.xml... [--full-bars FILE.xml...]  (mscore3 on the PATH)
 // Prints one line per file and a closing "musescore: N passed, N failed, N skipped" line; exits 1
 // when MuseScore fails on a file or any count differs.
 'use strict';
@@ -15,17 +20,115 @@ const {parseXml, countOurs, countBreaks, compareParts, report, fermatasAndBreath
 
 const TIME_LIMIT_MS = 120000;
 
-// MuseScore keeps its settings under HOME and needs no display with the offscreen platform.
-function exportWithMuseScore(file, out, home) {
+// MuseScore keeps its settings under HOME and needs no display with the offscreen platform. One
+// job makes both exports from one import.
+function exportWithMuseScore(file, outs, home) {
+    const job = path.join(home, path.basename(outs[0]) + '.job.json');
+    fs.writeFileSync(job, JSON.stringify([{in: file, out: outs}]));
     return new Promise((resolve) => {
         execFile(
-            'mscore3', ['-o', out, file],
+            'mscore3', ['-j', job],
             {
                 timeout: TIME_LIMIT_MS,
                 env: {...process.env, HOME: home, QT_QPA_PLATFORM: 'offscreen'},
             },
-            (error) => resolve(!error && fs.existsSync(out)));
+            (error) => resolve(!error && outs.every((out) => fs.existsSync(out))));
     });
+}
+
+const childrenNamed = (el, name) => el.children.filter((c) => c.name === name);
+
+// Per staff of MuseScore's own format: how many measures it has, and the positions of those whose
+// length is not their time signature's.
+function measureLengths(mscx) {
+    const root = parseXml(mscx);
+    const score = childrenNamed(root, 'Score')[0];
+    if (!score) throw new Error('no <Score> element');
+    return childrenNamed(score, 'Staff').map((staff) => {
+        const measures = childrenNamed(staff, 'Measure');
+        const irregular = [];
+        measures.forEach((m, i) => {
+            if (m.attrs.len !== undefined) irregular.push({i, len: m.attrs.len});
+        });
+        return {measures: measures.length, irregular};
+    });
+}
+
+const numberIn = (el, name) => {
+    const c = childrenNamed(el, name)[0];
+    return c && c.text !== undefined ? Number(c.text.trim()) : undefined;
+};
+
+// Per part, per measure of ours: whether it is implicit (a pickup) and whether its notes fill its
+// time signature exactly; its length is the furthest time it reaches.
+function ourMeasures(file) {
+    const score = parseXml(fs.readFileSync(file, 'utf8'));
+    return childrenNamed(score, 'part').map((part) => {
+        let divisions = 1;
+        let beats = 4;
+        let beatType = 4;
+        return childrenNamed(part, 'measure').map((measure) => {
+            let at = 0;
+            let length = 0;
+            for (const el of measure.children) {
+                if (el.name === 'attributes') {
+                    divisions = numberIn(el, 'divisions') || divisions;
+                    for (const time of childrenNamed(el, 'time')) {
+                        beats = numberIn(time, 'beats');
+                        beatType = numberIn(time, 'beat-type');
+                    }
+                } else if (el.name === 'backup') {
+                    at -= numberIn(el, 'duration') || 0;
+                } else if (el.name === 'forward') {
+                    at += numberIn(el, 'duration') || 0;
+                } else if (el.name === 'note' && childrenNamed(el, 'chord').length === 0 &&
+                           childrenNamed(el, 'grace').length === 0) {
+                    at += numberIn(el, 'duration') || 0;
+                }
+                length = Math.max(length, at);
+            }
+            return {
+                implicit: measure.attrs.implicit === 'yes',
+                full: length * beatType === beats * 4 * divisions,
+                length,
+                bar: beats * 4 * divisions / beatType,
+            };
+        });
+    });
+}
+
+// Adds a detail line for every staff whose measures are not as many as our part's, and for every
+// measure MuseScore made irregular although no part of ours has a pickup or a bar of another
+// length there (MuseScore gives a bar one length in all parts); with bFullBars, a bar of ours
+// that is not a pickup must fill its time signature, and MuseScore may make only pickups
+// irregular. Gives their number.
+function compareLengths(ours, measures, bFullBars, staves, details) {
+    let faults = 0;
+    const allowed = [];
+    measures.forEach((part, i) =>
+        part.forEach((m, k) => {
+            if (bFullBars && !m.implicit && !m.full) {
+                details.push(`  part ${i + 1}: measure ${k + 1} (from 1) lasts ${m.length} ` +
+                             `divisions, its time signature ${m.bar}`);
+                ++faults;
+            }
+            allowed[k] = allowed[k] || m.implicit || (!bFullBars && !m.full);
+        }));
+    for (let i = 0; i < Math.max(ours.length, staves.length); ++i) {
+        const nOurs = ours[i] ? ours[i].measures : 0;
+        const staff = staves[i] || {measures: 0, irregular: []};
+        if (staff.measures !== nOurs) {
+            details.push(`  part ${i + 1}: measures ours ${nOurs}, MuseScore's own format ` +
+                         `${staff.measures}`);
+            ++faults;
+        }
+        for (const {i: m, len} of staff.irregular) {
+            if (allowed[m]) continue;
+            details.push(`  part ${i + 1}: measure ${m + 1} (from 1) is ${len} in MuseScore`);
+            ++faults;
+        }
+    }
+    return faults;
 }
 
 const sum = (list, key) => list.reduce((s, c) => s + c[key], 0);
@@ -36,7 +139,7 @@ function countFile(file) {
     return {parts: countOurs(score), nBreaks: countBreaks(score)};
 }
 
-async function checkFile(file, work) {
+async function checkFile(file, bFullBars, work) {
     const name = path.basename(file);
     let ours;
     let nOurBreaks;
@@ -49,15 +152,19 @@ async function checkFile(file, work) {
         return {status: 'skip', line: `SKIP ${name}: no part (a score without staves)`,
                 details: []};
 
-    const out = path.join(work, name.replace(/\.xml$/, '') + '.musicxml');
-    if (!(await exportWithMuseScore(file, out, work)))
+    const base = path.join(work, name.replace(/\.xml$/, ''));
+    const out = base + '.musicxml';
+    const own = base + '.mscx';
+    if (!(await exportWithMuseScore(file, [out, own], work)))
         return {status: 'fail', line: `FAIL ${name}: MuseScore could not convert it`, details: []};
     let theirs;
     let nBreaks;
+    let staves;
     try {
         ({parts: theirs, nBreaks} = countFile(out));
+        staves = measureLengths(fs.readFileSync(own, 'utf8'));
     } catch (e) {
-        return {status: 'fail', line: `FAIL ${name}: MuseScore's MusicXML: ${e.message}`,
+        return {status: 'fail', line: `FAIL ${name}: MuseScore's export: ${e.message}`,
                 details: []};
     }
     const details = [];
@@ -65,6 +172,7 @@ async function checkFile(file, work) {
     // draws it); only those on notes and rests can be compared.
     for (const c of ours) c.fermatas -= c.barlineFermatas;
     let faults = compareParts(ours, theirs, 'MuseScore', details);
+    faults += compareLengths(ours, ourMeasures(file), bFullBars, staves, details);
     if (nBreaks !== nOurBreaks) {
         details.push(`  score: system breaks ours ${nOurBreaks}, MuseScore ${nBreaks}`);
         ++faults;
@@ -78,6 +186,7 @@ async function checkFile(file, work) {
     return {status: faults ? 'fail' : 'ok', line, details};
 }
 
+// files: [{file, bFullBars}].
 async function checkAll(files) {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'svp-musescore-'));
     try {
@@ -86,7 +195,7 @@ async function checkAll(files) {
         const worker = async () => {
             while (next < files.length) {
                 const i = next++;
-                results[i] = await checkFile(files[i], work);
+                results[i] = await checkFile(files[i].file, files[i].bFullBars, work);
             }
         };
         const nCpus = os.availableParallelism ? os.availableParallelism() : os.cpus().length;
@@ -100,8 +209,11 @@ async function checkAll(files) {
 }
 
 const args = process.argv.slice(2);
-if (args.length === 0) {
-    console.error('usage: node musescore-check.js FILE.xml...');
+const nFullBars = args.indexOf('--full-bars');
+const files = args.map((file, i) => ({file, bFullBars: nFullBars !== -1 && i > nFullBars}));
+files.splice(nFullBars === -1 ? files.length : nFullBars, 1);
+if (files.length === 0) {
+    console.error('usage: node musescore-check.js FILE.xml... [--full-bars FILE.xml...]');
     process.exit(2);
 }
-checkAll(args).then((code) => process.exit(code));
+checkAll(files).then((code) => process.exit(code));

@@ -1,0 +1,262 @@
+// Pieces of several kinds whose every bar must come out as long as its time signature: a choir
+// in 3/4 whose inner voices rest for whole bars, a 6/8 song whose triplets start with rests,
+// pieces that end with a barline of their own, a double bar before a key change, a trumpet part
+// with accents and staccatos, and a hymn with a pickup. Their documents also go to the
+// interoperability check (scripts/interop.sh), which loads them in notation programs.
+
+#include "XmlTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sb::Note;
+using xt::Lines;
+
+// Treble positions (0 is B4) and bass positions (0 is D3).
+constexpr int8_t C4 = 6, D4 = 5, E4 = 4, F4 = 3, G4 = 2, A4 = 1, B4 = 0, C5 = -1, D5 = -2, E5 = -3,
+                 F5 = -4, G5 = -5;
+constexpr int8_t G2 = 4, B2 = 2, C3 = 1, D3 = 0;
+
+// The number in a line such as "<duration>12</duration>"; -1 when the line is another one.
+int Number(const std::string& strLine, const std::string& strName) {
+    const std::string strOpen = "<" + strName + ">";
+    if (strLine.compare(0, strOpen.size(), strOpen) != 0) return -1;
+    return std::stoi(strLine.substr(strOpen.size()));
+}
+
+struct MeasureLength {
+    std::string strTag; // the measure start tag
+    int nLength;        // the furthest time reached in it
+    int nBar;           // the length its time signature gives
+};
+
+// Every measure of a part, with the time it fills and the time its time signature asks for.
+std::vector<MeasureLength> MeasureLengths(const std::string& strXml, int nPart) {
+    std::vector<MeasureLength> measures;
+    int nDivisions = 1, nBeats = 4, nBeatType = 4;
+    int nAt = 0;
+    bool bChord = false, bGrace = false, bInNote = false, bBackup = false;
+    for (const std::string& l : xt::PartLines(strXml, nPart)) {
+        if (l.compare(0, 9, "<measure ") == 0) {
+            measures.push_back({l, 0, 0});
+            nAt = 0;
+        } else if (l == "</measure>") {
+            measures.back().nBar = nBeats * 4 * nDivisions / nBeatType;
+        } else if (l == "<note>") {
+            bInNote = true;
+            bChord = bGrace = false;
+        } else if (l == "</note>") {
+            bInNote = false;
+        } else if (l == "<chord/>") {
+            bChord = true;
+        } else if (l == "<grace/>") {
+            bGrace = true;
+        } else if (l == "<backup>") {
+            bBackup = true;
+        } else if (l == "<forward>") {
+            bBackup = false;
+        } else if (Number(l, "divisions") >= 0) {
+            nDivisions = Number(l, "divisions");
+        } else if (Number(l, "beats") >= 0) {
+            nBeats = Number(l, "beats");
+        } else if (Number(l, "beat-type") >= 0) {
+            nBeatType = Number(l, "beat-type");
+        } else if (Number(l, "duration") >= 0) {
+            const int n = Number(l, "duration");
+            if (bInNote && (bChord || bGrace)) continue;
+            nAt += !bInNote && bBackup ? -n : n;
+            bBackup = false;
+            measures.back().nLength = std::max(measures.back().nLength, nAt);
+        }
+    }
+    return measures;
+}
+
+// Converts, keeps the document for the interoperability check, and checks that every measure of
+// every part is as long as its time signature, a pickup excepted, and how many each part has.
+std::string ExpectFullBars(const sb::Score& score, const std::string& strName, int nParts,
+                           size_t nMeasures) {
+    const ts::Conversion c = xt::ConvertValid(score);
+    ts::KeepText(c.strXml, strName);
+    for (int nPart = 1; nPart <= nParts; ++nPart) {
+        SCOPED_TRACE(testing::Message() << strName << " part " << nPart);
+        const std::vector<MeasureLength> measures = MeasureLengths(c.strXml, nPart);
+        EXPECT_EQ(measures.size(), nMeasures);
+        for (const MeasureLength& m : measures) {
+            if (m.strTag.find("implicit=\"yes\"") != std::string::npos) continue;
+            EXPECT_EQ(m.nLength, m.nBar) << m.strTag;
+        }
+    }
+    EXPECT_EQ(
+        xt::CountLine(ts::Lines(c.strXml), "<part id=\"P" + std::to_string(nParts + 1) + "\">"),
+        0u);
+    return c.strXml;
+}
+
+// Adds quarter notes at the positions, or a half (2), dotted half (3) or whole rest (0).
+void Quarters(sb::Staff& st, const std::vector<int8_t>& positions) {
+    for (int8_t btPos : positions) st.Note(Note::Quarter(btPos));
+}
+
+// SATB in 3/4: the alto enters in the second bar and the tenor in the third, each resting for
+// whole bars with the whole rest that stands for a bar rest.
+TEST(MeasureLengthScoresTest, ChoirInThreeFour) {
+    sb::Score score(sb::V201);
+    score.Title("Round of Voices");
+    const Note kBarRest = Note::Whole();
+    sb::Staff& s = score.AddStaff("Soprano");
+    s.Clef(0).Key(0, 0x20).Time(3, 2);
+    Quarters(s, {G4, A4, B4});
+    s.Bar();
+    s.Note(Note::Half(C5)).Note(Note::Quarter(B4));
+    s.Bar();
+    Quarters(s, {A4, G4, A4});
+    s.Bar();
+    s.Note(Note::Half(G4).Dot());
+    sb::Staff& a = score.AddStaff("Alto");
+    a.Clef(0).Key(0, 0x20).Time(3, 2).Rest(kBarRest).Bar();
+    Quarters(a, {E4, F4, G4});
+    a.Bar();
+    a.Note(Note::Half(F4)).Note(Note::Quarter(E4)).Bar();
+    a.Note(Note::Half(D4).Dot());
+    sb::Staff& t = score.AddStaff("Tenor");
+    t.Clef(3).Key(0, 0x20).Time(3, 2).Rest(kBarRest).Bar().Dynamic(8, 0, 2).Rest(kBarRest).Bar();
+    Quarters(t, {C5, D5, C5});
+    t.Bar();
+    t.Note(Note::Half(B4).Dot());
+    sb::Staff& b = score.AddStaff("Bass");
+    b.Clef(1).Key(0, 0x20).Time(3, 2);
+    b.Note(Note::Half(G2).Dot()).Bar().Note(Note::Half(C3)).Note(Note::Quarter(D3)).Bar();
+    b.Note(Note::Half(D3)).Note(Note::Quarter(B2)).Bar().Note(Note::Half(G2).Dot());
+    const std::string strXml = ExpectFullBars(score, "choir-three-four.xml", 4, 4);
+    EXPECT_EQ(xt::CountLine(xt::PartLines(strXml, 3), "<type>whole</type>"), 2u);
+}
+
+// A song in 6/8 whose triplets start with an eighth rest, and its accompaniment resting for the
+// first and last bars.
+TEST(MeasureLengthScoresTest, SongInSixEight) {
+    sb::Score score(sb::V201);
+    score.Title("Boat Song");
+    sb::Staff& v = score.AddStaff("Voice");
+    v.Clef(0).Key(0, 0).Time(6, 3);
+    v.Rest(Note::Eighth().Triplet(1));
+    v.Note(Note::Eighth(E4).Triplet(2).Beam(1)).Note(Note::Eighth(G4).Triplet(3).Beam(2));
+    v.Note(Note::Eighth(A4)).Note(Note::Quarter(G4).Dot());
+    v.Bar();
+    v.Note(Note::Quarter(C5).Dot()).Rest(Note::Eighth().Triplet(1));
+    v.Note(Note::Eighth(B4).Triplet(2).Beam(1)).Note(Note::Eighth(A4).Triplet(3).Beam(2));
+    v.Note(Note::Eighth(G4));
+    v.Bar();
+    v.Rest(Note::Quarter().Triplet(1)).Note(Note::Quarter(E4).Triplet(2));
+    v.Note(Note::Quarter(D4).Triplet(3)).Note(Note::Quarter(C4));
+    v.Bar();
+    v.Note(Note::Half(C4).Dot());
+    sb::Staff& p = score.AddStaff("Piano");
+    p.Clef(1).Key(0, 0).Time(6, 3).Rest(Note::Whole()).Bar();
+    p.Note(Note::Quarter(C3).Dot()).Note(Note::Quarter(G2).Dot()).Bar();
+    p.Note(Note::Half(C3).Dot()).Bar().Rest(Note::Whole());
+    const std::string strXml = ExpectFullBars(score, "song-six-eight.xml", 2, 4);
+    EXPECT_EQ(xt::CountLine(xt::PartLines(strXml, 1), "<tuplet type=\"start\"/>"), 3u);
+}
+
+// Pieces whose staves end with a barline object before their closing barline: a single one, and a
+// section close over a staff that has no closing barline of its own.
+TEST(MeasureLengthScoresTest, EndingWithABarline) {
+    const struct {
+        const char* szFile;
+        uint8_t btStyle, btEndingBar;
+    } kCases[] = {
+        {"ends-with-single-barline.xml", 0, 0},
+        {"ends-with-section-close.xml", 3, 2},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szFile);
+        sb::Score score(sb::V201);
+        for (const char* szName : {"Flute", "Cello"}) {
+            sb::Staff& st = score.AddStaff(szName).EndingBar(k.btEndingBar);
+            st.Clef(szName[0] == 'F' ? 0 : 1).Key(0, 0).Time(4, 2);
+            Quarters(st, {C5, D5, E5, C5});
+            st.Bar();
+            st.Note(Note::Half(D5)).Note(Note::Half(B4)).Bar(k.btStyle);
+        }
+        const std::string strXml = ExpectFullBars(score, k.szFile, 2, 2);
+        EXPECT_EQ(xt::CountLine(ts::Lines(strXml), "<bar-style>light-heavy</bar-style>"), 2u);
+    }
+}
+
+// A double bar before a change from C major to A major, at the end of a system.
+TEST(MeasureLengthScoresTest, DoubleBarBeforeAKeyChange) {
+    sb::Score score(sb::V201);
+    sb::Staff& st = score.AddStaff("Violin");
+    st.Clef(0).Key(0, 0).Time(4, 2);
+    Quarters(st, {C5, E5, G5, E5});
+    st.Bar();
+    // The double bar and the new system: the key change opens the next line.
+    st.Note(Note::Half(C5)).Note(Note::Half(C5)).Bar(0x81).Key(0, 0x64);
+    Quarters(st, {A4, C5, E5, C5});
+    st.Bar();
+    st.Note(Note::Whole(A4));
+    const std::string strXml = ExpectFullBars(score, "double-bar-key-change.xml", 1, 4);
+    EXPECT_TRUE(xt::HasRun(xt::MeasureLines(strXml, 2),
+                           {"<barline location=\"right\">", "<bar-style>light-light</bar-style>",
+                            "</barline>", "</measure>"}));
+}
+
+// A trumpet part whose notes leave their stems to the notation program: accents, staccatos and
+// tenutos above and below the middle line, and triplets high and low.
+TEST(MeasureLengthScoresTest, TrumpetMarks) {
+    sb::Score score(sb::V201);
+    sb::Staff& st = score.AddStaff("Trumpet");
+    st.Clef(0).Key(0, 0x20).Time(4, 2);
+    st.Note(Note::Quarter(D5).Accent()).Note(Note::Quarter(B4).Staccato());
+    st.Note(Note::Quarter(G4).Staccato()).Note(Note::Quarter(D4).Accent().Staccato());
+    st.Bar();
+    st.Note(Note::Eighth(G5).Beam(1).Accent()).Note(Note::Eighth(F5).Beam(2).Staccato());
+    st.Note(Note::Eighth(E4).Beam(1).Accent()).Note(Note::Eighth(F4).Beam(2).Staccato());
+    st.Note(Note::Half(C5).Tenuto());
+    st.Bar();
+    st.Note(Note::Eighth(E4).Triplet(1).Beam(1)).Note(Note::Eighth(F4).Triplet(2).Beam(3));
+    st.Note(Note::Eighth(G4).Triplet(3).Beam(2));
+    st.Note(Note::Eighth(E5).Triplet(1).Beam(1).Accent()).Note(Note::Eighth(D5).Triplet(2).Beam(3));
+    st.Note(Note::Eighth(C5).Triplet(3).Beam(2)).Note(Note::Half(B4).Accent());
+    st.Bar();
+    st.Note(Note::Whole(G4).Tenuto());
+    const std::string strXml = ExpectFullBars(score, "trumpet-marks.xml", 1, 4);
+    // The low triplet's bracket over its stems, the high one's under them.
+    const Lines part = xt::PartLines(strXml);
+    EXPECT_EQ(xt::CountLine(part, "<tuplet type=\"start\" placement=\"above\"/>"), 1u);
+    EXPECT_EQ(xt::CountLine(part, "<tuplet type=\"start\" placement=\"below\"/>"), 1u);
+    EXPECT_EQ(xt::CountLine(part, "<accent placement=\"above\"/>"), 4u);
+    EXPECT_EQ(xt::CountLine(part, "<accent placement=\"below\"/>"), 2u);
+}
+
+// A hymn in 3/4 with a one-beat pickup, its last bar a full one.
+TEST(MeasureLengthScoresTest, HymnWithAPickup) {
+    sb::Score score(sb::V201);
+    score.Title("Morning Hymn").MeasureStart(0);
+    const struct {
+        const char* szName;
+        int16_t nClef;
+        std::vector<std::vector<int8_t>> bars;
+    } kParts[] = {
+        {"Treble", 0, {{D4}, {G4, G4, A4}, {B4, A4, G4}, {A4, A4, D4}, {G4, G4, G4}}},
+        {"Bass", 1, {{D3}, {G2, B2, C3}, {D3, D3, B2}, {D3, C3, D3}, {G2, G2, G2}}},
+    };
+    for (const auto& part : kParts) {
+        sb::Staff& st = score.AddStaff(part.szName);
+        st.Clef(part.nClef).Key(0, 0x20).Time(3, 2);
+        for (size_t m = 0; m < part.bars.size(); ++m) {
+            if (m > 0) st.Bar();
+            Quarters(st, part.bars[m]);
+        }
+    }
+    const std::string strXml = ExpectFullBars(score, "hymn-pickup.xml", 2, 5);
+    EXPECT_EQ(xt::CountLine(ts::Lines(strXml), "<measure number=\"0\" implicit=\"yes\">"), 2u);
+}
+
+} // namespace
