@@ -128,8 +128,10 @@ Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
 } // namespace
 
 Status InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
-    // The fast inflater takes streams that zlib refuses; the walk, a fraction of its time, tells
-    // which streams zlib takes, and where zlib would stop at the bound.
+    // The fast inflater takes streams that zlib refuses. The walk, which decodes without writing
+    // (about as long as the fast inflater takes, and half as long as zlib), tells which streams
+    // zlib takes whole, and where zlib would stop at the bound. On a thread of its own beside the
+    // fast inflater it made the program slower still: see BENCHMARKS.md.
     switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
     case ZlibWalk::kOverBound: ErrPrintf("inflated data too large\n"); return Status::kNotScore;
     case ZlibWalk::kSound:

@@ -94,18 +94,40 @@ private:
     int nPast_ = 0; // zero bits put into the buffer past the end of the data
 };
 
-// A prefix code as one table indexed by the next nBits bits of the stream: each entry holds the
-// symbol whose code those bits begin with (shifted left by 4) and that code's length, or 0 where
-// no code begins.
+// A prefix code. Codes of up to kTableBits bits are found in one table indexed by the next bits
+// of the stream: each entry holds the symbol whose code those bits begin with (shifted left by 4)
+// and that code's length, or 0. Longer codes, rare by their nature, are found bit by bit.
+constexpr int kTableBits = 10;
 struct HuffmanCode {
     int nBits = 1;
-    uint16_t aEntry[1 << kMaxCodeBits];
+    uint16_t aEntry[1 << kTableBits];
+    uint16_t aCount[kMaxCodeBits + 1];
+    uint16_t aSorted[288]; // the symbols by code length, then by value
 
-    // 0 for bits that begin no code; otherwise the symbol, after taking its code.
+    // 0 for bits that begin no code; otherwise the symbol (shifted left by 4), after taking its
+    // code.
     uint32_t Decode(BitReader& bits) const {
-        const uint32_t nEntry = aEntry[bits.Peek(nBits)];
+        uint32_t nEntry = aEntry[bits.Peek(nBits)];
+        if (nEntry == 0) nEntry = DecodeLong(bits.Peek(kMaxCodeBits));
         bits.Drop(static_cast<int>(nEntry & 15));
         return nEntry;
+    }
+
+private:
+    // The entry of the code that the bits begin with, found length by length.
+    uint32_t DecodeLong(uint32_t nPeek) const {
+        int nCode = 0, nFirst = 0, nIndex = 0;
+        for (int nLen = 1; nLen <= kMaxCodeBits; ++nLen) {
+            nCode |= static_cast<int>((nPeek >> (nLen - 1)) & 1);
+            const int nCount = aCount[nLen];
+            if (nCode - nCount < nFirst)
+                return uint32_t(aSorted[nIndex + nCode - nFirst]) << 4 |
+                       static_cast<uint32_t>(nLen);
+            nIndex += nCount;
+            nFirst = (nFirst + nCount) << 1;
+            nCode <<= 1;
+        }
+        return 0;
     }
 };
 
@@ -118,28 +140,32 @@ struct CodeSpace {
 
 // The code of the given lengths (0: the symbol has none), built unless over-subscribed.
 CodeSpace BuildCode(const uint8_t* pLengths, unsigned nSymbols, HuffmanCode& code) {
-    int aCount[kMaxCodeBits + 1] = {};
-    for (unsigned n = 0; n < nSymbols; ++n) ++aCount[pLengths[n]];
+    std::fill_n(code.aCount, kMaxCodeBits + 1, uint16_t(0));
+    for (unsigned n = 0; n < nSymbols; ++n) ++code.aCount[pLengths[n]];
     int nMax = kMaxCodeBits;
-    while (nMax > 0 && aCount[nMax] == 0) --nMax;
+    while (nMax > 0 && code.aCount[nMax] == 0) --nMax;
     int nLeft = 1;
     for (int nLen = 1; nLen <= kMaxCodeBits; ++nLen) {
-        nLeft = (nLeft << 1) - aCount[nLen];
+        nLeft = (nLeft << 1) - code.aCount[nLen];
         if (nLeft < 0) return {nLeft, nMax};
     }
-    code.nBits = std::max(nMax, 1);
+    code.nBits = std::min(std::max(nMax, 1), kTableBits);
     std::fill_n(code.aEntry, size_t(1) << code.nBits, uint16_t(0));
     unsigned aNext[kMaxCodeBits + 1] = {};
+    unsigned aOffset[kMaxCodeBits + 1] = {};
     unsigned nCode = 0;
     for (int nLen = 1; nLen <= kMaxCodeBits; ++nLen) {
-        nCode = (nCode + static_cast<unsigned>(nLen == 1 ? 0 : aCount[nLen - 1])) << 1;
+        nCode = (nCode + (nLen == 1 ? 0u : code.aCount[nLen - 1])) << 1;
         aNext[nLen] = nCode;
+        if (nLen < kMaxCodeBits) aOffset[nLen + 1] = aOffset[nLen] + code.aCount[nLen];
     }
     for (unsigned nSym = 0; nSym < nSymbols; ++nSym) {
         const int nLen = pLengths[nSym];
         if (nLen == 0) continue;
-        // Codes go into the stream from their top bit: the table is indexed by them reversed.
+        code.aSorted[aOffset[nLen]++] = static_cast<uint16_t>(nSym);
         const unsigned nForward = aNext[nLen]++;
+        if (nLen > code.nBits) continue;
+        // Codes go into the stream from their top bit: the table is indexed by them reversed.
         unsigned nReversed = 0;
         for (int n = 0; n < nLen; ++n) nReversed |= ((nForward >> n) & 1) << (nLen - 1 - n);
         const auto nEntry = static_cast<uint16_t>(nSym << 4 | static_cast<unsigned>(nLen));
@@ -268,30 +294,48 @@ private:
     // Walks the codes of one block up to its end.
     Step Coded(bool bCodes) {
         if (!bCodes) return Step::kDoubtful;
+        // A copy of the reader, which the compiler keeps in registers.
+        BitReader bits = bits_;
+        const Step step = CodedWith(bits);
+        bits_ = bits;
+        return step;
+    }
+
+    Step CodedWith(BitReader& bits) {
         const HuffmanCode& lit = *pLit_;
         const HuffmanCode& dist = *pDist_;
+        int64_t nOut = nOut_;
         for (;;) {
-            bits_.Refill();
-            if (bits_.Overrun()) return Step::kDoubtful;
-            if (nOut_ >= nFull_) return AfterFullChunk();
-            const uint32_t nEntry = lit.Decode(bits_);
+            bits.Refill();
+            if (bits.Overrun()) return Step::kDoubtful;
+            if (nOut >= nFull_) {
+                nOut_ = nOut;
+                bits_ = bits;
+                const Step step = AfterFullChunk();
+                bits = bits_;
+                return step;
+            }
+            const uint32_t nEntry = lit.Decode(bits);
             if (nEntry == 0) return Step::kDoubtful;
             uint32_t nSym = nEntry >> 4;
             if (nSym < kEndOfBlock) {
-                ++nOut_;
+                ++nOut;
                 continue;
             }
-            if (nSym == kEndOfBlock) return Step::kNext;
+            if (nSym == kEndOfBlock) {
+                nOut_ = nOut;
+                return Step::kNext;
+            }
             if (nSym >= kLengthSymbols) return Step::kDoubtful;
             nSym -= kEndOfBlock + 1;
-            const unsigned nLength = kLengthBase[nSym] + bits_.Take(kLengthExtra[nSym]);
-            const uint32_t nDistEntry = dist.Decode(bits_);
+            const unsigned nLength = kLengthBase[nSym] + bits.Take(kLengthExtra[nSym]);
+            const uint32_t nDistEntry = dist.Decode(bits);
             const uint32_t nDistSym = nDistEntry >> 4;
             if (nDistEntry == 0 || nDistSym >= kDistanceSymbols) return Step::kDoubtful;
             const unsigned nDistance =
-                kDistanceBase[nDistSym] + bits_.Take(kDistanceExtra[nDistSym]);
-            if (nDistance > static_cast<uint64_t>(nOut_)) return Step::kDoubtful;
-            nOut_ += nLength;
+                kDistanceBase[nDistSym] + bits.Take(kDistanceExtra[nDistSym]);
+            if (nDistance > static_cast<uint64_t>(nOut)) return Step::kDoubtful;
+            nOut += nLength;
         }
     }
 

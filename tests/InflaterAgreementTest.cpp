@@ -13,6 +13,7 @@
 #include <wx/log.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -162,11 +163,12 @@ void PutFixedDistance(DeflateBits& bits, int nSym) {
 // A zlib stream around the deflate data: the usual header, and the Adler-32 of what zlib
 // inflates the data to (of nothing where zlib refuses it).
 Bytes Wrap(const Bytes& deflate, uint8_t nCmf = 0x78, int nFlgBase = 0x80) {
-    Bytes z = {nCmf, 0};
     int nFlg = nFlgBase;
     while ((nCmf * 256 + nFlg) % 31 != 0) ++nFlg;
+    Bytes z(2 + deflate.size());
+    z[0] = nCmf;
     z[1] = static_cast<uint8_t>(nFlg);
-    z.insert(z.end(), deflate.begin(), deflate.end());
+    std::copy(deflate.begin(), deflate.end(), z.begin() + 2);
     // Inflate raw to learn the check.
     z_stream s{};
     inflateInit2(&s, -15);
@@ -284,6 +286,14 @@ TEST_F(InflaterAgreement, CraftedStreams) {
     fixedAbc.Bits(1, 1).Bits(1, 2);
     for (const int nSym : {kA, kB, int('c'), kEnd}) PutFixed(fixedAbc, nSym);
     const Bytes abc = fixedAbc.Data();
+    // zlib keeps a window of 32 KiB whatever the field says: a distance past a small window.
+    DeflateBits fixedFar;
+    fixedFar.Bits(1, 1).Bits(1, 2);
+    for (int i = 0; i < 300; ++i) PutFixed(fixedFar, i % 256);
+    PutFixed(fixedFar, kLength3);
+    PutFixedDistance(fixedFar, 16); // distances 257 to 384
+    fixedFar.Bits(300 - 257, 7);
+    PutFixed(fixedFar, kEnd);
     Bytes badCheck = Wrap(abc);
     badCheck[1] ^= 1;
     Bytes dictionary = Wrap(abc, 0x78, 0xa0);
@@ -373,6 +383,7 @@ TEST_F(InflaterAgreement, CraftedStreams) {
     } cases[] = {
         {"window field 0", Wrap(abc, 0x08), true},
         {"window field 7", Wrap(abc, 0x78), true},
+        {"window field 0, a distance of 300", Wrap(fixedFar.Data(), 0x08), true},
         {"window field 8", Wrap(abc, 0x88), false},
         {"window field 15", Wrap(abc, 0xf8), false},
         {"wrong check bits", badCheck, false},
@@ -460,6 +471,58 @@ TEST_F(InflaterAgreement, StreamsAtTheBound) {
     // A stream far past the bound is not inflated to the bound: the walk alone says so.
     const Bytes endless = Zeros(16 * nFull, 9);
     EXPECT_EQ(WalkZlibStream(endless.data(), endless.size(), nLimit, kChunk), ZlibWalk::kOverBound);
+}
+
+// Long streams, whose walk runs beside the fast inflater: a fault that the walk finds at once, or
+// only at the end, after the fast inflater has written much of the copy.
+TEST_F(InflaterAgreement, LongStreams) {
+    Bytes plain(300000);
+    uint32_t nSeed = 7;
+    for (uint8_t& n : plain) n = static_cast<uint8_t>((nSeed = nSeed * 1103515245 + 12345) >> 16);
+    // Deflate data of it that ends at a whole byte without a final block.
+    z_stream s{};
+    deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes open(deflateBound(&s, static_cast<uLong>(plain.size())) + 64);
+    s.next_in = plain.data();
+    s.avail_in = static_cast<uInt>(plain.size());
+    s.next_out = open.data();
+    s.avail_out = static_cast<uInt>(open.size());
+    deflate(&s, Z_SYNC_FLUSH);
+    open.resize(s.total_out);
+    deflateEnd(&s);
+    ASSERT_GT(open.size(), size_t(128) << 10);
+
+    const auto Closed = [&](const Dynamic& last) {
+        DeflateBits bits;
+        PutDynamic(bits, true, last);
+        Bytes deflate = open;
+        deflate.insert(deflate.end(), bits.Data().begin(), bits.Data().end());
+        return Wrap(deflate);
+    };
+    Dynamic onlyEnd;
+    onlyEnd.vecLit = Lengths(258, {{kEnd, 1}});
+    onlyEnd.vecBody = {kEnd};
+    Dynamic onlyEndTwoBits = onlyEnd;
+    onlyEndTwoBits.vecLit[kEnd] = 2;
+    const Bytes sound = Closed(onlyEnd);
+    Bytes window8 = sound;
+    window8[0] = 0x88;
+    window8[1] = 0;
+    while ((window8[0] * 256 + window8[1]) % 31 != 0) ++window8[1];
+    const struct {
+        const char* what;
+        Bytes z;
+        bool bZlibTakes;
+    } cases[] = {
+        {"sound", sound, true},
+        {"window field 8", window8, false},
+        {"last block's code incomplete", Closed(onlyEndTwoBits), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ZlibTakes(c.z), c.bZlibTakes);
+        Check(c.z);
+    }
 }
 
 // The fuzzer's corpus of raw zlib streams.
