@@ -1,7 +1,10 @@
 // The attributes a staff's objects write where they stand: clef, key and time.
 
+#include "musicxml/Attributes.h"
+
+#include "model/Objects.h"
 #include "musicxml/ClefForms.h"
-#include "musicxml/XMLSaver.h"
+#include "musicxml/PitchState.h"
 #include "musicxml/XMLWriter.h"
 
 #include <array>
@@ -23,7 +26,7 @@ int CountBits(uint8_t bt) {
 } // namespace
 
 // measure/attributes/clef
-void XMLSaver::WriteClef(XMLWriter& w, const CClefObj& clef) {
+void WriteClef(XMLWriter& w, const CClefObj& clef, PitchState& pitch) {
     const ClefForm& form = ClefFormOf(clef.nClef);
     w.StartElement("attributes");
     w.StartElement("clef");
@@ -36,7 +39,7 @@ void XMLSaver::WriteClef(XMLWriter& w, const CClefObj& clef) {
 }
 
 // measure/attributes/key
-void XMLSaver::WriteKeySig(XMLWriter& w, const CKeySigObj& key) {
+void WriteKeySig(XMLWriter& w, const CKeySigObj& key, PitchState& pitch) {
     w.StartElement("attributes");
     w.StartElement("key");
     pitch.SetKey(key);
@@ -46,7 +49,7 @@ void XMLSaver::WriteKeySig(XMLWriter& w, const CKeySigObj& key) {
 }
 
 // measure/attributes/time
-void XMLSaver::WriteTimeSig(XMLWriter& w, const CTimeSigObj& time) {
+void WriteTimeSig(XMLWriter& w, const CTimeSigObj& time) {
     w.StartElement("attributes");
     w.StartElement("time");
     if (time.nStyle >= 0 && time.nStyle < static_cast<int>(kTimeSymbols.size()) &&

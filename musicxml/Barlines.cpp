@@ -1,6 +1,9 @@
 // Barline elements: bar style, fermata, volta ending and repeat, as the plan gives each side.
 
-#include "musicxml/XMLSaver.h"
+#include "musicxml/Barlines.h"
+
+#include "musicxml/Marks.h"
+#include "musicxml/MeasurePlan.h"
 #include "musicxml/XMLWriter.h"
 
 #include <array>
@@ -46,7 +49,7 @@ void WriteRepeat(XMLWriter& w, BarRepeat repeat, int nTimes) {
 } // namespace
 
 // measure/barline
-void XMLSaver::WriteBarlineSide(XMLWriter& w, const BarlineSide& side, const char* szLocation) {
+void WriteBarlineSide(XMLWriter& w, const BarlineSide& side, const char* szLocation) {
     if (side.IsEmpty()) return;
     w.StartElement("barline");
     w.Attribute("location", szLocation);

@@ -1,8 +1,9 @@
 // Chords and rest chords in the voice being written.
 
+#include "musicxml/Notes.h"
+
 #include "model/NoteBits.h"
 #include "musicxml/Durations.h"
-#include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
 
 namespace {
@@ -13,20 +14,20 @@ inline bool IsRest(const CObj& obj) {
 
 } // namespace
 
-void XMLSaver::TrackNote(const CNoteObj& note) {
+void NoteWriter::TrackNote(const CNoteObj& note) {
     char cStep;
     int nAlter;
     int nOctave;
     GetPitch(note, cStep, nAlter, nOctave);
 }
 
-void XMLSaver::TrackMemberNotes(const ObjList& members) {
+void NoteWriter::TrackMemberNotes(const ObjList& members) {
     for (const auto& pMember : members)
         if (pMember->nType == kObjNote) TrackNote(static_cast<const CNoteObj&>(*pMember));
 }
 
-void XMLSaver::WriteChord(XMLWriter& w, const CNoteCMObj& chord, int nMix, const VoiceContext& ctx,
-                          LyricCursor& lyrics, NoteMarks& marks) {
+void NoteWriter::WriteChord(XMLWriter& w, const CNoteCMObj& chord, int nMix,
+                            const VoiceContext& ctx, LyricCursor& lyrics, NoteMarks& marks) {
     bool bFirst = true;
     for (const auto& pMember : chord.vecMembers) {
         if (IsRest(*pMember)) {
@@ -50,8 +51,8 @@ void XMLSaver::WriteChord(XMLWriter& w, const CNoteCMObj& chord, int nMix, const
     }
 }
 
-void XMLSaver::WriteMemberNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx,
-                                NoteMarks& marks) {
+void NoteWriter::WriteMemberNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx,
+                                  NoteMarks& marks) {
     bool bFirst = true;
     for (const auto& pMember : members) {
         if (pMember->nType != kObjNote) continue;
@@ -60,8 +61,8 @@ void XMLSaver::WriteMemberNotes(XMLWriter& w, const ObjList& members, const Voic
     }
 }
 
-void XMLSaver::WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nMix,
-                              const VoiceContext& ctx, NoteMarks& marks) {
+void NoteWriter::WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nMix,
+                                const VoiceContext& ctx, NoteMarks& marks) {
     if (nMix == 1 || nMix == 2) {
         WriteRestChordPart(w, chord, nMix, true, true, ctx, marks);
         return;
@@ -82,8 +83,9 @@ void XMLSaver::WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nMix,
     }
 }
 
-void XMLSaver::WriteRestChordPart(XMLWriter& w, const CRestCMObj& chord, int nMix, bool bUpper,
-                                  bool bNotesElsewhere, const VoiceContext& ctx, NoteMarks& marks) {
+void NoteWriter::WriteRestChordPart(XMLWriter& w, const CRestCMObj& chord, int nMix, bool bUpper,
+                                    bool bNotesElsewhere, const VoiceContext& ctx,
+                                    NoteMarks& marks) {
     const bool bRestPart = (nMix == 2) == bUpper;
     if (!bRestPart) {
         WriteMemberNotes(w, chord.vecMembers, ctx, marks);
@@ -93,7 +95,7 @@ void XMLSaver::WriteRestChordPart(XMLWriter& w, const CRestCMObj& chord, int nMi
     WriteRest(w, chord, ctx, false, marks);
 }
 
-void XMLSaver::WriteLowerNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx) {
+void NoteWriter::WriteLowerNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx) {
     NoteMarks none;
     bool bFirst = true;
     for (const auto& pMember : members) {

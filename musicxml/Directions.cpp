@@ -1,4 +1,8 @@
-#include "musicxml/XMLSaver.h"
+// Directions: the marks of a staff that stand between its notes, each where its object stands.
+
+#include "musicxml/Directions.h"
+
+#include "model/Objects.h"
 #include "musicxml/XMLWriter.h"
 
 #include <array>
@@ -113,14 +117,14 @@ const wxString& PerformWords(int nStyle) {
 
 } // namespace
 
-int XMLSaver::GetQuarterTempo(const CTempoObj& tempo) {
+int GetQuarterTempo(const CTempoObj& tempo) {
     const BeatUnit& unit = BeatUnitOf(tempo);
     if (unit.bDotted) return MulDivRound(tempo.nTempo, unit.nQuarters, unit.nPer);
     return tempo.nTempo * unit.nQuarters / unit.nPer;
 }
 
 // measure/direction: the tempo's text, its metronome mark, and the tempo it plays in quarters.
-void XMLSaver::WriteTempo(XMLWriter& w, const CTempoObj& tempo) {
+void WriteTempo(XMLWriter& w, const CTempoObj& tempo) {
     StartDirection(w, tempo.btPos);
     // A text of characters XML cannot carry still asks for its words, empty as they come out.
     if (!tempo.strText.empty()) {
@@ -143,7 +147,7 @@ void XMLSaver::WriteTempo(XMLWriter& w, const CTempoObj& tempo) {
 }
 
 // measure/direction/direction-type/dynamics
-void XMLSaver::WriteDynamic(XMLWriter& w, const CDynamicObj& dyn) {
+void WriteDynamic(XMLWriter& w, const CDynamicObj& dyn) {
     const int nCode = dyn.btStyle & 0x1F;
     if (nCode >= static_cast<int>(kDynamicElements.size())) return;
     StartDirection(w, dyn.btPos);
@@ -157,7 +161,7 @@ void XMLSaver::WriteDynamic(XMLWriter& w, const CDynamicObj& dyn) {
 }
 
 // measure/direction/direction-type/pedal: only pedal down (1) and release (0) are marks.
-void XMLSaver::WritePedal(XMLWriter& w, const CPedalObj& pedal) {
+void WritePedal(XMLWriter& w, const CPedalObj& pedal) {
     if (pedal.btStyle > 1) return;
     StartDirection(w, pedal.btPos);
     w.StartElement("direction-type");
@@ -170,7 +174,7 @@ void XMLSaver::WritePedal(XMLWriter& w, const CPedalObj& pedal) {
 }
 
 // measure/direction/direction-type/words
-void XMLSaver::WriteText(XMLWriter& w, const CTextObj& text) {
+void WriteText(XMLWriter& w, const CTextObj& text) {
     StartDirection(w, text.btPos);
     w.StartElement("direction-type");
     w.StartElement("words");
@@ -182,7 +186,7 @@ void XMLSaver::WriteText(XMLWriter& w, const CTextObj& text) {
 }
 
 // measure/direction: coda, segno and the jumps, each with the playback attribute it stands for.
-void XMLSaver::WriteFlowDir(XMLWriter& w, const CFlowDirObj& flow) {
+void WriteFlowDir(XMLWriter& w, const CFlowDirObj& flow) {
     if (flow.nStyle < 0 || static_cast<size_t>(flow.nStyle) >= kFlowForms.size()) return;
     const FlowForm& form = kFlowForms[static_cast<size_t>(flow.nStyle)];
     StartDirection(w, flow.btPos);
@@ -199,14 +203,14 @@ void XMLSaver::WriteFlowDir(XMLWriter& w, const CFlowDirObj& flow) {
 }
 
 // measure/direction/direction-type/words for the tempo words.
-void XMLSaver::WriteTempVar(XMLWriter& w, const CTempVarObj& var) {
+void WriteTempVar(XMLWriter& w, const CTempVarObj& var) {
     const int nWord = var.btStyle - kFirstTempoWord;
     if (nWord < 0 || static_cast<size_t>(nWord) >= kTempoWords.size()) return;
     WriteItalicWords(w, var.btPos, wxString::FromAscii(kTempoWords[static_cast<size_t>(nWord)]));
 }
 
 // measure/direction/direction-type: words or dynamics
-void XMLSaver::WriteDynVar(XMLWriter& w, const CDynVarObj& var) {
+void WriteDynVar(XMLWriter& w, const CDynVarObj& var) {
     const size_t nStyle = var.btStyle;
     if (nStyle < kDynVarWords.size()) {
         WriteItalicWords(w, var.btPos, wxString::FromAscii(kDynVarWords[nStyle]));
@@ -224,7 +228,7 @@ void XMLSaver::WriteDynVar(XMLWriter& w, const CDynVarObj& var) {
 }
 
 // measure/direction/direction-type/words
-void XMLSaver::WritePerform(XMLWriter& w, const CPerformObj& perform) {
+void WritePerform(XMLWriter& w, const CPerformObj& perform) {
     if (perform.btStyle >= kPerformStyles) return;
     WriteItalicWords(w, perform.btPos, PerformWords(perform.btStyle));
 }

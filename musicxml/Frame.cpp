@@ -1,7 +1,14 @@
+// The document: its frame (declaration, doctype, work, identification), the part list, and one
+// part per staff, whose measures the measure writer writes from the staff's plan.
+
 #include "musicxml/XMLSaver.h"
 
 #include "model/NWCFile.h"
 #include "model/Staff.h"
+#include "musicxml/Durations.h"
+#include "musicxml/InstrumentNames.h"
+#include "musicxml/Measures.h"
+#include "musicxml/Notes.h"
 #include "musicxml/XMLWriter.h"
 
 #include <wx/datetime.h>
@@ -48,7 +55,7 @@ void WritePartList(XMLWriter& w, const CNWCFile& file) {
         w.TextElement("part-name", pStaff->strName);
         w.StartElement("score-instrument");
         w.Attribute("id", szInstrument);
-        w.TextElement("instrument-name", XMLSaver::GetInstrumentName(nProgram));
+        w.TextElement("instrument-name", GetInstrumentName(nProgram));
         w.EndElement();
         w.StartElement("midi-instrument");
         w.Attribute("id", szInstrument);
@@ -74,7 +81,6 @@ bool XMLSaver::Save(const wxString& strInput, XMLSink& sink, const CNWCFile& fil
 
 bool XMLSaver::WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCFile& file,
                              int nVersion) {
-    nXmlVersion = nVersion;
     if (!w.IsOpen()) return false;
 
     char szPublic[64];
@@ -125,4 +131,13 @@ bool XMLSaver::WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCF
 
     w.EndElement();
     return w.Close();
+}
+
+void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) {
+    m_plan.Build(staff, ComputeDivisions(staff), nFirstMeasure, m_pitch.Start());
+    // Slurs and ties start afresh on every staff; the pitch state goes on.
+    NoteWriter notes(m_pitch);
+    MeasureWriter measures(staff, m_plan, notes);
+    const std::vector<PlannedMeasure>& planned = m_plan.Measures();
+    for (size_t k = 0; k < planned.size(); ++k) measures.WriteMeasure(w, planned[k], k == 0);
 }

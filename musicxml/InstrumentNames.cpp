@@ -1,6 +1,7 @@
-#include "musicxml/XMLSaver.h"
+#include "musicxml/InstrumentNames.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 
@@ -138,7 +139,7 @@ constexpr std::array<const char*, 128> kGeneralMidiNames = {
 
 } // namespace
 
-const char* XMLSaver::GetInstrumentName(int nProgram) {
+const char* GetInstrumentName(int nProgram) {
     if (nProgram < 1 || nProgram > static_cast<int>(kGeneralMidiNames.size())) return "";
     return kGeneralMidiNames[static_cast<size_t>(nProgram - 1)];
 }

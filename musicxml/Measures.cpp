@@ -1,13 +1,15 @@
 // The measures of one staff, written from its plan: each measure's start, voice 1 with what
 // stands among its notes, voice 2, and its closing barline.
 
-#include "model/Staff.h"
-#include "musicxml/Durations.h"
-#include "musicxml/XMLSaver.h"
-#include "musicxml/XMLWriter.h"
+#include "musicxml/Measures.h"
 
-#include <algorithm>
-#include <iterator>
+#include "model/Staff.h"
+#include "musicxml/Attributes.h"
+#include "musicxml/Barlines.h"
+#include "musicxml/Directions.h"
+#include "musicxml/Durations.h"
+#include "musicxml/Notes.h"
+#include "musicxml/XMLWriter.h"
 
 namespace {
 
@@ -24,22 +26,11 @@ void WriteSystemBreak(XMLWriter& w) {
 
 } // namespace
 
-XMLSaver::StaffContext::StaffContext(const CStaff& s, const MeasurePlan& p, int nDiv)
-    : staff(s), plan(p), nDivisions(nDiv), lyrics(s.vecSyllables) {}
+MeasureWriter::MeasureWriter(const CStaff& staff, const MeasurePlan& plan, NoteWriter& notes)
+    : m_staff(staff), m_plan(plan), m_nDivisions(plan.Divisions()), m_notes(notes),
+      m_lyrics(staff.vecSyllables) {}
 
-// part/measure...: the whole staff, one measure per barline-delimited stretch with notes.
-void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) {
-    const int nDivisions = ComputeDivisions(staff);
-    m_plan.Build(staff, nDivisions, nFirstMeasure, pitch.Start());
-    StaffContext sc(staff, m_plan, nDivisions);
-    nSlurNumber = 1;
-    bSlurOpen = false;
-    std::fill(std::begin(abTieAlterSet), std::end(abTieAlterSet), false);
-    const std::vector<PlannedMeasure>& measures = m_plan.Measures();
-    for (size_t k = 0; k < measures.size(); ++k) WriteMeasure(w, sc, measures[k], k == 0);
-}
-
-void XMLSaver::WriteMeasure(XMLWriter& w, StaffContext& sc, const PlannedMeasure& m, bool bFirst) {
+void MeasureWriter::WriteMeasure(XMLWriter& w, const PlannedMeasure& m, bool bFirst) {
     m_clock.Start();
     w.StartElement("measure");
     w.IntAttribute("number", m.nNumber);
@@ -47,36 +38,35 @@ void XMLSaver::WriteMeasure(XMLWriter& w, StaffContext& sc, const PlannedMeasure
         // Measure 0 is a pickup, shorter than its time signature and not counted as a bar.
         if (m.nNumber == 0) w.Attribute("implicit", "yes");
         w.StartElement("attributes");
-        w.IntElement("divisions", sc.nDivisions);
+        w.IntElement("divisions", m_nDivisions);
         w.EndElement();
     } else {
         if (m.bSystemBreak) WriteSystemBreak(w);
         WriteBarlineSide(w, m.left, "left");
     }
-    WriteVoice1(w, sc, m);
-    if (m.bTwoVoices) WriteVoice2(w, sc, m);
+    WriteVoice1(w, m);
+    if (m.bTwoVoices) WriteVoice2(w, m);
     WriteBarlineSide(w, m.right, "right");
     w.EndElement();
     if (m.bClosedByBarline) {
         // The accidentals of the measure end with it.
-        pitch.ResetAlterations();
-        // A slur that crosses the barline must stop with the number it started with.
-        if (!bSlurOpen) nSlurNumber = 1;
+        m_notes.Pitch().ResetAlterations();
+        m_notes.ResetSlurNumber();
     }
 }
 
-void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure& m) {
-    const ObjList& objs = sc.staff.vecObjs;
-    const VoiceContext ctx{sc.nDivisions, m.bTwoVoices ? 1 : 0};
+void MeasureWriter::WriteVoice1(XMLWriter& w, const PlannedMeasure& m) {
+    const ObjList& objs = m_staff.vecObjs;
+    const VoiceContext ctx{m_nDivisions, m.bTwoVoices ? 1 : 0};
     size_t nInner = m.nInnerBegin;
     size_t nVoice2 = m.nVoice2Begin;
     for (size_t j = m.nBegin; j < m.nEnd; ++j) {
         const CObj& obj = *objs[j];
-        const PlannedObject& planned = sc.plan.Object(j);
+        const PlannedObject& planned = m_plan.Object(j);
         switch (obj.nType) {
-        case kObjClef: WriteClef(w, As<CClefObj>(obj)); continue;
-        case kObjKeySig: WriteKeySig(w, As<CKeySigObj>(obj)); continue;
-        case kObjBarLine: WriteInnerBarline(w, sc.plan.Inner(nInner++)); continue;
+        case kObjClef: WriteClef(w, As<CClefObj>(obj), m_notes.Pitch()); continue;
+        case kObjKeySig: WriteKeySig(w, As<CKeySigObj>(obj), m_notes.Pitch()); continue;
+        case kObjBarLine: WriteInnerBarline(w, m_plan.Inner(nInner++)); continue;
         case kObjTimeSig: WriteTimeSig(w, As<CTimeSigObj>(obj)); continue;
         case kObjTempo: WriteTempo(w, As<CTempoObj>(obj)); continue;
         case kObjDynamic: WriteDynamic(w, As<CDynamicObj>(obj)); continue;
@@ -104,30 +94,29 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
         case kObjNote: {
             const auto& note = As<CNoteObj>(obj);
             if (!m.bTwoVoices || IsUpperVoice(note))
-                WriteNote(w, note, ctx, sc.lyrics, false, marks);
+                m_notes.WriteNote(w, note, ctx, m_lyrics, false, marks);
             else
                 // A lower note of a two-voice measure: written in voice 2.
-                TrackNote(note);
+                m_notes.TrackNote(note);
             break;
         }
         case kObjRest:
             if (planned.bBarRest)
-                WriteRestLasting(w, As<CRestObj>(obj), planned.nEnd - planned.nStart, ctx, false,
-                                 marks);
+                m_notes.WriteRestLasting(w, As<CRestObj>(obj), planned.nEnd - planned.nStart, ctx,
+                                         false, marks);
             else
-                WriteRest(w, As<CRestObj>(obj), ctx, false, marks);
+                m_notes.WriteRest(w, As<CRestObj>(obj), ctx, false, marks);
             break;
         case kObjNoteCM:
-            WriteChord(w, As<CNoteCMObj>(obj), planned.btVoiceMix, ctx, sc.lyrics, marks);
+            m_notes.WriteChord(w, As<CNoteCMObj>(obj), planned.btVoiceMix, ctx, m_lyrics, marks);
             break;
         case kObjRestCM: {
             const auto& chord = As<CRestCMObj>(obj);
             const int nMix = planned.btVoiceMix;
             if (!m.bTwoVoices && (nMix == 1 || nMix == 2))
-                WriteRestChordVoices(w, chord, planned, sc.plan.Voice2(nVoice2++), sc.nDivisions,
-                                     marks);
+                WriteRestChordVoices(w, chord, planned, m_plan.Voice2(nVoice2++), marks);
             else
-                WriteRestChord(w, chord, nMix, ctx, marks);
+                m_notes.WriteRestChord(w, chord, nMix, ctx, marks);
             break;
         }
         // Written or passed over above.
@@ -152,21 +141,21 @@ void XMLSaver::WriteVoice1(XMLWriter& w, StaffContext& sc, const PlannedMeasure&
 }
 
 // A barline before the first note of its measure: both its sides go into the measure.
-void XMLSaver::WriteInnerBarline(XMLWriter& w, const InnerBarline& bar) {
+void MeasureWriter::WriteInnerBarline(XMLWriter& w, const InnerBarline& bar) {
     WriteBarlineSide(w, bar.right, "right");
     if (bar.bSystemBreak) WriteSystemBreak(w);
     WriteBarlineSide(w, bar.left, "left");
-    if (!bSlurOpen) nSlurNumber = 1;
+    m_notes.ResetSlurNumber();
 }
 
-void XMLSaver::WriteRestChordVoices(XMLWriter& w, const CRestCMObj& chord,
-                                    const PlannedObject& planned, const Voice2Element& lower,
-                                    int nDivisions, NoteMarks& marks) {
+void MeasureWriter::WriteRestChordVoices(XMLWriter& w, const CRestCMObj& chord,
+                                         const PlannedObject& planned, const Voice2Element& lower,
+                                         NoteMarks& marks) {
     const int nMix = planned.btVoiceMix;
-    WriteRestChordPart(w, chord, nMix, true, false, VoiceContext{nDivisions, 0}, marks);
+    m_notes.WriteRestChordPart(w, chord, nMix, true, false, VoiceContext{m_nDivisions, 0}, marks);
     m_clock.WroteUntil(planned.nEnd);
     m_clock.BackTo(w, lower.nStart);
-    WriteRestChordPart(w, chord, nMix, false, false, VoiceContext{nDivisions, 2}, marks);
+    m_notes.WriteRestChordPart(w, chord, nMix, false, false, VoiceContext{m_nDivisions, 2}, marks);
     m_clock.WroteUntil(lower.nEnd);
     m_clock.MoveTo(w, planned.nEnd, 2);
 }

@@ -1,8 +1,9 @@
 // Single notes and rests: pitch, accidentals in force, duration, marks and lyric syllables.
 
+#include "musicxml/Notes.h"
+
 #include "model/NoteBits.h"
 #include "musicxml/Durations.h"
-#include "musicxml/XMLSaver.h"
 #include "musicxml/XMLWriter.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ constexpr size_t kNotationsRoom =
     kPlacementRoom + Of(kEmptyTagEnd) + std::max(Of(kTupletStart), Of(kTupletStop)) +
     kPlacementRoom + Of(kEmptyTagEnd) + Of(kArticulationsOpen) + Of(kAccent) + Of(kStaccato) +
     Of(kTenuto) + 3 * (kPlacementRoom + Of(kEmptyTagEnd)) + Of(kBreathMark) +
-    Of(kArticulationsClose) + XMLSaver::kFermataRoom + Of(kNotationsClose);
+    Of(kArticulationsClose) + kFermataRoom + Of(kNotationsClose);
 // A whole rest: note, chord, rest with its display step and octave, duration, voice, type, dots,
 // time modification and notations with a tuplet and a fermata.
 constexpr size_t kRestRoom =
@@ -163,7 +164,7 @@ constexpr size_t kRestRoom =
                                  Of(kRestClose)) +
     IntElement(kDuration) + IntElement(kVoice) + kTypeAndDotsRoom + Of(kTimeModification) +
     Of(kNotationsOpen) + std::max(Of(kTupletStart), Of(kTupletStop)) + Of(kEmptyTagEnd) +
-    XMLSaver::kFermataRoom + Of(kNotationsClose) + Of(kNoteClose);
+    kFermataRoom + Of(kNotationsClose) + Of(kNoteClose);
 // A lyric up to its text: the start tag with its number, and the syllabic line.
 constexpr size_t kLyricHeadRoom =
     Of(kLyricOpen) + RunRoom::kInt + Of(kLyricOpenEnd) + Around(kSyllabic, Longest(kSyllabicNames));
@@ -284,7 +285,7 @@ bool TakesSyllable(const CNoteObj& note) {
 
 } // namespace
 
-void XMLSaver::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave) {
+void NoteWriter::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave) {
     const int s = note.btPos + pitch.nClefShift;
     const int nIndex = s - kMinPitchPos;
     const bool bTracked = nIndex >= 0 && nIndex < kPitchPositions;
@@ -308,29 +309,29 @@ void XMLSaver::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOc
     }
 }
 
-void XMLSaver::GetRestDisplay(const CRestObj& rest, char& cStep, int& nOctave,
-                              bool& bOffPlace) const {
+void NoteWriter::GetRestDisplay(const CRestObj& rest, char& cStep, int& nOctave,
+                                bool& bOffPlace) const {
     const int s = rest.nOffset + pitch.nClefShift;
     cStep = static_cast<char>('A' + LetterIndex(s));
     nOctave = OctaveOf(s);
     bOffPlace = rest.nOffset != 0;
 }
 
-const char* XMLSaver::GetTypeName(int nCode) {
+const char* NoteWriter::GetTypeName(int nCode) {
     return nCode >= 0 && nCode < static_cast<int>(kTypeNames.size()) ? kTypeNames[nCode]
                                                                      : "unknown";
 }
 
-void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx, bool bInChord,
-                         NoteMarks& marks) {
+void NoteWriter::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
+                           bool bInChord, NoteMarks& marks) {
     LyricCursor noSyllables;
     WriteNote(w, note, ctx, noSyllables, bInChord, marks);
 }
 
 // measure/note with a pitch, its parts in the element's order. A later note of a chord (bInChord)
 // leaves beam, slur, tuplet and the marks to the chord's first note.
-void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
-                         LyricCursor& lyrics, bool bInChord, NoteMarks& marks) {
+void NoteWriter::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
+                           LyricCursor& lyrics, bool bInChord, NoteMarks& marks) {
     {
         XMLWriter::Run run(w, kNoteHeadRoom);
         run.Lines(kNoteOpen);
@@ -352,7 +353,7 @@ void XMLSaver::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext&
 }
 
 // note/pitch, with the alteration in force.
-void XMLSaver::WritePitch(XMLWriter::Run& run, const CNoteObj& note) {
+void NoteWriter::WritePitch(XMLWriter::Run& run, const CNoteObj& note) {
     char cStep;
     int nAlter;
     int nOctave;
@@ -364,8 +365,8 @@ void XMLSaver::WritePitch(XMLWriter::Run& run, const CNoteObj& note) {
 }
 
 // note/notations: tie, slur, tuplet, articulations with the breath mark, and the fermata.
-void XMLSaver::WriteNotations(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
-                              bool bInChord, NoteMarks& marks) {
+void NoteWriter::WriteNotations(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
+                                bool bInChord, NoteMarks& marks) {
     const bool bTied = IsTieEnd(note) || IsTieStart(note);
     const int nSlur = bInChord ? 0 : SlurCode(note);
     const int nTuplet = bInChord ? 0 : TripletCode(note);
@@ -391,7 +392,7 @@ void XMLSaver::WriteNotations(XMLWriter& w, const CNoteObj& note, const VoiceCon
 }
 
 // notations/slur with this staff's slur number.
-void XMLSaver::WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur) {
+void NoteWriter::WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur) {
     run.Lines(kSlurOpen);
     run.Lines(kSlurTypes[nSlur]);
     run.Lines(kSlurNumber);
@@ -409,7 +410,7 @@ void XMLSaver::WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur) {
 }
 
 // note/lyric: the syllable at the cursor of every line that has one.
-void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
+void NoteWriter::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
     const size_t i = lyrics.Index();
     const SyllableLines& lines = lyrics.Lines();
     int nNumber = 1;
@@ -437,14 +438,14 @@ void XMLSaver::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
     lyrics.Next();
 }
 
-void XMLSaver::WriteRest(XMLWriter& w, const CRestObj& rest, const VoiceContext& ctx, bool bInChord,
-                         NoteMarks& marks) {
+void NoteWriter::WriteRest(XMLWriter& w, const CRestObj& rest, const VoiceContext& ctx,
+                           bool bInChord, NoteMarks& marks) {
     WriteRestLasting(w, rest, GetDuration(rest, ctx.nDivisions), ctx, bInChord, marks);
 }
 
 // measure/note with a rest.
-void XMLSaver::WriteRestLasting(XMLWriter& w, const CRestObj& rest, int nDuration,
-                                const VoiceContext& ctx, bool bInChord, NoteMarks& marks) {
+void NoteWriter::WriteRestLasting(XMLWriter& w, const CRestObj& rest, int nDuration,
+                                  const VoiceContext& ctx, bool bInChord, NoteMarks& marks) {
     char cStep;
     int nOctave;
     bool bOffPlace;

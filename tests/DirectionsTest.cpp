@@ -6,7 +6,7 @@
 #include "XmlTestHelpers.h"
 
 #include "model/Objects.h"
-#include "musicxml/XMLSaver.h"
+#include "musicxml/Directions.h"
 #include "musicxml/XMLWriter.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +32,13 @@ std::string ItalicWords(const std::string& strWords, const std::string& strPlace
 
 class DirectionsTest : public testing::Test {
 protected:
-    // What the saver writes for one mark, without the declaration.
-    std::string Written(const std::function<void(XMLSaver&, XMLWriter&)>& fnWrite) {
+    // What the direction writers write for one mark, without the declaration.
+    std::string Written(const std::function<void(XMLWriter&)>& fnWrite) {
         const std::string strPath = m_dir.File("out.xml");
         {
             ts::XmlFile xml(strPath);
             XMLWriter& w = xml.Writer();
-            XMLSaver saver;
-            fnWrite(saver, w);
+            fnWrite(w);
             EXPECT_TRUE(w.OpenElements().empty());
             EXPECT_TRUE(xml.Close());
         }
@@ -75,7 +74,7 @@ TEST_F(DirectionsTest, QuarterTempo) {
         CTempoObj tempo(nullptr);
         tempo.nTempo = c.nTempo;
         tempo.btBase = c.btBase;
-        EXPECT_EQ(XMLSaver::GetQuarterTempo(tempo), c.nQuarters);
+        EXPECT_EQ(GetQuarterTempo(tempo), c.nQuarters);
     }
 }
 
@@ -112,13 +111,13 @@ TEST_F(DirectionsTest, TempoDirection) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szExpected);
-        EXPECT_EQ(Written([&](XMLSaver& s, XMLWriter& w) {
+        EXPECT_EQ(Written([&](XMLWriter& w) {
                       CTempoObj tempo(nullptr);
                       tempo.btPos = c.btPos;
                       tempo.nTempo = c.nTempo;
                       tempo.btBase = c.btBase;
                       tempo.strText = c.strText;
-                      s.WriteTempo(w, tempo);
+                      WriteTempo(w, tempo);
                   }),
                   c.szExpected);
     }
@@ -146,11 +145,10 @@ TEST_F(DirectionsTest, TempoBeatUnits) {
         CTempoObj tempo(nullptr);
         tempo.nTempo = c.nTempo;
         tempo.btBase = c.btBase;
-        const std::string strXml =
-            Written([&](XMLSaver& s, XMLWriter& w) { s.WriteTempo(w, tempo); });
+        const std::string strXml = Written([&](XMLWriter& w) { WriteTempo(w, tempo); });
         EXPECT_EQ(strXml, "<direction placement=\"below\">\n<direction-type>\n<metronome>\n" +
                               std::string(c.szUnit) + "</metronome>\n</direction-type>\n" +
-                              "<sound tempo=\"" + std::to_string(XMLSaver::GetQuarterTempo(tempo)) +
+                              "<sound tempo=\"" + std::to_string(GetQuarterTempo(tempo)) +
                               "\"/>\n" + "</direction>\n");
     }
 }
@@ -160,10 +158,10 @@ TEST_F(DirectionsTest, DynamicNames) {
     for (int nStyle = 0; nStyle < 256; ++nStyle) {
         SCOPED_TRACE(nStyle);
         const int nCode = nStyle & 0x1F;
-        const std::string strXml = Written([&](XMLSaver& s, XMLWriter& w) {
+        const std::string strXml = Written([&](XMLWriter& w) {
             CDynamicObj dyn(nullptr);
             dyn.btStyle = static_cast<uint8_t>(nStyle);
-            s.WriteDynamic(w, dyn);
+            WriteDynamic(w, dyn);
         });
         // Codes without a name write nothing; the upper bits do not count.
         if (nCode >= 8) {
@@ -189,19 +187,19 @@ TEST_F(DirectionsTest, RelativeYOfEveryKind) {
     for (const auto& p : kPositions) {
         SCOPED_TRACE(int(p.btPos));
         const std::string strY = p.szY;
-        const std::string strXml = Written([&](XMLSaver& s, XMLWriter& w) {
+        const std::string strXml = Written([&](XMLWriter& w) {
             CDynamicObj dyn(nullptr);
             dyn.btPos = p.btPos;
             dyn.btStyle = 5;
-            s.WriteDynamic(w, dyn);
+            WriteDynamic(w, dyn);
             CPedalObj pedal(nullptr);
             pedal.btPos = p.btPos;
             pedal.btStyle = 1;
-            s.WritePedal(w, pedal);
+            WritePedal(w, pedal);
             CTextObj text(nullptr);
             text.btPos = p.btPos;
             text.strText = "x";
-            s.WriteText(w, text);
+            WriteText(w, text);
         });
         const std::string strPlacement = p.szPlacement;
         EXPECT_EQ(
@@ -225,10 +223,10 @@ TEST_F(DirectionsTest, PedalStyles) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(int(c.btStyle));
-        const std::string strXml = Written([&](XMLSaver& s, XMLWriter& w) {
+        const std::string strXml = Written([&](XMLWriter& w) {
             CPedalObj pedal(nullptr);
             pedal.btStyle = c.btStyle;
-            s.WritePedal(w, pedal);
+            WritePedal(w, pedal);
         });
         EXPECT_EQ(strXml, c.szExpected ? Direction(c.szExpected) : std::string());
     }
@@ -249,12 +247,12 @@ TEST_F(DirectionsTest, TextWords) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szWords);
-        const std::string strXml = Written([&](XMLSaver& s, XMLWriter& w) {
+        const std::string strXml = Written([&](XMLWriter& w) {
             CTextObj text(nullptr);
             text.strText = c.strText;
             text.btFont = 3;
             text.btJustification = 2;
-            s.WriteText(w, text);
+            WriteText(w, text);
         });
         EXPECT_EQ(strXml, Direction(c.szWords));
     }
@@ -287,12 +285,12 @@ TEST_F(DirectionsTest, FlowDirections) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.nStyle);
-        EXPECT_EQ(Written([&](XMLSaver& s, XMLWriter& w) {
+        EXPECT_EQ(Written([&](XMLWriter& w) {
                       CFlowDirObj flow(nullptr);
                       flow.nStyle = c.nStyle;
                       flow.btPos = c.btPos;
                       flow.btPlacement = 1;
-                      s.WriteFlowDir(w, flow);
+                      WriteFlowDir(w, flow);
                   }),
                   c.strExpected);
     }
@@ -360,15 +358,11 @@ TEST_F(DirectionsTest, VarianceAndPerformanceWords) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.kind << " style " << int(c.btStyle));
-        EXPECT_EQ(Written([&](XMLSaver& s, XMLWriter& w) {
+        EXPECT_EQ(Written([&](XMLWriter& w) {
                       switch (c.kind) {
-                      case kTempVar:
-                          s.WriteTempVar(w, *Mark<CTempVarObj>(c.btStyle, c.btPos));
-                          break;
-                      case kDynVar: s.WriteDynVar(w, *Mark<CDynVarObj>(c.btStyle, c.btPos)); break;
-                      case kPerform:
-                          s.WritePerform(w, *Mark<CPerformObj>(c.btStyle, c.btPos));
-                          break;
+                      case kTempVar: WriteTempVar(w, *Mark<CTempVarObj>(c.btStyle, c.btPos)); break;
+                      case kDynVar: WriteDynVar(w, *Mark<CDynVarObj>(c.btStyle, c.btPos)); break;
+                      case kPerform: WritePerform(w, *Mark<CPerformObj>(c.btStyle, c.btPos)); break;
                       }
                   }),
                   c.strExpected);

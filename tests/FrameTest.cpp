@@ -7,7 +7,7 @@
 
 #include "model/NWCFile.h"
 #include "model/Staff.h"
-#include "musicxml/XMLSaver.h"
+#include "musicxml/InstrumentNames.h"
 
 #include <gtest/gtest.h>
 #include <wx/datetime.h>
@@ -378,8 +378,8 @@ TEST_F(FrameTest, GeneralMidiNames) {
                   {129, ""},
                   {256, ""},
                   {-1, ""}};
-    for (const auto& c : kCases) EXPECT_STREQ(XMLSaver::GetInstrumentName(c.nProgram), c.szName);
-    for (int p = 1; p <= 128; ++p) EXPECT_STRNE(XMLSaver::GetInstrumentName(p), "") << p;
+    for (const auto& c : kCases) EXPECT_STREQ(GetInstrumentName(c.nProgram), c.szName);
+    for (int p = 1; p <= 128; ++p) EXPECT_STRNE(GetInstrumentName(p), "") << p;
 }
 
 // Part ids count the staves from 1, in the part list and in the parts, and every part starts its
