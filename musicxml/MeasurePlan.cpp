@@ -302,7 +302,19 @@ void MeasurePlan::Builder::MeetBarline(const CBarLineObj& bar, size_t i) {
     const bool bSystemBreak = (bar.btStyle & 0x80) != 0;
     m_nBreathNote = SIZE_MAX;
     if (!m_bHasNotes) {
-        m_plan.m_vecInner.push_back({i, right, bSystemBreak, LeftSideOf(bar)});
+        InnerBarline inner{i, right, bSystemBreak, LeftSideOf(bar)};
+        if ((bar.btStyle & 0x7F) == kBarDouble) {
+            // A right side here would be drawn at the end of this measure, a bar late: the
+            // double bar closes the measure before it, or opens the staff on the left.
+            inner.right.style = BarStyle::kOmitted;
+            if (m_plan.m_vecMeasures.size() > 1) {
+                BarlineSide& before = m_plan.m_vecMeasures[m_plan.m_vecMeasures.size() - 2].right;
+                if (before.style == BarStyle::kOmitted) before.style = BarStyle::kLightLight;
+            } else {
+                inner.left.style = BarStyle::kLightLight;
+            }
+        }
+        m_plan.m_vecInner.push_back(inner);
         m_pEndingSide = &m_plan.m_vecInner.back().left;
         return;
     }

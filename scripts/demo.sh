@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --build-only
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTAVEPORT_TESTS=OFF >/dev/null
-ninja -C build staveport
+ninja -C build staveport gzipped_docs
 mkdir -p demo
 cp examples/MorningSong.nwc examples/MorningSong-compressed.nwc demo/
 cd demo

@@ -60,6 +60,29 @@ TEST(DoubleBarlineTest, EndsItsMeasure) {
         {"with a system break, which starts the next measure",
          [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(0x81).Note(Note::Quarter(-1)); },
          Cat({kNote, kDoubleBar, kBreak, {"<print new-system=\"yes\"/>"}, kNote})},
+        {"after a barline: it closes the measure before, not the one after",
+         [](sb::Staff& st) {
+             st.Note(Note::Quarter(-1)).Bar(0).Clef(0).Bar(1).Note(Note::Quarter(-1));
+         },
+         Cat({kNote,
+              kDoubleBar,
+              kBreak,
+              {"<attributes>", "<clef>", "<sign>G</sign>", "<line>2</line>", "</clef>",
+               "</attributes>"},
+              kNote})},
+        {"after a section close, whose bar-style stays",
+         [](sb::Staff& st) { st.Note(Note::Quarter(-1)).Bar(3).Bar(1).Note(Note::Quarter(-1)); },
+         Cat({kNote,
+              {"<barline location=\"right\">", "<bar-style>light-heavy</bar-style>", "</barline>"},
+              kBreak,
+              kNote})},
+        {"at the staff's start, where it can only stand on the left",
+         [](sb::Staff& st) { st.Bar(1).Ending(0x01).Note(Note::Quarter(-1)); },
+         Cat({{"<barline location=\"left\">", "<bar-style>light-light</bar-style>",
+               "<ending type=\"start\" number=\"1\"/>", "</barline>"},
+              kNote,
+              {"<barline location=\"right\">", "<ending type=\"stop\" number=\"1\"/>",
+               "</barline>"}})},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.szName);
