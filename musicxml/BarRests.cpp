@@ -24,8 +24,8 @@ bool IsBarTime(const CTimeSigObj& time) {
 
 } // namespace
 
-std::vector<BarRest> FindBarRests(const ObjList& objs) {
-    std::vector<BarRest> rests;
+void FindBarRests(const ObjList& objs, std::vector<BarRest>& rests) {
+    rests.clear();
     const CTimeSigObj* pTime = nullptr;
     // The bar so far: how many notes, rests and chords, and its first one if a bar rest.
     int nValues = 0;
@@ -66,7 +66,6 @@ std::vector<BarRest> FindBarRests(const ObjList& objs) {
         }
     }
     EndBar();
-    return rests;
 }
 
 int GetBarRestDuration(const BarRest& rest, int nDivisions) {

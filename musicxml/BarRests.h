@@ -13,8 +13,14 @@ struct BarRest {
     int nBeatExp;
 };
 
-// The staff's bar rests, in object order.
-std::vector<BarRest> FindBarRests(const ObjList& objs);
+// The staff's bar rests, in object order, into rests (emptied first, so that one list serves
+// staff after staff).
+void FindBarRests(const ObjList& objs, std::vector<BarRest>& rests);
+inline std::vector<BarRest> FindBarRests(const ObjList& objs) {
+    std::vector<BarRest> rests;
+    FindBarRests(objs, rests);
+    return rests;
+}
 
 // The bar's length in divisions per quarter note.
 int GetBarRestDuration(const BarRest& rest, int nDivisions);

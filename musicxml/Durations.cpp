@@ -29,6 +29,10 @@ template <class T> int TripletUnit(const T& value) {
 } // namespace
 
 int ComputeDivisions(const CStaff& staff) {
+    return ComputeDivisions(staff, FindBarRests(staff.vecObjs));
+}
+
+int ComputeDivisions(const CStaff& staff, const std::vector<BarRest>& barRests) {
     int r = 1;
     auto Fold = [&r](const CObj& obj) {
         if (obj.nType == kObjNote)
@@ -56,7 +60,7 @@ int ComputeDivisions(const CStaff& staff) {
             Fold(*pObj);
         }
     }
-    for (const BarRest& rest : FindBarRests(staff.vecObjs)) r = Lcm(r, GetBarRestUnit(rest));
+    for (const BarRest& rest : barRests) r = Lcm(r, GetBarRestUnit(rest));
     return r;
 }
 

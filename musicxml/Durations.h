@@ -9,6 +9,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
+
+struct BarRest;
 
 class CStaff;
 
@@ -25,8 +28,10 @@ inline int AddTime(int nA, int nB) {
 }
 
 // Divisions per quarter note of a staff: the least common multiple of the division units of its
-// notes and rests, at least 1.
+// notes and rests and of its bar rests, at least 1.
 int ComputeDivisions(const CStaff& staff);
+// The same with the staff's bar rests already found.
+int ComputeDivisions(const CStaff& staff, const std::vector<BarRest>& barRests);
 int GetDivisionUnit(const CNoteObj& note);
 int GetDivisionUnit(const CRestObj& rest);
 int Lcm(int a, int b);

@@ -134,7 +134,9 @@ bool XMLSaver::WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCF
 }
 
 void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) {
-    m_plan.Build(staff, ComputeDivisions(staff), nFirstMeasure, m_pitch.Start());
+    FindBarRests(staff.vecObjs, m_barRests);
+    m_plan.Build(staff, ComputeDivisions(staff, m_barRests), nFirstMeasure, m_pitch.Start(),
+                 m_barRests);
     // Slurs and ties start afresh on every staff; the pitch state goes on.
     NoteWriter notes(m_pitch);
     MeasureWriter measures(staff, m_plan, notes);

@@ -156,9 +156,9 @@ FermataMark FermataOf(const CTempVarObj& var) {
 class MeasurePlan::Builder {
 public:
     Builder(MeasurePlan& plan, const CStaff& staff, int nDivisions, int nFirstMeasure,
-            const PitchStart& pitch)
+            const PitchStart& pitch, const std::vector<BarRest>& barRests)
         : m_plan(plan), m_staff(staff), m_objs(staff.vecObjs), m_nDivisions(nDivisions),
-          m_pitch(pitch), m_barRests(FindBarRests(staff.vecObjs)) {
+          m_pitch(pitch), m_barRests(barRests) {
         m_pCur = &m_plan.m_vecMeasures.emplace_back();
         m_pCur->nNumber = nFirstMeasure;
         m_pCur->voice1Pitch = pitch;
@@ -204,7 +204,7 @@ private:
     int m_nVoice2At = 0;
     int m_nVoice2Target = 0;
     // Whole rests alone in their bars, and the next one not yet placed.
-    const std::vector<BarRest> m_barRests;
+    const std::vector<BarRest>& m_barRests;
     size_t m_nNextBarRest = 0;
     // One past the last note, rest or chord: the barlines from here on end no measure.
     size_t m_nValuesEnd = 0;
@@ -214,13 +214,18 @@ private:
 
 void MeasurePlan::Build(const CStaff& staff, int nDivisions, int nFirstMeasure,
                         const PitchStart& pitch) {
+    Build(staff, nDivisions, nFirstMeasure, pitch, FindBarRests(staff.vecObjs));
+}
+
+void MeasurePlan::Build(const CStaff& staff, int nDivisions, int nFirstMeasure,
+                        const PitchStart& pitch, const std::vector<BarRest>& barRests) {
     m_nDivisions = nDivisions;
     m_vecMeasures.clear();
     m_vecObjects.clear();
     m_vecObjects.resize(staff.vecObjs.size());
     m_vecVoice2.clear();
     m_vecInner.clear();
-    Builder(*this, staff, nDivisions, nFirstMeasure, pitch).Run();
+    Builder(*this, staff, nDivisions, nFirstMeasure, pitch, barRests).Run();
 }
 
 void MeasurePlan::Builder::Run() {

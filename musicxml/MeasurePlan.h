@@ -12,6 +12,7 @@
 #include <vector>
 
 class CStaff;
+struct BarRest;
 
 // The bar-style element of a barline side; kOmitted writes none, kNone writes "none".
 enum class BarStyle : uint8_t { kOmitted, kLightHeavy, kLightLight, kHeavyLight, kNone };
@@ -108,6 +109,9 @@ public:
     // Plans the staff, whose first measure has the number nFirstMeasure, from the clef and key
     // in force before its first object. The lists are kept for the next staff.
     void Build(const CStaff& staff, int nDivisions, int nFirstMeasure, const PitchStart& pitch);
+    // The same with the staff's bar rests already found (FindBarRests).
+    void Build(const CStaff& staff, int nDivisions, int nFirstMeasure, const PitchStart& pitch,
+               const std::vector<BarRest>& barRests);
 
     int Divisions() const { return m_nDivisions; }
     const std::vector<PlannedMeasure>& Measures() const { return m_vecMeasures; }

@@ -12,6 +12,7 @@
 //          -> XMLWriter (XMLWriter.h): elements as UTF-8 lines -> XMLSink: the output file.
 // XMLSaver (Frame.cpp) drives the document: its frame, the part list, and one part per staff.
 
+#include "musicxml/BarRests.h"
 #include "musicxml/MeasurePlan.h"
 #include "musicxml/PitchState.h"
 #include "musicxml/ScoreNotes.h"
@@ -42,6 +43,8 @@ private:
     // The whole document, closing the writer at the end.
     bool WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCFile& file, int nVersion);
 
+    // The staff's bar rests and plan; both lists are kept for the next staff.
+    std::vector<BarRest> m_barRests;
     MeasurePlan m_plan;
     // The clef, key and accidentals in force: a staff starts with what the one before it left.
     PitchState m_pitch;
