@@ -7,8 +7,8 @@
 #include "app/OutputFileSink.h"
 #include "TestSupport.h"
 #include "musicxml/XMLWriter.h"
-#include "reader/LogFile.h"
 #include "output/OutputFile.h"
+#include "reader/LogFile.h"
 
 #include <gtest/gtest.h>
 
