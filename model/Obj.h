@@ -57,6 +57,33 @@ constexpr ObjType kObjPerform = ObjType::kPerform;
 constexpr ObjType kObjText = ObjType::kText;
 constexpr ObjType kObjRestCM = ObjType::kRestCM;
 
+// Notes, rests, chords and rest chords: the objects that take time in a measure. The helpers
+// that handle only these ask here, so that a new type is sorted into them or out in one place.
+constexpr bool IsNoteRestOrChord(ObjType nType) {
+    switch (nType) {
+    case kObjNote:
+    case kObjRest:
+    case kObjNoteCM:
+    case kObjRestCM: return true;
+    case kObjClef:
+    case kObjKeySig:
+    case kObjBarLine:
+    case kObjEnding:
+    case kObjInstrument:
+    case kObjTimeSig:
+    case kObjTempo:
+    case kObjDynamic:
+    case kObjPedal:
+    case kObjFlowDir:
+    case kObjMPC:
+    case kObjTempVar:
+    case kObjDynVar:
+    case kObjPerform:
+    case kObjText: return false;
+    }
+    return false; // a code that names no type
+}
+
 class CObj {
 public:
     CObj(CStaff* pOwner, ObjType type) : pStaff(pOwner), nType(type) {}

@@ -38,31 +38,15 @@ void FindBarRests(const ObjList& objs, std::vector<BarRest>& rests) {
     };
     for (size_t i = 0; i < objs.size(); ++i) {
         const CObj& obj = *objs[i];
-        switch (obj.nType) {
-        case kObjTimeSig: pTime = &static_cast<const CTimeSigObj&>(obj); break;
-        case kObjBarLine: EndBar(); break;
-        case kObjRest:
-        case kObjNote:
-        case kObjNoteCM:
-        case kObjRestCM:
+        if (IsNoteRestOrChord(obj.nType)) {
             if (++nValues == 1 && IsWholeRest(obj) && pTime && IsBarTime(*pTime)) {
                 candidate = {i, pTime->nBeats, pTime->nBeatExp};
                 bCandidate = true;
             }
-            break;
-        case kObjClef:
-        case kObjKeySig:
-        case kObjEnding:
-        case kObjInstrument:
-        case kObjTempo:
-        case kObjDynamic:
-        case kObjPedal:
-        case kObjFlowDir:
-        case kObjMPC:
-        case kObjTempVar:
-        case kObjDynVar:
-        case kObjPerform:
-        case kObjText: break;
+        } else if (obj.nType == kObjTimeSig) {
+            pTime = &static_cast<const CTimeSigObj&>(obj);
+        } else if (obj.nType == kObjBarLine) {
+            EndBar();
         }
     }
     EndBar();

@@ -131,31 +131,14 @@ int GetRestChordAdvance(const CRestCMObj& chord, int nMix, int nDivisions) {
 }
 
 int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices) {
-    switch (obj.nType) {
-    case kObjNote: {
+    if (obj.nType == kObjNote) {
         const auto& note = static_cast<const CNoteObj&>(obj);
         return !bTwoVoices || IsUpperVoice(note) ? GetTimeAdvance(note, nDivisions) : 0;
     }
-    case kObjRest: return GetDuration(static_cast<const CRestObj&>(obj), nDivisions);
-    case kObjNoteCM:
+    if (obj.nType == kObjRest) return GetDuration(static_cast<const CRestObj&>(obj), nDivisions);
+    if (obj.nType == kObjNoteCM)
         return GetChordDuration(static_cast<const CNoteCMObj&>(obj).vecMembers, nMix, nDivisions);
-    case kObjRestCM:
+    if (obj.nType == kObjRestCM)
         return GetRestChordAdvance(static_cast<const CRestCMObj&>(obj), nMix, nDivisions);
-    case kObjClef:
-    case kObjKeySig:
-    case kObjBarLine:
-    case kObjEnding:
-    case kObjInstrument:
-    case kObjTimeSig:
-    case kObjTempo:
-    case kObjDynamic:
-    case kObjPedal:
-    case kObjFlowDir:
-    case kObjMPC:
-    case kObjTempVar:
-    case kObjDynVar:
-    case kObjPerform:
-    case kObjText: return 0;
-    }
-    return 0; // every object the reader makes has one of the types above
+    return 0;
 }

@@ -99,33 +99,16 @@ BarlineSide EndingBarSideOf(const CStaff& staff, const CBarLineObj* pLast, uint8
 // Whether an object writes anything in voice 1 (or the only voice), where a waiting fermata
 // lands. A split chord always has an upper note; a rest chord always writes its upper part.
 bool WritesInVoice1(const CObj& obj, bool bTwoVoices) {
-    switch (obj.nType) {
-    case kObjNote: return !bTwoVoices || IsUpperVoice(static_cast<const CNoteObj&>(obj));
-    case kObjRest:
-    case kObjRestCM: return true;
-    case kObjNoteCM:
+    if (obj.nType == kObjNote)
+        return !bTwoVoices || IsUpperVoice(static_cast<const CNoteObj&>(obj));
+    if (obj.nType == kObjNoteCM) {
         for (const auto& pMember : static_cast<const CNoteCMObj&>(obj).vecMembers)
             if (pMember->nType == kObjNote || pMember->nType == kObjRest ||
                 pMember->nType == kObjRestCM)
                 return true;
         return false;
-    case kObjClef:
-    case kObjKeySig:
-    case kObjBarLine:
-    case kObjEnding:
-    case kObjInstrument:
-    case kObjTimeSig:
-    case kObjTempo:
-    case kObjDynamic:
-    case kObjPedal:
-    case kObjFlowDir:
-    case kObjMPC:
-    case kObjTempVar:
-    case kObjDynVar:
-    case kObjPerform:
-    case kObjText: return false;
     }
-    return false; // every object the reader makes has one of the types above
+    return obj.nType == kObjRest || obj.nType == kObjRestCM;
 }
 
 // How far the first note of a list moves its voice; nLower: the first lower note only.
@@ -163,10 +146,7 @@ public:
         m_pCur->nNumber = nFirstMeasure;
         m_pCur->voice1Pitch = pitch;
         for (size_t i = m_objs.size(); i > 0 && m_nValuesEnd == 0; --i) {
-            const ObjType nType = m_objs[i - 1]->nType;
-            if (nType == kObjNote || nType == kObjRest || nType == kObjNoteCM ||
-                nType == kObjRestCM)
-                m_nValuesEnd = i;
+            if (IsNoteRestOrChord(m_objs[i - 1]->nType)) m_nValuesEnd = i;
         }
     }
 
@@ -438,15 +418,18 @@ void MeasurePlan::Builder::PlaceObjects() {
 void MeasurePlan::Builder::PlaceVoice2(size_t j, const CObj& obj, int nMix, int nVoice1,
                                        int nAdvance) {
     const ObjList* pMembers = nullptr;
-    switch (obj.nType) {
-    case kObjNote: {
+    if (obj.nType == kObjNote) {
         const auto& note = static_cast<const CNoteObj&>(obj);
         if (!IsUpperVoice(note)) AddVoice2(j, GetTimeAdvance(note, m_nDivisions));
         return;
     }
-    case kObjRest: m_nVoice2Target = std::max(m_nVoice2Target, AddTime(nVoice1, nAdvance)); return;
-    case kObjNoteCM: pMembers = &static_cast<const CNoteCMObj&>(obj).vecMembers; break;
-    case kObjRestCM: {
+    if (obj.nType == kObjRest) {
+        m_nVoice2Target = std::max(m_nVoice2Target, AddTime(nVoice1, nAdvance));
+        return;
+    }
+    if (obj.nType == kObjNoteCM) {
+        pMembers = &static_cast<const CNoteCMObj&>(obj).vecMembers;
+    } else if (obj.nType == kObjRestCM) {
         const auto& chord = static_cast<const CRestCMObj&>(obj);
         if (nMix == 1 || nMix == 2) {
             // Voice 1 had the upper part; this voice has the other, where the chord stands.
@@ -455,23 +438,8 @@ void MeasurePlan::Builder::PlaceVoice2(size_t j, const CObj& obj, int nMix, int 
             return;
         }
         pMembers = &chord.vecMembers;
-        break;
-    }
-    case kObjClef:
-    case kObjKeySig:
-    case kObjBarLine:
-    case kObjEnding:
-    case kObjInstrument:
-    case kObjTimeSig:
-    case kObjTempo:
-    case kObjDynamic:
-    case kObjPedal:
-    case kObjFlowDir:
-    case kObjMPC:
-    case kObjTempVar:
-    case kObjDynVar:
-    case kObjPerform:
-    case kObjText: return;
+    } else {
+        return;
     }
     if (pMembers->empty()) return;
     if (nMix == 3) {

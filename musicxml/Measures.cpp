@@ -90,51 +90,29 @@ void MeasureWriter::WriteVoice1(XMLWriter& w, const PlannedMeasure& m) {
 
         NoteMarks marks = MarksOf(planned);
         m_clock.MoveTo(w, planned.nStart, ctx.nVoice);
-        switch (obj.nType) {
-        case kObjNote: {
+        // Only notes, rests and chords come this far.
+        if (obj.nType == kObjNote) {
             const auto& note = As<CNoteObj>(obj);
             if (!m.bTwoVoices || IsUpperVoice(note))
                 m_notes.WriteNote(w, note, ctx, m_lyrics, false, marks);
             else
                 // A lower note of a two-voice measure: written in voice 2.
                 m_notes.TrackNote(note);
-            break;
-        }
-        case kObjRest:
+        } else if (obj.nType == kObjRest) {
             if (planned.bBarRest)
                 m_notes.WriteRestLasting(w, As<CRestObj>(obj), planned.nEnd - planned.nStart, ctx,
                                          false, marks);
             else
                 m_notes.WriteRest(w, As<CRestObj>(obj), ctx, false, marks);
-            break;
-        case kObjNoteCM:
+        } else if (obj.nType == kObjNoteCM) {
             m_notes.WriteChord(w, As<CNoteCMObj>(obj), planned.btVoiceMix, ctx, m_lyrics, marks);
-            break;
-        case kObjRestCM: {
+        } else {
             const auto& chord = As<CRestCMObj>(obj);
             const int nMix = planned.btVoiceMix;
             if (!m.bTwoVoices && (nMix == 1 || nMix == 2))
                 WriteRestChordVoices(w, chord, planned, m_plan.Voice2(nVoice2++), marks);
             else
                 m_notes.WriteRestChord(w, chord, nMix, ctx, marks);
-            break;
-        }
-        // Written or passed over above.
-        case kObjClef:
-        case kObjKeySig:
-        case kObjBarLine:
-        case kObjEnding:
-        case kObjInstrument:
-        case kObjTimeSig:
-        case kObjTempo:
-        case kObjDynamic:
-        case kObjPedal:
-        case kObjFlowDir:
-        case kObjMPC:
-        case kObjTempVar:
-        case kObjDynVar:
-        case kObjPerform:
-        case kObjText: break;
         }
         m_clock.WroteUntil(planned.nEnd);
     }

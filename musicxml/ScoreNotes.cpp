@@ -74,33 +74,16 @@ void AddStaffNotes(std::vector<StaffNotes>& vecNotes, int nStaff, const CStaff& 
     notes.strName = staff.strName;
     AddMeasureNotes(notes, staff, plan);
     for (const auto& pObj : staff.vecObjs) {
-        switch (pObj->nType) {
-        case kObjInstrument: ++notes.nInstrumentChanges; break;
-        case kObjMPC: ++notes.nControllers; break;
-        case kObjClef: {
+        if (pObj->nType == kObjInstrument) {
+            ++notes.nInstrumentChanges;
+        } else if (pObj->nType == kObjMPC) {
+            ++notes.nControllers;
+        } else if (pObj->nType == kObjClef) {
             const int nClef = static_cast<const CClefObj&>(*pObj).nClef;
             std::vector<int>& v = notes.vecTrebleClefs;
             // Codes 0 to 3 have clefs of their own.
             if ((nClef < 0 || nClef > 3) && std::find(v.begin(), v.end(), nClef) == v.end())
                 v.push_back(nClef);
-            break;
-        }
-        case kObjKeySig:
-        case kObjBarLine:
-        case kObjEnding:
-        case kObjTimeSig:
-        case kObjTempo:
-        case kObjDynamic:
-        case kObjNote:
-        case kObjRest:
-        case kObjNoteCM:
-        case kObjPedal:
-        case kObjFlowDir:
-        case kObjTempVar:
-        case kObjDynVar:
-        case kObjPerform:
-        case kObjText:
-        case kObjRestCM: break;
         }
     }
     if (!notes.IsEmpty()) vecNotes.push_back(std::move(notes));

@@ -20,35 +20,27 @@ void MeasureWriter::WriteVoice2(XMLWriter& w, const PlannedMeasure& m) {
         const CObj& obj = *objs[j];
         const bool bElement = e < m.nVoice2Stop && m_plan.Voice2(e).nObject == j;
         const ObjList* pMembers = nullptr;
-        switch (obj.nType) {
         // Voice 2 sounds under the clef and key where it stands, as voice 1 did.
-        case kObjClef: pitch.SetClef(static_cast<const CClefObj&>(obj)); continue;
-        case kObjKeySig: pitch.SetKey(static_cast<const CKeySigObj&>(obj)); continue;
-        case kObjNote: {
-            const auto& note = static_cast<const CNoteObj&>(obj);
+        if (obj.nType == kObjClef) {
+            pitch.SetClef(static_cast<const CClefObj&>(obj));
+            continue;
+        }
+        if (obj.nType == kObjKeySig) {
+            pitch.SetKey(static_cast<const CKeySigObj&>(obj));
+            continue;
+        }
+        if (obj.nType == kObjNote) {
             if (!bElement) {
                 // Upper notes sound in voice 1 but their accidentals hold here too.
-                m_notes.TrackNote(note);
+                m_notes.TrackNote(static_cast<const CNoteObj&>(obj));
                 continue;
             }
-            break;
-        }
-        case kObjNoteCM: pMembers = &static_cast<const CNoteCMObj&>(obj).vecMembers; break;
-        case kObjRestCM: pMembers = &static_cast<const CRestCMObj&>(obj).vecMembers; break;
-        case kObjBarLine:
-        case kObjEnding:
-        case kObjInstrument:
-        case kObjTimeSig:
-        case kObjTempo:
-        case kObjDynamic:
-        case kObjRest:
-        case kObjPedal:
-        case kObjFlowDir:
-        case kObjMPC:
-        case kObjTempVar:
-        case kObjDynVar:
-        case kObjPerform:
-        case kObjText: continue;
+        } else if (obj.nType == kObjNoteCM) {
+            pMembers = &static_cast<const CNoteCMObj&>(obj).vecMembers;
+        } else if (obj.nType == kObjRestCM) {
+            pMembers = &static_cast<const CRestCMObj&>(obj).vecMembers;
+        } else {
+            continue;
         }
         if (!bElement) {
             // Voice 1's alone: its first member's accidental counts.
