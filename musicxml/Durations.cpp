@@ -105,7 +105,10 @@ int GetVoiceMix(const ObjList& members) {
     return nByPosition == 3 ? 1 : nByPosition;
 }
 
-// A rest chord member counts by its rest; plain rest members do not count.
+namespace {
+
+// How far a chord moves voice 1; nMix is the voice mix of its members. A rest chord member
+// counts by its rest; plain rest members do not count.
 int GetChordDuration(const ObjList& members, int nMix, int nDivisions) {
     for (const auto& pMember : members) {
         if (pMember->nType == kObjNote) {
@@ -129,6 +132,8 @@ int GetRestChordAdvance(const CRestCMObj& chord, int nMix, int nDivisions) {
     }
     return GetChordDuration(chord.vecMembers, nMix, nDivisions);
 }
+
+} // namespace
 
 int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices) {
     if (obj.nType == kObjNote) {

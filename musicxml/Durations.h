@@ -72,10 +72,6 @@ inline bool IsUpperVoice(const CNoteObj& note) {
 }
 // 1: the chord's notes are upper, 2: lower, 3: both (a split chord), 0: no notes.
 int GetVoiceMix(const ObjList& members);
-// How far a chord moves voice 1; nMix is the voice mix of its members.
-int GetChordDuration(const ObjList& members, int nMix, int nDivisions);
-// How far a rest chord moves voice 1.
-int GetRestChordAdvance(const CRestCMObj& chord, int nMix, int nDivisions);
 // What an object adds to voice 1 (of a two-voice measure, or to the only voice); nMix is the
 // voice mix of a chord's members.
 int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices);

@@ -1,6 +1,8 @@
 // The measure clock: the backup and forward elements that move the writer between times.
 
 #include "musicxml/MeasureClock.h"
+
+#include "musicxml/Durations.h"
 #include "musicxml/XMLWriter.h"
 
 #include <cstdint>

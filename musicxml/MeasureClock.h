@@ -3,8 +3,6 @@
 // is written here: the writer says at which time of the measure it has to be, never by how much
 // to move.
 
-#include "musicxml/Durations.h"
-
 class XMLWriter;
 
 class MeasureClock {
@@ -22,7 +20,6 @@ public:
     void BackTo(XMLWriter& w, int nTime);
     // What was just written ends at nTime.
     void WroteUntil(int nTime) { m_nAt = nTime; }
-    int At() const { return m_nAt; }
 
 private:
     void Move(XMLWriter& w, int nTime, int nVoice);

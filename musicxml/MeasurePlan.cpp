@@ -111,7 +111,7 @@ bool WritesInVoice1(const CObj& obj, bool bTwoVoices) {
     return obj.nType == kObjRest || obj.nType == kObjRestCM;
 }
 
-// How far the first note of a list moves its voice; nLower: the first lower note only.
+// How far the first note of a list moves its voice; bLowerOnly: the first lower note only.
 int FirstNoteAdvance(const ObjList& members, bool bLowerOnly, int nDivisions) {
     for (const auto& pMember : members) {
         if (pMember->nType != kObjNote) continue;

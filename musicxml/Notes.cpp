@@ -317,11 +317,6 @@ void NoteWriter::GetRestDisplay(const CRestObj& rest, char& cStep, int& nOctave,
     bOffPlace = rest.nOffset != 0;
 }
 
-const char* NoteWriter::GetTypeName(int nCode) {
-    return nCode >= 0 && nCode < static_cast<int>(kTypeNames.size()) ? kTypeNames[nCode]
-                                                                     : "unknown";
-}
-
 void NoteWriter::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
                            bool bInChord, NoteMarks& marks) {
     LyricCursor noSyllables;

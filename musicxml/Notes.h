@@ -29,7 +29,6 @@ public:
     // Notes and rests.
     void GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave);
     void GetRestDisplay(const CRestObj& rest, char& cStep, int& nOctave, bool& bOffPlace) const;
-    static const char* GetTypeName(int nCode);
     // A note that takes its syllable from the cursor, and one that takes none.
     void WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx, LyricCursor& lyrics,
                    bool bInChord, NoteMarks& marks);

@@ -9,26 +9,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 
 namespace {
-
-int64_t Gcd(int64_t a, int64_t b) {
-    while (b != 0) {
-        const int64_t t = a % b;
-        a = b;
-        b = t;
-    }
-    return a;
-}
 
 // nTime divisions of a part with nDivisions per quarter, as a fraction of a whole note over the
 // beat type (or a multiple of it).
 std::string LengthText(int64_t nTime, int nDivisions, int64_t nBeatType) {
     const int64_t nWhole = int64_t{4} * nDivisions;
-    const int64_t g = Gcd(nTime, nWhole);
+    const int64_t g = std::gcd(nTime, nWhole);
     const int64_t nNum = nTime / g;
     const int64_t nDen = nWhole / g;
-    const int64_t nCommon = nDen / Gcd(nDen, nBeatType) * nBeatType;
+    const int64_t nCommon = nDen / std::gcd(nDen, nBeatType) * nBeatType;
     return std::to_string(nNum * (nCommon / nDen)) + "/" + std::to_string(nCommon);
 }
 
