@@ -1,6 +1,6 @@
 #include "app/MessageLog.h"
 
-#include "reader/LogFile.h"
+#include "output/Messages.h"
 
 #include <wx/strconv.h>
 
