@@ -47,9 +47,8 @@ bool MakeFoldersOf(const BatchItem& item) {
     return true;
 }
 
-// One item; true when its output was saved. *pbWithNotes: it had notes.
-bool RunItem(const BatchItem& item, const BatchSettings& settings, bool* pbWithNotes) {
-    *pbWithNotes = false;
+// One item; true when its output was saved. *pbWithNotes, when given: a saved score had notes.
+bool RunItem(const BatchItem& item, const BatchSettings& settings, bool* pbWithNotes = nullptr) {
     if (!item.strRefusal.empty()) {
         ErrPrintf("%s", item.strRefusal.c_str());
         return false;
@@ -188,8 +187,7 @@ size_t RunBatch(const std::vector<BatchItem>& vecItems, const BatchSettings& set
     // One after another, every line written as it comes.
     size_t nFailed = 0;
     for (const BatchItem& item : vecItems) {
-        bool bWithNotes;
-        if (!RunItem(item, settings, &bWithNotes)) ++nFailed;
+        if (!RunItem(item, settings)) ++nFailed;
     }
     return nFailed;
 }

@@ -1,15 +1,12 @@
 #include "app/MessageLog.h"
 
-#include "reader/LogFile.h"
+#include "output/Messages.h"
 
 #include <wx/strconv.h>
 
-void MessageLog::DoLogRecord(wxLogLevel, const wxString& strMsg, const wxLogRecordInfo&) {
-    wxString str = ProgramForm(strMsg);
-    while (!str.empty() && str.Last() == '\n') str.RemoveLast();
-    ErrPrintf("%s\n", Utf8(str).c_str());
-}
+namespace {
 
+// A library message in the program's words.
 wxString ProgramForm(const wxString& strMsg) {
     // The texts of the library's compressed stream; zlib's reason follows the first.
     wxString strReason;
@@ -18,6 +15,14 @@ wxString ProgramForm(const wxString& strMsg) {
     if (strMsg == "Can't read inflate stream: unexpected EOF in underlying stream.")
         return "damaged compressed data: unexpected end of file";
     return strMsg;
+}
+
+} // namespace
+
+void MessageLog::DoLogRecord(wxLogLevel, const wxString& strMsg, const wxLogRecordInfo&) {
+    wxString str = ProgramForm(strMsg);
+    while (!str.empty() && str.Last() == '\n') str.RemoveLast();
+    ErrPrintf("%s\n", Utf8(str).c_str());
 }
 
 void MakeLibraryObjects() {

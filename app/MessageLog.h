@@ -11,9 +11,6 @@ protected:
                      const wxLogRecordInfo& info) override;
 };
 
-// A library message in the program's words.
-wxString ProgramForm(const wxString& strMsg);
-
 // The library makes some of its objects (its text converters) when they are first asked for;
 // asked for here, before any job starts, no two jobs make one at once.
 void MakeLibraryObjects();

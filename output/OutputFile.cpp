@@ -14,11 +14,9 @@
 
 namespace {
 
-constexpr int kNameTries = 100;
 // Conversions of one output at once that get a temporary name of their own; any more take
 // random ones, which no later run looks for.
 constexpr int kOutputSlots = 4;
-constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // Temporary outputs are hidden files of a fixed length, whatever the length of the final name.
 constexpr char kTempPrefix[] = ".svp";
 

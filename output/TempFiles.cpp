@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kNameTries = 100;
-constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kRandomChars = 8;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 

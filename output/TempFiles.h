@@ -7,6 +7,10 @@
 
 constexpr size_t kNoTempSlot = static_cast<size_t>(-1);
 
+// How many names a creation tries before it gives up, and the characters names are made of.
+constexpr int kNameTries = 100;
+constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 // Eight random letters and digits.
 std::string RandomChars();
 

@@ -1,7 +1,7 @@
 #include "reader/InputStream.h"
 
+#include "output/Messages.h"
 #include "reader/CharsetDecoder.h"
-#include "reader/LogFile.h"
 
 #include <wx/log.h>
 
