@@ -98,7 +98,7 @@ std::string ExpectFullBars(const sb::Score& score, const std::string& strName, i
     return c.strXml;
 }
 
-// Adds quarter notes at the positions, or a half (2), dotted half (3) or whole rest (0).
+// Adds a quarter note at each of the positions.
 void Quarters(sb::Staff& st, const std::vector<int8_t>& positions) {
     for (int8_t btPos : positions) st.Note(Note::Quarter(btPos));
 }

@@ -252,16 +252,16 @@ StderrCapture::~StderrCapture() {
 }
 
 std::string StderrCapture::Finish() {
-    if (m_nSaved >= 0) {
-        wxLog::FlushActive();
-        wxLog::SetActiveTarget(m_pOld);
-        fflush(stderr);
-        dup2(m_nSaved, 2);
-        close(m_nSaved);
-        m_nSaved = -1;
-        ExpectNoTimeStamp(ReadFile(m_strPath));
-    }
-    return ReadFile(m_strPath);
+    if (m_nSaved < 0) return ReadFile(m_strPath);
+    wxLog::FlushActive();
+    wxLog::SetActiveTarget(m_pOld);
+    fflush(stderr);
+    dup2(m_nSaved, 2);
+    close(m_nSaved);
+    m_nSaved = -1;
+    std::string strErr = ReadFile(m_strPath);
+    ExpectNoTimeStamp(strErr);
+    return strErr;
 }
 
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,

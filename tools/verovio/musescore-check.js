@@ -59,10 +59,9 @@ const numberIn = (el, name) => {
     return c && c.text !== undefined ? Number(c.text.trim()) : undefined;
 };
 
-// Per part, per measure of ours: whether it is implicit (a pickup) and whether its notes fill its
-// time signature exactly; its length is the furthest time it reaches.
-function ourMeasures(file) {
-    const score = parseXml(fs.readFileSync(file, 'utf8'));
+// Per part, per measure of our parsed score: whether it is implicit (a pickup) and whether its
+// notes fill its time signature exactly; its length is the furthest time it reaches.
+function ourMeasures(score) {
     return childrenNamed(score, 'part').map((part) => {
         let divisions = 1;
         let beats = 4;
@@ -133,18 +132,19 @@ function compareLengths(ours, measures, bFullBars, staves, details) {
 
 const sum = (list, key) => list.reduce((s, c) => s + c[key], 0);
 
-// The counts of every part and the system breaks of a MusicXML file.
+// The counts of every part and the system breaks of a MusicXML file, and its parsed score.
 function countFile(file) {
     const score = parseXml(fs.readFileSync(file, 'utf8'));
-    return {parts: countOurs(score), nBreaks: countBreaks(score)};
+    return {score, parts: countOurs(score), nBreaks: countBreaks(score)};
 }
 
 async function checkFile(file, bFullBars, work) {
     const name = path.basename(file);
     let ours;
     let nOurBreaks;
+    let ourScore;
     try {
-        ({parts: ours, nBreaks: nOurBreaks} = countFile(file));
+        ({score: ourScore, parts: ours, nBreaks: nOurBreaks} = countFile(file));
     } catch (e) {
         return {status: 'fail', line: `FAIL ${name}: ${e.message}`, details: []};
     }
@@ -172,7 +172,7 @@ async function checkFile(file, bFullBars, work) {
     // draws it); only those on notes and rests can be compared.
     for (const c of ours) c.fermatas -= c.barlineFermatas;
     let faults = compareParts(ours, theirs, 'MuseScore', details);
-    faults += compareLengths(ours, ourMeasures(file), bFullBars, staves, details);
+    faults += compareLengths(ours, ourMeasures(ourScore), bFullBars, staves, details);
     if (nBreaks !== nOurBreaks) {
         details.push(`  score: system breaks ours ${nOurBreaks}, MuseScore ${nBreaks}`);
         ++faults;
