@@ -3,6 +3,7 @@
 #include "app/OutputFileSink.h"
 #include "app/ScoreFile.h"
 #include "core/Conversion.h"
+#include "musicxml/XMLWriter.h"
 #include "output/Messages.h"
 #include "output/OutputFile.h"
 
@@ -10,6 +11,16 @@
 #include <new>
 
 namespace {
+
+// The log's way into its output file.
+class LogSink : public XMLSink {
+public:
+    explicit LogSink(COutputFile& out) : m_out(out) {}
+    bool Write(const char* p, size_t n) override { return m_out.Write(p, n); }
+
+private:
+    COutputFile& m_out;
+};
 
 // Both outputs are written aside and put in place at the end, the MusicXML first, so that a
 // failure anywhere before leaves older files of those names exactly as they were.
@@ -33,6 +44,8 @@ Status Convert(const std::string& strInput, const ConversionSettings& settings,
     request.strCharset = settings.strCharset;
     request.bLog = settings.bWriteLog;
     request.bNotes = settings.bNotes;
+    LogSink logSink(log);
+    if (settings.bWriteLog) request.pLogSink = &logSink;
 
     const std::string strOutput = strBase + "xml";
     COutputFile out;
@@ -62,9 +75,7 @@ Status Convert(const std::string& strInput, const ConversionSettings& settings,
     }
     ErrPrintf("%s", strMessages.substr(0, result.nNoteLinesAt).c_str());
     ErrPrintf("%s", strFileLines.c_str());
-    if (settings.bWriteLog &&
-        (!log.Write(result.strLog.data(), result.strLog.size()) || !log.Finish()))
-        return Failed(Status::kLogFailed);
+    if (settings.bWriteLog && !log.Finish()) return Failed(Status::kLogFailed);
     if (!bWritten || !out.Finish() || !CommitOutputs(out, settings.bWriteLog ? &log : nullptr))
         return Failed(Status::kSaveFailed);
     if (result.bWithNotes) {

@@ -37,6 +37,19 @@ int64_t SetMaxInflatedSize(int64_t nBytes) {
 
 namespace {
 
+// Room for n more bytes: the copy grows by half again, never much past the bound, so that the
+// inflated score takes little more memory than its size.
+void Grow(std::string& str, size_t n, int64_t nLimit) {
+    const size_t nNeed = str.size() + n;
+    if (nNeed <= str.capacity()) return;
+    const size_t nCap = std::max(nNeed, str.capacity() + str.capacity() / 2);
+    // A fresh string takes the room asked for; a reserve of the string itself may double it.
+    std::string strNew;
+    strNew.reserve(std::min(nCap, std::max(nNeed, static_cast<size_t>(nLimit) + n)));
+    strNew.append(str);
+    str.swap(strNew);
+}
+
 #ifdef STAVEPORT_ISAL
 // The fast inflater's window of output.
 constexpr size_t kFastInflateWindow = size_t(256) << 10;
@@ -56,6 +69,7 @@ bool InflateFast(std::string& strOut, const uint8_t* pData, size_t nSize, int64_
     st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize
     for (;;) {
         const size_t nOld = strOut.size();
+        Grow(strOut, kFastInflateWindow, nLimit);
         strOut.resize(nOld + kFastInflateWindow);
         st.next_out = reinterpret_cast<uint8_t*>(&strOut[nOld]);
         st.avail_out = static_cast<uint32_t>(kFastInflateWindow);
@@ -119,6 +133,7 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     bool bEnd = false, bFailed = false;
     while (!bEnd && !bFailed) {
         const size_t nOld = strOut.size();
+        Grow(strOut, kInflateChunk, nLimit);
         strOut.resize(nOld + kInflateChunk);
         const size_t nGot = InflateChunk(z, &strOut[nOld], kInflateChunk, bEnd, bFailed, messages);
         strOut.resize(nOld + nGot);

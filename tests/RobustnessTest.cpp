@@ -653,7 +653,8 @@ void ExpectFailsFastInLittleMemory(const std::vector<HostileCase>& cases) {
             << c.strWhat << "\n"
             << m.strErr.substr(0, 2000);
         EXPECT_LT(m.dSeconds, 2.0 * kTimeBoundScale) << c.strWhat;
-        EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024) << c.strWhat;
+        // A container's inflated score is held in memory, up to the bound on its size.
+        EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024 + kMaxInflatedSize / 1024) << c.strWhat;
         EXPECT_EQ(ts::ListDir(dir.Path()),
                   (std::vector<std::string>{"hostile.nwc", "small.nwc", "small.xml"}))
             << c.strWhat;
@@ -811,7 +812,9 @@ TEST_F(Robustness, FailedWriteLeavesNoPartialOutputAndGoesOn) {
 
 // The inflated copy is private even when the umask would let others read new files, and has no
 // name while it is used: watched through the descriptors of the program during a long inflation.
-TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
+// A container inflates in memory: while a large one is inflated, no file of the temporary folder
+// is open, named or unnamed.
+TEST_F(Robustness, ContainerInflatesWithoutTemporaryFile) {
     const Bytes song = seeds::Song(sb::V200).Build();
     ts::TempDir dir;
     ts::WriteFile(dir.File("long.nwc"), sb::Container(ZlibWithZeros(song, kMaxInflatedSize / 2)));
@@ -842,15 +845,11 @@ TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
             vecModes.push_back(st.st_mode & 0777);
         }
     };
-    RunMeasured({"long.nwc"}, dir.Path(), opt);
-    EXPECT_EQ(vecNamed, std::vector<std::string>()) << "the inflated copy had a name";
-    ASSERT_FALSE(vecSeen.empty()) << "no inflated copy seen while the container was inflated";
-    std::printf("[ private  ] %zu temporary file(s) seen, the first %s with mode 0%o\n",
-                vecSeen.size(), vecSeen[0].c_str(), static_cast<unsigned>(vecModes[0]));
-    for (size_t i = 0; i < vecSeen.size(); ++i) {
-        EXPECT_EQ(vecModes[i] & 0077, 0u) << vecSeen[i] << " has mode 0" << std::oct << vecModes[i];
-        EXPECT_NE(vecSeen[i].find(" (deleted)"), std::string::npos) << vecSeen[i];
-    }
+    const Measured m = RunMeasured({"long.nwc"}, dir.Path(), opt);
+    EXPECT_EQ(m.strErr, "long.nwc : conversion saved to long.xml.\n");
+    EXPECT_EQ(vecNamed, std::vector<std::string>());
+    EXPECT_EQ(vecSeen, std::vector<std::string>());
+    EXPECT_EQ(vecModes, std::vector<mode_t>());
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
 }
 
@@ -1447,8 +1446,9 @@ TEST(EscapedName, ShowsControlCharactersEscaped) {
     for (const auto& c : cases) {
         EXPECT_EQ(EscapedName(std::string(c.szName)), c.szShown);
         if (std::string(c.szName).find("\xff") == std::string::npos &&
-            std::string(c.szName).find("\xf4") == std::string::npos)
+            std::string(c.szName).find("\xf4") == std::string::npos) {
             EXPECT_EQ(EscapedText(c.szName), c.szShown);
+        }
     }
 }
 
