@@ -39,9 +39,12 @@ bool MakeFoldersOf(const BatchItem& item) {
         const std::string strFolder = strBase.substr(0, nSlash);
         if (mkdir(strFolder.c_str(), 0777) == 0 || errno == EEXIST) continue;
         const int nErr = errno;
-        ErrPrintf("can't create folder '%s' %s\n", EscapedName(strFolder).c_str(),
-                  SystemErrorText(nErr).c_str());
-        ErrPrintf("%s : conversion failed.\n", EscapedName(item.strInput).c_str());
+        const std::string strShown = EscapedName(item.strInput);
+        ErrPrintf("%s%s : conversion failed.\n",
+                  NamedLines(strShown, "can't create folder '" + EscapedName(strFolder) + "' " +
+                                           SystemErrorText(nErr))
+                      .c_str(),
+                  strShown.c_str());
         return false;
     }
     return true;
@@ -122,7 +125,8 @@ private:
                 bSaved = RunItem(m_vecItems[i], m_settings, &bWithNotes);
             } catch (const std::bad_alloc&) {
                 // Ends this input only; on a thread of its own it would end the program.
-                strLines += "out of memory\n" + EscapedName(m_vecItems[i].strInput) +
+                const std::string strShown = EscapedName(m_vecItems[i].strInput);
+                strLines += NamedLines(strShown, "out of memory") + strShown +
                             " : conversion failed.\n";
             }
             SetErrBuffer(nullptr);

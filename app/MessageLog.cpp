@@ -10,8 +10,12 @@ namespace {
 wxString ProgramForm(const wxString& strMsg) {
     // The texts of the library's compressed stream; zlib's reason follows the first.
     wxString strReason;
-    if (strMsg.StartsWith("Can't read from inflate stream: ", &strReason))
+    if (strMsg.StartsWith("Can't read from inflate stream: ", &strReason)) {
+        // zlib gives no text for these two; a score's stream never asks for a dictionary.
+        if (strReason == "zlib error 2") return "damaged compressed data: needs a preset dictionary";
+        if (strReason == "zlib error -4") return "out of memory";
         return "damaged compressed data: " + strReason;
+    }
     if (strMsg == "Can't read inflate stream: unexpected EOF in underlying stream.")
         return "damaged compressed data: unexpected end of file";
     return strMsg;
