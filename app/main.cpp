@@ -35,6 +35,19 @@ void OpenClosedStandardStreams() {
     }
 }
 
+// The exit status once everything is written: a write to standard output or standard error
+// that failed (a full disk, a closed terminal) makes it 255, as a failed run, after the work
+// that could be done; what was already put in place stays.
+int Finished(int nStatus) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int nErr = errno;
+        ErrPrintf("staveport: can't write standard output %s\n", SystemErrorText(nErr).c_str());
+        nStatus = 255;
+    }
+    if (std::fflush(stderr) != 0 || std::ferror(stderr)) nStatus = 255;
+    return nStatus;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +80,7 @@ int main(int argc, char** argv) {
 
     Options opts;
     int nExit = 0;
-    if (!ParseCommandLine(argc, vecArgv.data(), opts, nExit)) return nExit;
+    if (!ParseCommandLine(argc, vecArgv.data(), opts, nExit)) return Finished(nExit);
 
     BatchSettings settings;
     // Both kept until the program ends: every conversion copies the decoder.
@@ -93,5 +106,5 @@ int main(int argc, char** argv) {
     settings.conversion.bNotes = opts.bNotes;
     RemoveTemporaryOutputsOnStop();
     const size_t nFailed = RunBatch(vecItems, settings);
-    return opts.bStrict && nFailed > 0 ? 1 : 0;
+    return Finished(opts.bStrict && nFailed > 0 ? 1 : 0);
 }

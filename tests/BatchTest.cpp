@@ -55,11 +55,12 @@ std::vector<std::string> Names(const std::map<std::string, std::string>& mapFile
 //   lib/a.nwc  lib/B.NWC (compressed)  lib/broken.nwc  lib/notes.txt  lib/song.nwc.bak
 //   lib/sub/c.nwc  lib/sub/deeper/d.Nwc  lib/e.nwc -> sub/c.nwc  lib/link -> sub
 //   lib/gone.nwc -> nothing
-//   ro/r.nwc (folder read-only)  clash/Song.nwc  clash/Song.NWC
+//   ro/r.nwc (folder read-only)  clash/Song.nwc  clash/Song.NWC  empty/  docs/readme.txt
 class Library {
 public:
     Library() {
-        for (const char* szFolder : {"lib", "lib/sub", "lib/sub/deeper", "ro", "clash"})
+        for (const char* szFolder :
+             {"lib", "lib/sub", "lib/sub/deeper", "ro", "clash", "empty", "docs"})
             mkdir(m_dir.File(szFolder).c_str(), 0755);
         ts::WriteFile(m_dir.File("lib/a.nwc"), SmallScore("A"));
         ts::WriteFile(m_dir.File("lib/B.NWC"), sb::Compress(SmallScore("B")));
@@ -75,6 +76,7 @@ public:
         chmod(m_dir.File("ro").c_str(), 0555);
         ts::WriteFile(m_dir.File("clash/Song.nwc"), SmallScore("first"));
         ts::WriteFile(m_dir.File("clash/Song.NWC"), SmallScore("second"));
+        ts::WriteFile(m_dir.File("docs/readme.txt"), std::string("no score here"));
         m_mapBefore = Tree(m_dir.Path());
     }
     ~Library() { chmod(m_dir.File("ro").c_str(), 0755); }
@@ -96,11 +98,15 @@ private:
     std::map<std::string, std::string> m_mapBefore;
 };
 
+// Every line about a score names it; a link that leads nowhere is not passed by in silence.
 const std::string kLibLines = "lib/B.NWC : conversion saved to out/B.xml.\n"
                               "lib/a.nwc : conversion saved to out/a.xml.\n"
-                              "invalid szNWCHeader\n"
+                              "lib/broken.nwc : invalid szNWCHeader\n"
                               "lib/broken.nwc : conversion failed.\n"
                               "lib/e.nwc : conversion saved to out/e.xml.\n"
+                              "lib/gone.nwc : can't open file 'lib/gone.nwc' (error 2: No such "
+                              "file or directory)\n"
+                              "lib/gone.nwc : conversion failed.\n"
                               "lib/sub/c.nwc : conversion saved to out/sub/c.xml.\n"
                               "lib/sub/deeper/d.Nwc : conversion saved to out/sub/deeper/d.xml.\n";
 
@@ -141,12 +147,21 @@ const Case kCases[] = {
      "lib/a.nwc/x : can't open folder (error 20: Not a directory)\n",
      {"out/d.xml"},
      1},
-    // Without -r a folder is skipped, also one that is not there; files keep only their name
-    // under the output folder.
+    // Without -r a folder is skipped with a word on what to do (not a failure); a name that is
+    // not there is no folder and no score, and passed by; files keep only their name under the
+    // output folder.
     {{"--strict", "-o", "out", "lib", "lib/Advent", "ro/r.nwc", "lib/sub/c.nwc"},
+     "lib/ : a folder; add -r to convert the scores in it\n"
      "ro/r.nwc : conversion saved to out/r.xml.\n"
      "lib/sub/c.nwc : conversion saved to out/c.xml.\n",
      {"out/c.xml", "out/r.xml"},
+     0},
+    // With -r a folder with no score in its tree says so, and is no failure either.
+    {{"--strict", "-r", "-o", "out", "empty/", "docs", "lib/sub/deeper"},
+     "empty/ : no .nwc file in this folder\n"
+     "docs/ : no .nwc file in this folder\n"
+     "lib/sub/deeper/d.Nwc : conversion saved to out/d.xml.\n",
+     {"out/d.xml"},
      0},
     // Two inputs for one output: the second is refused; the same input twice is not a clash.
     {{"--strict", "-o", "out", "clash/Song.nwc", "clash/Song.NWC", "clash/../clash/Song.nwc"},
@@ -164,7 +179,7 @@ const Case kCases[] = {
      0},
     // An output folder that can't be made fails each conversion.
     {{"--strict", "-o", "lib/a.nwc/out", "lib/sub/c.nwc"},
-     "can't create folder 'lib/a.nwc/out' (error 20: Not a directory)\n"
+     "lib/sub/c.nwc : can't create folder 'lib/a.nwc/out' (error 20: Not a directory)\n"
      "lib/sub/c.nwc : conversion failed.\n",
      {},
      1},
@@ -435,17 +450,20 @@ TEST(Batch, ParallelRunMatchesOneJob) {
 // the summary line.
 TEST(Batch, ProgressOnATerminal) {
     Library lib;
+    // The folder without scores is said, and counted neither as done nor as failed.
     const ts::RunResult r =
-        ts::RunProgramOnTerminal({"-r", "-o", "out", "-j", "2", "lib"}, lib.Path());
+        ts::RunProgramOnTerminal({"-r", "-o", "out", "-j", "2", "lib", "empty"}, lib.Path());
     EXPECT_EQ(r.nStatus, 0);
-    const std::string strEnd = "\r5 saved, 1 failed\r\n";
+    const std::string strEnd = "\r5 saved, 2 failed\r\n";
     ASSERT_GE(r.strErr.size(), strEnd.size());
     EXPECT_EQ(r.strErr.substr(r.strErr.size() - strEnd.size()), strEnd) << r.strErr;
-    EXPECT_NE(r.strErr.find("/6, "), std::string::npos) << r.strErr;
+    EXPECT_NE(r.strErr.find("/7, "), std::string::npos) << r.strErr;
     EXPECT_NE(r.strErr.find("files/s"), std::string::npos) << r.strErr;
     // The lines of the inputs are all there, each on a line of its own.
     for (const std::string& strLine : ts::Lines(kLibLines))
         EXPECT_NE(r.strErr.find(strLine + "\r\n"), std::string::npos) << strLine;
+    EXPECT_NE(r.strErr.find("empty/ : no .nwc file in this folder\r\n"), std::string::npos);
+    EXPECT_EQ(r.strErr.find("/8, "), std::string::npos) << r.strErr;
 
     const ts::RunResult one = ts::RunProgramOnTerminal({"-o", "out", "lib/a.nwc"}, lib.Path());
     EXPECT_EQ(one.nStatus, 0);

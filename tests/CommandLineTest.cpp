@@ -182,8 +182,8 @@ TEST(CommandLine, FailedConversionsKeepTheExitStatusAndTheOlderLog) {
     ts::WriteFile(dir.File("bad1.txt"), std::string("an older log"));
     ts::RunResult r = ts::RunProgram({"-l", "bad1.nwc", "bad2.nwc"}, dir.Path());
     EXPECT_EQ(r.nStatus, 0);
-    EXPECT_EQ(r.strErr, "invalid szNWCHeader\nbad1.nwc : conversion failed.\n"
-                        "invalid szNWCHeader\nbad2.nwc : conversion failed.\n");
+    EXPECT_EQ(r.strErr, "bad1.nwc : invalid szNWCHeader\nbad1.nwc : conversion failed.\n"
+                        "bad2.nwc : invalid szNWCHeader\nbad2.nwc : conversion failed.\n");
     EXPECT_EQ(ts::ListDir(dir.Path()),
               (std::vector<std::string>{"bad1.nwc", "bad1.txt", "bad2.nwc"}));
     EXPECT_EQ(ts::ReadFile(dir.File("bad1.txt")), "an older log");
