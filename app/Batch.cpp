@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -61,8 +61,7 @@ ItemResult RunItem(const BatchItem& item, const BatchSettings& settings,
         return item.bSkipped ? ItemResult::kSkipped : ItemResult::kFailed;
     }
     if (settings.bMakeFolders && !MakeFoldersOf(item)) return ItemResult::kFailed;
-    return ConvertFile(item.strInput, settings.conversion, item.strBase, pbWithNotes) ==
-                   Status::kOk
+    return ConvertFile(item.strInput, settings.conversion, item.strBase, pbWithNotes) == Status::kOk
                ? ItemResult::kSaved
                : ItemResult::kFailed;
 }
@@ -132,8 +131,8 @@ private:
             } catch (const std::bad_alloc&) {
                 // Ends this input only; on a thread of its own it would end the program.
                 const std::string strShown = EscapedName(m_vecItems[i].strInput);
-                strLines += NamedLines(strShown, "out of memory") + strShown +
-                            " : conversion failed.\n";
+                strLines +=
+                    NamedLines(strShown, "out of memory") + strShown + " : conversion failed.\n";
             }
             SetErrBuffer(nullptr);
             std::lock_guard<std::mutex> lock(m_mutex);

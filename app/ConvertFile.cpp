@@ -45,8 +45,8 @@ private:
 // Both outputs are written aside and put in place at the end, the MusicXML first, so that a
 // failure anywhere before leaves older files of those names exactly as they were.
 Status Convert(const wxString& strInput, const ConversionSettings& settings,
-               const wxString& strBase, const std::string& strShownInput,
-               ConversionLines& lines, bool* pbWithNotes) {
+               const wxString& strBase, const std::string& strShownInput, ConversionLines& lines,
+               bool* pbWithNotes) {
     auto Failed = [&](Status status) {
         lines.Write(strShownInput + " : conversion failed.\n");
         return status;

@@ -12,7 +12,8 @@ wxString ProgramForm(const wxString& strMsg) {
     wxString strReason;
     if (strMsg.StartsWith("Can't read from inflate stream: ", &strReason)) {
         // zlib gives no text for these two; a score's stream never asks for a dictionary.
-        if (strReason == "zlib error 2") return "damaged compressed data: needs a preset dictionary";
+        if (strReason == "zlib error 2")
+            return "damaged compressed data: needs a preset dictionary";
         if (strReason == "zlib error -4") return "out of memory";
         return "damaged compressed data: " + strReason;
     }

@@ -277,7 +277,8 @@ std::string ReadmeBlock(const std::string& strReadme, const std::string& strFirs
 }
 
 std::string Replaced(std::string str, const std::string& strOld, const std::string& strNew) {
-    for (size_t n = str.find(strOld); n != std::string::npos; n = str.find(strOld, n + strNew.size()))
+    for (size_t n = str.find(strOld); n != std::string::npos;
+         n = str.find(strOld, n + strNew.size()))
         str.replace(n, strOld.size(), strNew);
     return str;
 }
@@ -299,8 +300,9 @@ TEST(Batch, RecipeForSeveralMachines) {
     if (std::system("command -v parallel >/dev/null 2>&1 && command -v ssh >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "GNU parallel or ssh is not installed";
     ts::TempDir dir;
-    for (const char* szFolder : {"scores", "scores/Advent", "scores/Easter Day", "scores/Lent\nWeek",
-                                 "scores/Empty", "unmounted", "plainbin", "xml"})
+    for (const char* szFolder :
+         {"scores", "scores/Advent", "scores/Easter Day", "scores/Lent\nWeek", "scores/Empty",
+          "unmounted", "plainbin", "xml"})
         ASSERT_EQ(mkdir(dir.File(szFolder).c_str(), 0755), 0);
     ts::WriteFile(dir.File("scores/Advent/a.nwc"), SmallScore("A"));
     ts::WriteFile(dir.File("scores/Advent/broken.nwc"), BrokenScore());
@@ -312,17 +314,18 @@ TEST(Batch, RecipeForSeveralMachines) {
     const std::string strDir = dir.Path();
     // ssh to a machine that has everything but the program: options and host name dropped, the
     // command run in the home folder by a login-less shell.
-    ts::WriteFile(dir.File("fakessh"),
-                  "while [ $# -gt 0 ]; do case \"$1\" in -[plioF]) shift 2;; -*) shift;; *) break;; "
-                  "esac; done\nshift; [ \"$1\" = -- ] && shift\n"
-                  "cd \"$HOME\" && exec env -i HOME=\"$HOME\" SHELL=/bin/sh PATH=\"" +
-                      strDir + "/plainbin\" /bin/sh -c \"$*\"\n");
+    ts::WriteFile(
+        dir.File("fakessh"),
+        "while [ $# -gt 0 ]; do case \"$1\" in -[plioF]) shift 2;; -*) shift;; *) break;; "
+        "esac; done\nshift; [ \"$1\" = -- ] && shift\n"
+        "cd \"$HOME\" && exec env -i HOME=\"$HOME\" SHELL=/bin/sh PATH=\"" +
+            strDir + "/plainbin\" /bin/sh -c \"$*\"\n");
     ASSERT_EQ(RunScript(strDir, "chmod +x fakessh\nfor f in /usr/bin/*; do [ \"${f##*/}\" = "
                                 "staveport ] || ln -s \"$f\" plainbin/; done\n")
                   .first,
               0);
-    const std::string strSetUp = "export HOME=\"$PWD\" PATH=\"" +
-                                 strExe.substr(0, strExe.rfind('/')) + ":$PATH\"\n";
+    const std::string strSetUp =
+        "export HOME=\"$PWD\" PATH=\"" + strExe.substr(0, strExe.rfind('/')) + ":$PATH\"\n";
     const std::string strMachines =
         "':,ssh -p 1 127.0.0.1," + strDir + "/fakessh without-staveport'";
     const std::string strReadme = ts::ReadFile(std::string(STAVEPORT_EXAMPLES) + "/../README.md");
@@ -342,8 +345,9 @@ TEST(Batch, RecipeForSeveralMachines) {
     const std::vector<std::string> vecReady = ts::Lines(ready.second);
     EXPECT_NE(std::find(vecReady.begin(), vecReady.end(), ":\tready"), vecReady.end())
         << ready.second;
-    EXPECT_NE(ready.second.find(strDir + "/fakessh without-staveport\tstaveport is not on the PATH"),
-              std::string::npos)
+    EXPECT_NE(
+        ready.second.find(strDir + "/fakessh without-staveport\tstaveport is not on the PATH"),
+        std::string::npos)
         << ready.second;
     EXPECT_NE(ready.second.find("port 1: Connection refused"), std::string::npos) << ready.second;
     const auto empty = RunScript(strDir, strSetUp + recipe(strCheck, "unmounted", "':'"));
@@ -361,7 +365,8 @@ TEST(Batch, RecipeForSeveralMachines) {
                   strScores + "Advent/broken.nwc : invalid szNWCHeader\n" + strScores +
                   "Advent/broken.nwc : conversion failed.\n");
     EXPECT_EQ(ts::ReadFile(dir.File("xml/Easter Day.log")),
-              strScores + "Easter Day/e.nwc : conversion saved to " + strXml + "Easter Day/e.xml.\n");
+              strScores + "Easter Day/e.nwc : conversion saved to " + strXml +
+                  "Easter Day/e.xml.\n");
     EXPECT_EQ(ts::ReadFile(dir.File("xml/Lent\nWeek.log")),
               strScores + "Lent\\nWeek/l.nwc : conversion saved to " + strXml +
                   "Lent\\nWeek/l.xml.\n");

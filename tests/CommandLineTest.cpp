@@ -129,7 +129,7 @@ TEST(CommandLine, WriteErrorsEndWith255) {
     const struct {
         const char* szArgs;
         const char* szRedirect;
-        std::string strErr;             // when standard error is kept
+        std::string strErr;                // when standard error is kept
         std::vector<std::string> vecFiles; // in the folder afterwards
     } cases[] = {
         {"--help", ">/dev/full 2>err", strNoSpace, {"a.nwc", "bad.nwc", "err"}},
@@ -144,9 +144,9 @@ TEST(CommandLine, WriteErrorsEndWith255) {
         ts::TempDir dir;
         ts::WriteFile(dir.File("a.nwc"), SmallScore());
         ts::WriteFile(dir.File("bad.nwc"), BrokenScore());
-        const int nWait = std::system(("cd '" + dir.Path() + "' && '" STAVEPORT_EXE "' " +
-                                       c.szArgs + " " + c.szRedirect)
-                                          .c_str());
+        const int nWait = std::system(
+            ("cd '" + dir.Path() + "' && '" STAVEPORT_EXE "' " + c.szArgs + " " + c.szRedirect)
+                .c_str());
         ASSERT_TRUE(WIFEXITED(nWait));
         EXPECT_EQ(WEXITSTATUS(nWait), 255);
         EXPECT_EQ(ts::ListDir(dir.Path()), c.vecFiles);

@@ -1288,7 +1288,12 @@ TEST_F(Robustness, HostileInputsAndNames) {
         std::string strErr; // standard error
         std::vector<std::string> vecOutputs;
     } cases[] = {
-        {"FIFO", "pipe.nwc", kFifo, {}, "pipe.nwc : not a regular file\npipe.nwc : conversion failed.\n", {}},
+        {"FIFO",
+         "pipe.nwc",
+         kFifo,
+         {},
+         "pipe.nwc : not a regular file\npipe.nwc : conversion failed.\n",
+         {}},
         {"folder",
          "folder.nwc",
          kFolder,
