@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -102,7 +103,10 @@ int main(int argc, char** argv) {
     settings.bMakeFolders = opts.bOutputDir;
     settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
                                     : std::max(1u, std::thread::hardware_concurrency());
-    settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
+    // A bar for more than one conversion: skipped arguments are none.
+    const auto nConversions = std::count_if(vecItems.begin(), vecItems.end(),
+                                            [](const BatchItem& item) { return !item.bSkipped; });
+    settings.bProgress = nConversions > 1 && isatty(STDERR_FILENO);
     settings.conversion.bNotes = opts.bNotes;
     RemoveTemporaryOutputsOnStop();
     const size_t nFailed = RunBatch(vecItems, settings);
