@@ -12,6 +12,7 @@
 
 #include <wx/string.h>
 
+#include <string>
 #include <vector>
 
 // What the command line asks of every conversion of a run.
@@ -36,6 +37,10 @@ Status ConvertFile(const wxString& strInput, const ConversionSettings& settings)
 // must exist). *pbWithNotes, when given, tells whether a saved score had notes.
 Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
                    const wxString& strBase, bool* pbWithNotes = nullptr);
+
+// Every line of strLines (reasons, warnings) as "name : line", so that each line about a score
+// names it as its outcome line does. strShownName is the name as messages show it (EscapedName).
+std::string NamedLines(const std::string& strShownName, const std::string& strLines);
 
 // The input name without its last three characters: the accepted names end in "nwc" in some
 // letter case, and the dot stays.

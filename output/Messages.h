@@ -22,5 +22,6 @@ std::string SystemErrorText(int nErr);
 void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // Collects this thread's ErrPrintf messages in pBuf instead of writing them (nullptr: standard
-// error again), so that conversions running at once keep their lines apart.
-void SetErrBuffer(std::string* pBuf);
+// error again), so that conversions running at once keep their lines apart. Returns the buffer
+// that was collecting before, so that a caller can collect for a while and then pass them on.
+std::string* SetErrBuffer(std::string* pBuf);

@@ -97,8 +97,7 @@ int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit
 }
 
 // Inflates chunk by chunk through the library's stream, whatever the stream holds: the path of
-// every stream that the fast inflater declines. It gives the messages, applies the
-// bound and leaves damaged streams' copies empty.
+// every stream that the fast inflater declines. It gives the messages and applies the bound.
 Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
     wxMemoryInputStream memIn(pData, nSize);
     wxZlibInputStream zlibIn(memIn, wxZLIB_ZLIB);
@@ -116,13 +115,11 @@ Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
         }
         if (const int nErr = WriteInflated(file, pChunk.get(), nGot)) return SystemError(nErr);
     }
-    // A stream that is damaged, fails its check or is cut short gives nothing at all (the
-    // library has said why), like data that is no zlib stream: the empty copy then fails the
-    // header check. Bytes after the end of a complete stream are not looked at.
-    if (zlibIn.GetLastError() != wxSTREAM_EOF) {
-        if (ftruncate(file.fd(), 0) != 0) return SystemError(errno);
-    }
-    return Status::kOk;
+    // A stream that is damaged, fails its check or is cut short (or is no zlib stream at all)
+    // ends the conversion with the library's reason alone: what it inflated so far is no score,
+    // and the reader's complaint about it would only mislead. Bytes after the end of a complete
+    // stream are not looked at.
+    return zlibIn.GetLastError() == wxSTREAM_EOF ? Status::kOk : Status::kNotScore;
 }
 
 } // namespace
