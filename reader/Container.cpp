@@ -106,6 +106,18 @@ size_t InflateChunk(z_stream& z, char* pOut, size_t nRoom, bool& bEnd, bool& bFa
         messages.Printf("damaged compressed data: unexpected end of file\n");
         bFailed = true;
         break;
+    // zlib names two of its faults by number only: a score's stream never asks for a preset
+    // dictionary, and inflating can only fail for want of memory.
+    case Z_NEED_DICT:
+        messages.Printf(z.msg ? "damaged compressed data: %s\n" : "%s\n",
+                        z.msg ? z.msg : "damaged compressed data: needs a preset dictionary");
+        bFailed = true;
+        break;
+    case Z_MEM_ERROR:
+        messages.Printf(z.msg ? "damaged compressed data: %s\n" : "%s\n",
+                        z.msg ? z.msg : "out of memory");
+        bFailed = true;
+        break;
     default:
         if (z.msg)
             messages.Printf("damaged compressed data: %s\n", z.msg);
@@ -123,7 +135,8 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     strOut.clear();
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
-        messages.Printf("damaged compressed data: zlib error %d\n", Z_MEM_ERROR);
+        // It can only fail to start for want of memory.
+        messages.Printf("out of memory\n");
         return Status::kNotScore;
     }
     std::unique_ptr<z_stream, int (*)(z_streamp)> pEnd(&z, inflateEnd);
@@ -144,10 +157,14 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
             return Status::kNotScore;
         }
     }
-    // A stream that is damaged, fails its check or is cut short gives nothing at all (zlib has
-    // said why), like data that is no zlib stream: the empty copy then fails the header check.
-    // Bytes after the end of a complete stream are not looked at.
-    if (!bEnd) strOut.clear();
+    // A stream that is damaged, fails its check or is cut short (or is no zlib stream at all)
+    // ends the conversion with zlib's reason alone: what it inflated so far is no score, and the
+    // reader's complaint about it would only mislead. Bytes after the end of a complete stream
+    // are not looked at.
+    if (!bEnd) {
+        strOut.clear();
+        return Status::kNotScore;
+    }
     return Status::kOk;
 }
 

@@ -915,7 +915,7 @@ TEST_F(Robustness, LinksAtOutputNamesAreReplacedNeverWrittenThrough) {
             EXPECT_EQ(xc::WellFormed(ts::ReadFile(dir.File("song.xml"))), "");
             EXPECT_EQ(ts::ReadFile(dir.File("song.txt")).substr(0, 3), "\xEF\xBB\xBF");
         } else {
-            EXPECT_EQ(r.strErr, "invalid szNWCHeader\nsong.nwc : conversion failed.\n");
+            EXPECT_EQ(r.strErr, "song.nwc : invalid szNWCHeader\nsong.nwc : conversion failed.\n");
             EXPECT_TRUE(IsLink(strSymlinked));
             EXPECT_EQ(Inode(strHardLinked), Inode(strHardTarget));
         }
@@ -999,8 +999,9 @@ TEST_F(Robustness, FailedWritesKeepOlderOutputsAndGoOn) {
             const Measured m =
                 RunMeasured({"-j", szJobs, "-l", "big.nwc", "small.nwc"}, dir.Path(), opt);
             EXPECT_EQ(m.nStatus, 0);
-            EXPECT_EQ(m.strErr, c.strMessage + "big.nwc : conversion failed.\n"
-                                               "small.nwc : conversion saved to small.xml.\n");
+            EXPECT_EQ(m.strErr, "big.nwc : " + c.strMessage +
+                                    "big.nwc : conversion failed.\n"
+                                    "small.nwc : conversion saved to small.xml.\n");
             EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
             if (!bFolder) {
                 EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), "<older/>\n");
@@ -1044,7 +1045,7 @@ TEST_F(Robustness, FolderAtAnOutputName) {
             vecArgs.insert(vecArgs.end(), c.vecArgs.begin(), c.vecArgs.end());
             const Measured m = RunMeasured(vecArgs, dir.Path());
             EXPECT_EQ(m.nStatus, 0);
-            EXPECT_EQ(m.strErr, std::string("can't create file '") + c.szFolder +
+            EXPECT_EQ(m.strErr, std::string("big.nwc : can't create file '") + c.szFolder +
                                     "' (error 21: Is a directory)\n"
                                     "big.nwc : conversion failed.\n"
                                     "small.nwc : conversion saved to small.xml.\n");
@@ -1089,7 +1090,7 @@ TEST_F(Robustness, FullFileSystemKeepsOlderOutputs) {
         ASSERT_EQ(statvfs(dir.Path().c_str(), &before), 0);
         const Measured m = RunMeasured({"-l", "big.nwc", "small.nwc"}, dir.Path());
         EXPECT_EQ(m.nStatus, 0);
-        EXPECT_EQ(m.strErr, std::string("can't write file '") + c.szFailed +
+        EXPECT_EQ(m.strErr, std::string("big.nwc : can't write file '") + c.szFailed +
                                 "' (error 28: No space left on device)\n"
                                 "big.nwc : conversion failed.\n"
                                 "small.nwc : conversion saved to small.xml.\n");
@@ -1280,31 +1281,36 @@ TEST_F(Robustness, HostileInputsAndNames) {
         std::string strErr; // standard error
         std::vector<std::string> vecOutputs;
     } cases[] = {
-        {"FIFO", "pipe.nwc", kFifo, {}, "not a regular file\npipe.nwc : conversion failed.\n", {}},
+        {"FIFO",
+         "pipe.nwc",
+         kFifo,
+         {},
+         "pipe.nwc : not a regular file\npipe.nwc : conversion failed.\n",
+         {}},
         {"folder",
          "folder.nwc",
          kFolder,
          {},
-         "not a regular file\nfolder.nwc : conversion failed.\n",
+         "folder.nwc : not a regular file\nfolder.nwc : conversion failed.\n",
          {}},
         {"device",
          "zero.nwc",
          kDevice,
          {},
-         "not a regular file\nzero.nwc : conversion failed.\n",
+         "zero.nwc : not a regular file\nzero.nwc : conversion failed.\n",
          {}},
         {"missing input",
          "missing.nwc",
          kMissing,
          {},
-         "can't open file 'missing.nwc' (error 2: No such file or directory)\n"
+         "missing.nwc : can't open file 'missing.nwc' (error 2: No such file or directory)\n"
          "missing.nwc : conversion failed.\n",
          {}},
         {"damaged compressed score",
          "damaged.nwc",
          kFile,
          seeds::DamagedCompressedSong(),
-         "damaged compressed data: incorrect data check\ninvalid szNWCHeader\n"
+         "damaged.nwc : damaged compressed data: incorrect data check\n"
          "damaged.nwc : conversion failed.\n",
          {}},
         {"newline in the name",
@@ -1474,8 +1480,8 @@ TEST_F(Robustness, MemoryBoundedUnderAddressSpaceLimits) {
                     flooding.size(), static_cast<unsigned long>(nMiB), m.dSeconds * 1000, m.nPeakKb,
                     m.strErr.substr(0, m.strErr.find('\n') + 1).c_str());
         const bool bBudget =
-            m.strErr.compare(0, 41, "score too large, at file offset=00b7d264\n") == 0;
-        const bool bOutOfMemory = m.strErr.compare(0, 14, "out of memory\n") == 0;
+            m.strErr.compare(0, 53, "flood.nwc : score too large, at file offset=00b7d264\n") == 0;
+        const bool bOutOfMemory = m.strErr.compare(0, 26, "flood.nwc : out of memory\n") == 0;
         nOutOfMemory += bOutOfMemory;
         if (nMiB == 1024) {
             EXPECT_TRUE(bBudget) << m.strErr;
