@@ -2,6 +2,7 @@
 // nothing behind, or a well-formed document), leaks no temporary file, stays within small memory
 // and time bounds, and a failed write neither leaves a partial file nor stops the next input.
 
+#include "DemoScore.h"
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
 #include "core/EscapedName.h"
@@ -1496,6 +1497,34 @@ TEST_F(Robustness, MemoryBoundedUnderAddressSpaceLimits) {
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
     }
     EXPECT_GT(nOutOfMemory, 0) << "no limit was tight enough to run out of memory";
+}
+
+// Eight conversions at once in 60,000 KiB of address space: each one that can't have its memory
+// fails with "out of memory", the others are saved, and the run ends as usual, never by a signal.
+TEST_F(Robustness, ParallelRunUnderATightAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+#endif
+    ts::TempDir dir;
+    const std::string strScores = dir.File("scores");
+    ASSERT_EQ(mkdir(strScores.c_str(), 0777), 0);
+    const Bytes demo = demo::MorningSong().Build();
+    for (int i = 0; i < 20; ++i) ts::WriteFile(strScores + "/s" + std::to_string(10 + i) + ".nwc", demo);
+    RunOptions opt;
+    opt.nAddressLimit = rlim_t{60000} << 10;
+    for (int nRun = 0; nRun < 3; ++nRun) {
+        const Measured m = RunMeasured({"-r", "-j", "8", "--log", "scores"}, dir.Path(), opt);
+        EXPECT_EQ(m.nStatus, 0) << m.strErr;
+        int nOutcomes = 0;
+        for (const std::string& strLine : ts::Lines(m.strErr)) {
+            const bool bOutcome = EndsWith(strLine, " : conversion failed.") ||
+                                  strLine.find(" : conversion saved to ") != std::string::npos;
+            nOutcomes += bOutcome;
+            EXPECT_TRUE(bOutcome || EndsWith(strLine, " : out of memory")) << strLine;
+        }
+        EXPECT_EQ(nOutcomes, 20) << m.strErr;
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+    }
 }
 
 } // namespace
