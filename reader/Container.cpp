@@ -173,9 +173,12 @@ Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessage
     // as long as zlib), tells which streams zlib takes whole, and where zlib would stop at the
     // bound. On a thread of its own beside the fast inflater it made the program slower still:
     // see BENCHMARKS.md.
-    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
+    int64_t nInflated = 0;
+    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk, &nInflated)) {
     case ZlibWalk::kOverBound: messages.Printf("inflated data too large\n"); return Status::kNotScore;
     case ZlibWalk::kSound:
+        // The copy's room at once, with a window to spare for the inflater's last call.
+        strOut.reserve(static_cast<size_t>(nInflated) + kInflateChunk + (size_t(256) << 10));
 #ifdef STAVEPORT_ISAL
         // The fast inflater takes streams that zlib refuses: only sound ones are given to it.
         if (InflateFast(strOut, pData, nSize, MaxInflatedSize())) return Status::kOk;
