@@ -67,8 +67,8 @@ struct PlannedObject {
     bool bBarRest = false;
 };
 
-// What an object writes in voice 2: the lower notes of a two-voice measure, or the lower part of
-// a rest chord that stands for two voices in a one-voice measure.
+// What an object writes in voice 2 of a two-voice measure: a lower note, chord or part of a chord
+// or rest chord.
 struct Voice2Element {
     size_t nObject;
     int32_t nStart;

@@ -86,15 +86,20 @@ TEST(NoteTest, AccidentalCodes) {
         int nCode;
         int nAlter;
         const char* szAccidental;
+        bool bCourtesy; // C major already gives the natural
     } kCases[] = {
-        {0, 1, "sharp"},      {1, -1, "flat"}, {2, 0, "natural"}, {3, 2, "sharp-sharp"},
-        {4, -2, "flat-flat"}, {5, 0, ""},      {6, 0, ""},        {7, 0, ""},
+        {0, 1, "sharp", false},      {1, -1, "flat", false},
+        {2, 0, "natural", true},     {3, 2, "sharp-sharp", false},
+        {4, -2, "flat-flat", false}, {5, 0, "", false},
+        {6, 0, "", false},           {7, 0, "", false},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.nCode);
         xt::OneStaff o;
         o.staff.Note(Q(-1).Accidental(k.nCode));
-        ExpectNotes(NotesOf(o.score), {Exp::Pitch("C", 5, k.nAlter).Acc(k.szAccidental)});
+        Exp e = Exp::Pitch("C", 5, k.nAlter);
+        ExpectNotes(NotesOf(o.score),
+                    {k.bCourtesy ? e.Courtesy(k.szAccidental) : e.Acc(k.szAccidental)});
     }
 }
 
@@ -182,12 +187,32 @@ TEST(NoteTest, AccidentalsUnderTheBassClef) {
 }
 
 // Accidentals in force are writer state: a staff that ends without a barline hands them on.
-TEST(NoteTest, AccidentalsCarryIntoTheNextStaff) {
-    sb::Score s(sb::V200);
-    s.AddStaff("A").Note(Q(-1).Sharp());
-    s.AddStaff("B").Note(Q(-1)).Note(Q(6));
-    const ts::Conversion c = xt::ConvertValid(s);
-    ExpectNotes(xt::Notes(c.strXml, 2), {Exp::Pitch("C", 5, 1), Exp::Pitch("C", 4)});
+// A staff that ends without a barline leaves no accidental in force for the next one; its key
+// goes on.
+TEST(NoteTest, AccidentalsEndWithTheirStaff) {
+    const struct {
+        const char* szName;
+        std::function<void(sb::Staff&)> fnAdd;
+        std::vector<Lines> notes;
+    } kCases[] = {
+        {"a sharp",
+         [](sb::Staff& st) { st.Note(Q(-1).Sharp()); },
+         {Exp::Pitch("C", 5), Exp::Pitch("C", 4)}},
+        {"a natural against the key",
+         [](sb::Staff& st) { st.Key(0, 0x04).Note(Q(-1).Natural()); },
+         {Exp::Pitch("C", 5, 1), Exp::Pitch("C", 4, 1)}},
+        {"in a measure after a barline",
+         [](sb::Staff& st) { st.Note(Q(0)).Bar(0).Note(Q(-1).Flat()); },
+         {Exp::Pitch("C", 5), Exp::Pitch("C", 4)}},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        sb::Score s(sb::V200);
+        k.fnAdd(s.AddStaff("A"));
+        s.AddStaff("B").Note(Q(-1)).Note(Q(6));
+        const ts::Conversion c = xt::ConvertValid(s);
+        ExpectNotes(xt::Notes(c.strXml, 2), k.notes);
+    }
 }
 
 const std::string kTiedStart = "<tied type=\"start\"/>";
@@ -243,12 +268,13 @@ TEST(NoteTest, TieEndTakesTheAlterationOfItsStart) {
          },
          {TieStart(Exp::Pitch("F", 4, 1).Acc("sharp")), Exp::Pitch("F", 4).Acc("natural"),
           TieStop(Exp::Pitch("F", 4, 1))}},
+        // The bar gives no sharp any more: the natural is a courtesy one.
         {"an accidental of its own wins",
          [](sb::Staff& st) {
              st.Note(Q(3).Sharp().TieStart()).Bar(0).Note(Q(3).TieEnd().Natural());
          },
          {TieStart(Exp::Pitch("F", 4, 1).Acc("sharp")),
-          TieStop(Exp::Pitch("F", 4).Acc("natural"))}},
+          TieStop(Exp::Pitch("F", 4).Courtesy("natural"))}},
         {"without any start it is the alteration in force",
          [](sb::Staff& st) { st.Key(0x20, 0).Note(Q(3).TieEnd()); },
          {TieStop(Exp::Pitch("F", 4, -1))}},
