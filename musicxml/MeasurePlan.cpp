@@ -7,6 +7,7 @@
 #include "model/Staff.h"
 #include "musicxml/BarRests.h"
 #include "musicxml/Durations.h"
+#include "musicxml/LyricCursor.h"
 
 #include <algorithm>
 #include <array>
@@ -136,6 +137,25 @@ int RestChordLowerLength(const CRestCMObj& chord, int nMix, int nDivisions) {
                      : GetDuration(chord, nDivisions);
 }
 
+// The note of an object that takes the syllable, when it takes one, in voice 1 (or the only
+// voice): a single note, or the first note a chord writes there; none for rests, rest chords and
+// what voice 2 has alone.
+const CNoteObj* SyllableNoteOf(const CObj& obj, int nMix, bool bTwoVoices) {
+    if (obj.nType == kObjNote) {
+        const auto& note = static_cast<const CNoteObj&>(obj);
+        return !bTwoVoices || IsUpperVoice(note) ? &note : nullptr;
+    }
+    if (obj.nType != kObjNoteCM) return nullptr;
+    const ObjList& members = static_cast<const CNoteCMObj&>(obj).vecMembers;
+    if (bTwoVoices && IsLowerChord(members)) return nullptr;
+    for (const auto& pMember : members) {
+        if (pMember->nType != kObjNote) continue;
+        const auto& note = static_cast<const CNoteObj&>(*pMember);
+        if (!bTwoVoices || nMix != 3 || IsUpperVoice(note)) return &note;
+    }
+    return nullptr;
+}
+
 FermataMark FermataOf(const CTempVarObj& var) {
     // From the middle line down the fermata is drawn upside down, under the staff.
     return var.btPos >= 0 ? FermataMark::kInverted : FermataMark::kUpright;
@@ -168,6 +188,7 @@ private:
     void PlaceObjects();
     void PlaceVoice2(size_t j, const CObj& obj, int nMix, int nVoice1, int nAdvance);
     void AddVoice2(size_t j, int nLength);
+    void FollowMelisma(size_t j, const CObj& obj, int nMix, bool bTwoVoices);
 
     MeasurePlan& m_plan;
     const CStaff& m_staff;
@@ -182,6 +203,9 @@ private:
     bool m_bSearchingSplit = false;
     // The note or chord that a breath mark met now would follow.
     size_t m_nBreathNote = SIZE_MAX;
+    // The object whose note took the latest syllable of voice 1, while no note after it has
+    // taken another or a rest has come.
+    size_t m_nSyllableNote = SIZE_MAX;
     uint8_t m_btOpenEnding = 0;
     // The left side that an ending object met now would start; only the first after a barline
     // counts, and none before the first barline.
@@ -401,6 +425,7 @@ void MeasurePlan::Builder::PlaceObjects() {
                 fermata = FermataMark::kNone;
             }
             if (bTwo) PlaceVoice2(j, obj, nMix, nVoice1, nAdvance);
+            FollowMelisma(j, obj, nMix, bTwo);
             nVoice1 = planned.nEnd;
             break;
         }
@@ -463,6 +488,23 @@ void MeasurePlan::Builder::PlaceVoice2(size_t j, const CObj& obj, int nMix, int 
     } else {
         // Voice 1's alone: voice 2 waits for it.
         m_nVoice2Target = std::max(m_nVoice2Target, AddTime(nVoice1, nAdvance));
+    }
+}
+
+// A note slurred or tied on from the one that took the latest syllable makes that syllable a
+// melisma, across barlines too. Grace notes neither make nor end one; a rest ends it.
+void MeasurePlan::Builder::FollowMelisma(size_t j, const CObj& obj, int nMix, bool bTwoVoices) {
+    if (obj.nType == kObjRest || obj.nType == kObjRestCM) {
+        m_nSyllableNote = SIZE_MAX;
+        return;
+    }
+    const CNoteObj* pNote = SyllableNoteOf(obj, nMix, bTwoVoices);
+    if (!pNote || IsGrace(*pNote)) return;
+    if (TakesSyllable(*pNote)) {
+        m_nSyllableNote = j;
+    } else if (m_nSyllableNote != SIZE_MAX) {
+        m_plan.m_vecObjects[m_nSyllableNote].btMarks |= kMarkMelisma;
+        m_nSyllableNote = SIZE_MAX;
     }
 }
 

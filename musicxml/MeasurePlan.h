@@ -53,6 +53,9 @@ enum : uint8_t {
     // A waiting fermata lands on the first element the object writes in voice 1.
     kMarkFermata = 2,
     kMarkFermataInverted = 4,
+    // The syllable of the note or chord is sung on over the slurred or tied notes after it in
+    // voice 1.
+    kMarkMelisma = 8,
 };
 
 // Each staff object's place on the clock of voice 1 (or of the only voice); objects that take

@@ -286,12 +286,6 @@ FermataMark TakenFermata(NoteMarks& marks, const VoiceContext& ctx, bool bInChor
     return fermata;
 }
 
-// Notes inside a slur, tie ends and grace notes leave the syllable to the next note.
-bool TakesSyllable(const CNoteObj& note) {
-    const int nSlur = SlurCode(note);
-    return nSlur != 2 && nSlur != 3 && !IsTieEnd(note) && !IsGrace(note);
-}
-
 } // namespace
 
 void NoteWriter::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave,
@@ -355,7 +349,7 @@ void NoteWriter::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContex
         if (!bInChord) WriteBeam(run, note);
     }
     WriteNotations(w, note, ctx, bInChord, marks);
-    if (lyrics.HasLines() && TakesSyllable(note)) WriteLyrics(w, lyrics);
+    if (lyrics.HasLines() && TakesSyllable(note)) WriteLyrics(w, lyrics, marks.bExtend);
     w.Elements(kNoteClose);
 }
 
@@ -418,8 +412,10 @@ void NoteWriter::WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur)
     }
 }
 
-// note/lyric: the syllable at the cursor of every line that has one.
-void NoteWriter::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
+// note/lyric: the syllable at the cursor of every line that has one. bExtend: the notes after it
+// are sung to it; a line whose word ends here draws the line under them, one whose word goes on
+// has its hyphen there already.
+void NoteWriter::WriteLyrics(XMLWriter& w, LyricCursor& lyrics, bool bExtend) {
     const size_t i = lyrics.Index();
     const SyllableLines& lines = lyrics.Lines();
     int nNumber = 1;
@@ -440,6 +436,7 @@ void NoteWriter::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
                 run.Lines(LineOf(kSyllabicLines[(bHyphen ? 2 : 0) + (bNextHyphen ? 1 : 0)]));
             }
             w.TextElement("text", strThis.data() + nBegin, nEnd - nBegin);
+            if (bExtend && !bNextHyphen && nBegin < nEnd) w.Elements("<extend/>\n");
             w.Elements("</lyric>\n");
         }
         ++nNumber;

@@ -74,7 +74,7 @@ private:
     void WriteNotations(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx, bool bInChord,
                         NoteMarks& marks);
     void WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur);
-    void WriteLyrics(XMLWriter& w, LyricCursor& lyrics);
+    void WriteLyrics(XMLWriter& w, LyricCursor& lyrics, bool bExtend);
     // The member notes of a rest chord as one chord.
     void WriteMemberNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx,
                           NoteMarks& marks);

@@ -180,6 +180,31 @@ TEST(BarlineTest, FirstAndSecondEnding) {
                            {"</measure>"}})));
 }
 
+// A march: the second ending is closed by the double bar before the trio, whose key changes; the
+// trio's bars stand outside every ending.
+TEST(BarlineTest, SecondEndingClosedBeforeTheTrio) {
+    sb::Score s(sb::V200);
+    sb::Staff& st = s.AddStaff();
+    st.Bar(6).Note(Note::Quarter(-1));
+    st.Bar(0).Ending(0x01).Note(Note::Quarter(-1));
+    st.Bar(7).Ending(0x02).Note(Note::Quarter(-1));
+    st.Bar(1).Key(0x02, 0).Note(Note::Quarter(0));
+    st.Bar(0).Note(Note::Quarter(0));
+    const ts::Conversion c = xt::ConvertValid(s);
+    EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 3),
+                              Cat({{"<measure number=\"3\">"},
+                                   Barline("left", nullptr, {EndingLine("start", "2")}),
+                                   kNote,
+                                   Barline("right", "light-light", {EndingLine("stop", "2")}),
+                                   {"</measure>"}})));
+    const Lines part = xt::PartLines(c.strXml);
+    EXPECT_EQ(xt::CountLine(part, EndingLine("stop", "2")), 1u);
+    EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 5), Cat({{"<measure number=\"5\">"},
+                                                                  Exp::Pitch("B", 4, -1),
+                                                                  Barline("right", "light-heavy"),
+                                                                  {"</measure>"}})));
+}
+
 TEST(BarlineTest, EndingNumbers) {
     const struct {
         uint8_t btEndings;
