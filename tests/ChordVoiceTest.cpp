@@ -561,6 +561,36 @@ TEST(ChordVoiceTest, EndingStopsTheSearchForASplitChord) {
                                                                   {"</measure>"}})));
 }
 
+// After an ending object a rest chord makes no two voices either: it is written whole in the only
+// voice, its rest and then its notes as one chord with it.
+TEST(ChordVoiceTest, RestChordAfterAnEndingObject) {
+    const struct {
+        const char* szName;
+        std::vector<Note> notes;
+        Lines chord;
+    } kCases[] = {
+        {"notes below the rest",
+         {Down(1), Down(3)},
+         Cat({Exp::Rest(), EDown("A", 4).Chord(), EDown("F", 4).Chord()})},
+        {"notes above the rest", {Up(-1)}, Cat({Exp::Rest(), EUp("C", 5).Chord()})},
+        {"notes both ways",
+         {Up(-3), Down(1)},
+         Cat({Exp::Rest(), EUp("E", 5).Chord(), EDown("A", 4).Chord()})},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        xt::OneStaff o;
+        o.staff.Note(Q(-1)).Bar(0);
+        o.staff.Note(Up(-1)).Ending(1).RestChord(Note::Quarter(), k.notes).Bar(0).Note(Q(-1));
+        const ts::Conversion c = xt::ConvertValid(o.score);
+        EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 2), Cat({{"<measure number=\"2\">"},
+                                                                      kEnding1Start,
+                                                                      EUp("C", 5),
+                                                                      k.chord,
+                                                                      {"</measure>"}})));
+    }
+}
+
 // A rest chord whose notes lie in one voice stands for two voices: the rest is one, the notes the
 // other. It makes its measure a two-voice one: the upper part in voice 1, the lower part in voice
 // 2 at the rest chord's time.
