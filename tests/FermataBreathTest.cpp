@@ -186,6 +186,13 @@ TEST(FermataBreathTest, BreathMarkAfterANoteOrChord) {
          },
          Cat({kM1, EUp("E", 5, 1), EUp("C", 5, 1), Backup(8), EDown("A", 4, 2),
               Breath(EDown("F", 4, 2)), kEnd})},
+        {"a chord of the lower voice in voice 2",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)}).Chord(Q(0), {Down(3), Down(1)});
+             st.TempVar(-8, 0, kBreathMark).Note(Up(-1));
+         },
+         Cat({kM1, EUp("E", 5, 1), EUp("C", 5, 1), Backup(8), EDown("A", 4, 2),
+              Breath(EDown("F", 4, 2)), EDown("A", 4, 2).Chord(), kEnd})},
         {"with a fermata, which comes last",
          [](sb::Staff& st) { st.TempVar(-8, 0, kFermata).Note(Q(-1)).TempVar(-8, 0, kBreathMark); },
          Cat({kM1, Breath(P("C", 5)).Notation(kUpright), kEnd})},
