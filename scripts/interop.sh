@@ -5,7 +5,7 @@
 # as their time signatures (a 3/4 choir with bar rests, a 6/8 song with triplets that start with
 # rests, pieces ending with a barline, a double bar before a key change, a trumpet part's marks, a
 # hymn with a pickup, a choir on two staves in split chords, a march with endings and a trio, a
-# hymn with melismas in three verses), loads each MusicXML document in verovio (the npm package
+# hymn with melismas in three verses, a piano piece whose right hand has two voices), loads each MusicXML document in verovio (the npm package
 # pinned in tools/verovio) and in MuseScore 3 (Debian's musescore3, which writes it back as
 # MusicXML and in its own format), and compares the notes, rests, measures, pitches, drawn marks,
 # fermatas, breath marks, system breaks and ending brackets each finds with those we wrote; in
@@ -57,7 +57,8 @@ xml+=("$work/piano-song.xml" "$work/hymn-marks.xml")
 STAVEPORT_KEEP_XML="$work" ./build/MeasureLengthScoresTest >/dev/null
 full=("$work"/choir-three-four.xml "$work"/song-six-eight.xml "$work"/ends-with-*.xml
   "$work"/double-bar-key-change.xml "$work"/trumpet-marks.xml "$work"/hymn-pickup.xml
-  "$work"/choir-two-staves.xml "$work"/march-endings.xml "$work"/hymn-melismas.xml)
+  "$work"/choir-two-staves.xml "$work"/march-endings.xml "$work"/hymn-melismas.xml
+  "$work"/piano-voices.xml)
 status=0
 node tools/verovio/check.js "${xml[@]}" "${full[@]}" || status=1
 node tools/verovio/musescore-check.js "${xml[@]}" --full-bars "${full[@]}" || status=1

@@ -1,8 +1,10 @@
 // Pieces of several kinds whose every bar must come out as long as its time signature: a choir
 // in 3/4 whose inner voices rest for whole bars, a 6/8 song whose triplets start with rests,
 // pieces that end with a barline of their own, a double bar before a key change, a trumpet part
-// with accents and staccatos, and a hymn with a pickup. Their documents also go to the
-// interoperability check (scripts/interop.sh), which loads them in notation programs.
+// with accents and staccatos, a hymn with a pickup, a choir on two staves in split chords, a march
+// with endings and a trio, a hymn with melismas and a piano piece in two voices. Their documents
+// also go to the interoperability check (scripts/interop.sh), which loads them in notation
+// programs.
 
 #include "XmlTestHelpers.h"
 
@@ -379,6 +381,44 @@ TEST(MeasureLengthScoresTest, HymnWithMelismas) {
     EXPECT_EQ(xt::CountLine(part, "<extend/>"), 6u);
     const Lines fourth = xt::MeasureLines(strXml, 4);
     EXPECT_EQ(xt::CountLine(fourth, "<extend/>"), 2u);
+}
+
+// A piano piece in D major: the right hand in two voices, with a chord of the lower voice, a bar
+// that starts with a rest chord under a whole note, a natural that holds for its bar and a
+// courtesy sharp in the next; the left hand changes to the treble clef inside a bar and back.
+TEST(MeasureLengthScoresTest, PianoPieceInVoices) {
+    sb::Score score(sb::V201);
+    score.Title("Little Piece");
+    sb::Staff& rh = score.AddStaff("Piano").Label("Pno.");
+    rh.Clef(0).Key(0, 0x24).Time(4, 2);
+    Split(rh, Note::Half(F5), Note::Quarter(D5));
+    rh.Chord(Note::Quarter(), {Note::Quarter(G4).Stem(2), Note::Quarter(B4).Stem(2)});
+    Split(rh, Note::Half(E5), Note::Half(A4));
+    rh.Bar();
+    rh.RestChord(Note::Half(), {Note::Whole(D5).Stem(1)});
+    rh.Note(Note::Quarter(F4).Stem(2)).Note(Note::Quarter(E4).Stem(2));
+    rh.Bar();
+    Split(rh, Note::Quarter(C5).Natural(), Note::Quarter(A4));
+    Split(rh, Note::Quarter(C5), Note::Quarter(G4));
+    Split(rh, Note::Half(D5), Note::Half(F4));
+    rh.Bar();
+    Split(rh, Note::Half(C5).Sharp(), Note::Half(A4));
+    Split(rh, Note::Half(D5), Note::Half(F4));
+    sb::Staff& lh = score.AddStaff("Piano");
+    lh.Clef(1).Key(0, 0x24).Time(4, 2);
+    lh.Note(Note::Half(D3)).Note(Note::Half(kBassA2)).Bar();
+    lh.Note(Note::Half(G2)).Note(Note::Half(kBassA2)).Bar();
+    lh.Note(Note::Quarter(D3)).Clef(0).Note(Note::Quarter(F4)).Note(Note::Half(A4)).Bar();
+    lh.Clef(1).Note(Note::Whole(D3));
+    const std::string strXml = ExpectFullBars(score, "piano-voices.xml", 2, 4);
+    // The natural holds for the second C of its bar; the next bar's sharp is the key's.
+    const std::vector<Lines> third = xt::NoteBlocks(xt::MeasureLines(strXml, 3));
+    ASSERT_GE(third.size(), 2u);
+    EXPECT_EQ(xt::CountLine(third[0], "<accidental>natural</accidental>"), 1u);
+    EXPECT_EQ(xt::CountLine(third[1], "<alter>1</alter>"), 0u);
+    EXPECT_EQ(xt::CountLine(xt::MeasureLines(strXml, 4),
+                            "<accidental cautionary=\"yes\">sharp</accidental>"),
+              1u);
 }
 
 } // namespace
