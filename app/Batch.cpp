@@ -8,8 +8,11 @@
 
 #include <wx/log.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -47,15 +50,43 @@ bool MakeFoldersOf(const BatchItem& item) {
     return true;
 }
 
-// One item; true when its output was saved. *pbWithNotes, when given: a saved score had notes.
-bool RunItem(const BatchItem& item, const BatchSettings& settings, bool* pbWithNotes = nullptr) {
+// One item; true when its output was saved or, with pPending, added there to be saved.
+// *pbWithNotes: a saved score had notes.
+bool RunItem(const BatchItem& item, const BatchSettings& settings, bool* pbWithNotes,
+             std::vector<PendingScore>* pPending) {
     if (!item.strRefusal.empty()) {
         ErrPrintf("%s", item.strRefusal.c_str());
         return false;
     }
     if (settings.bMakeFolders && !MakeFoldersOf(item)) return false;
-    return ConvertFile(item.strInput, settings.conversion, item.strBase, pbWithNotes) ==
+    return ConvertFile(item.strInput, settings.conversion, item.strBase, pbWithNotes, pPending) ==
            Status::kOk;
+}
+
+// File descriptors that one conversion may hold at once (the input, the log and the MusicXML
+// with their locks, an inflated copy, a folder being flushed), and one score waiting for its
+// outputs to be put in place.
+constexpr size_t kFilesPerConversion = 10;
+constexpr size_t kFilesPerPendingScore = 4;
+// Scores whose outputs are put in place together: their flushes to the disk share the cost.
+constexpr size_t kMaxPendingScores = 16;
+
+// File descriptors free for the run.
+size_t FreeFileDescriptors() {
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY)
+        return static_cast<size_t>(-1);
+    size_t nOpen = 0;
+    if (DIR* pDir = opendir("/proc/self/fd")) {
+        while (const dirent* pEntry = readdir(pDir))
+            if (pEntry->d_name[0] != '.') ++nOpen;
+        closedir(pDir);
+        --nOpen; // the folder's own
+    } else {
+        nOpen = 3;
+    }
+    const auto nLimit = static_cast<size_t>(lim.rlim_cur);
+    return nLimit > nOpen ? nLimit - nOpen : 0;
 }
 
 struct Outcome {
@@ -86,8 +117,18 @@ public:
     }
 
     size_t Run() {
+        // As many jobs as the file descriptors allow (a failed open would fail a score), and as
+        // many scores waiting to be put in place as each job has descriptors left for.
+        const size_t nFree = FreeFileDescriptors();
+        const size_t nJobs =
+            std::max<size_t>(1, std::min(m_settings.nJobs, nFree / kFilesPerConversion));
+        const size_t nPerJob = nFree / nJobs;
+        m_nGroup = nPerJob > kFilesPerConversion
+                       ? std::clamp<size_t>((nPerJob - kFilesPerConversion) / kFilesPerPendingScore,
+                                            1, kMaxPendingScores)
+                       : 1;
         std::vector<std::thread> vecThreads;
-        const size_t nThreads = std::min(m_settings.nJobs, m_vecItems.size());
+        const size_t nThreads = std::min(nJobs, m_vecItems.size());
         for (size_t i = 0; i < nThreads; ++i) {
             try {
                 vecThreads.emplace_back([this] { Work(); });
@@ -108,9 +149,24 @@ private:
         const bool bMain = std::this_thread::get_id() == m_mainThread;
         MessageLog log;
         wxLog* pOldLog = bMain ? nullptr : wxLog::SetThreadActiveTarget(&log);
+        std::vector<PendingScore> vecPending;
+        std::vector<size_t> vecPendingItems;
+        vecPending.reserve(m_nGroup);
+        vecPendingItems.reserve(m_nGroup);
+        auto CommitPending = [&] {
+            if (vecPending.empty()) return;
+            CommitPendingScores(vecPending);
+            for (size_t k = 0; k < vecPending.size(); ++k) {
+                PendingScore& score = vecPending[k];
+                Done(vecPendingItems[k], std::move(score.strLines), score.bSaved, score.bWithNotes);
+            }
+            vecPending.clear();
+            vecPendingItems.clear();
+        };
         for (size_t i = m_nNext++; i < m_vecItems.size(); i = m_nNext++) {
             // Items are taken in order, so the one waited for is running already or done.
             if (m_vecWaitFor[i] != kNone) {
+                CommitPending(); // it may be among this job's own
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_cvDone.wait(lock, [&] { return m_vecOutcomes[m_vecWaitFor[i]].bDone; });
             }
@@ -118,27 +174,41 @@ private:
             SetErrBuffer(&strLines);
             bool bSaved = false;
             bool bWithNotes = false;
+            const size_t nPendingBefore = vecPending.size();
             try {
-                bSaved = RunItem(m_vecItems[i], m_settings, &bWithNotes);
+                bSaved = RunItem(m_vecItems[i], m_settings, &bWithNotes,
+                                 m_nGroup > 1 ? &vecPending : nullptr);
             } catch (const std::bad_alloc&) {
                 // Ends this input only; on a thread of its own it would end the program.
                 strLines += "out of memory\n" + EscapedName(m_vecItems[i].strInput) +
                             " : conversion failed.\n";
             }
             SetErrBuffer(nullptr);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_vecOutcomes[i].strLines = std::move(strLines);
-            m_vecOutcomes[i].bSaved = bSaved;
-            m_vecOutcomes[i].bDone = true;
-            ++m_nDone;
-            if (!bSaved) ++m_nFailed;
-            if (bSaved && bWithNotes) ++m_nWithNotes;
-            // The reporter waits only for the first input it has not printed; waking it for
-            // any other would cost a switch of threads per input and print nothing.
-            if (i == m_nPrinted) m_cv.notify_one();
-            m_cvDone.notify_all();
+            if (vecPending.size() > nPendingBefore) {
+                vecPending.back().strLines = std::move(strLines);
+                vecPendingItems.push_back(i);
+                if (vecPending.size() >= m_nGroup) CommitPending();
+                continue;
+            }
+            Done(i, std::move(strLines), bSaved, bWithNotes);
         }
+        CommitPending();
         if (!bMain) wxLog::SetThreadActiveTarget(pOldLog);
+    }
+
+    // Item i is done: its lines are ready to be written.
+    void Done(size_t i, std::string strLines, bool bSaved, bool bWithNotes) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecOutcomes[i].strLines = std::move(strLines);
+        m_vecOutcomes[i].bSaved = bSaved;
+        m_vecOutcomes[i].bDone = true;
+        ++m_nDone;
+        if (!bSaved) ++m_nFailed;
+        if (bSaved && bWithNotes) ++m_nWithNotes;
+        // The reporter waits only for the first input it has not printed; waking it for
+        // any other would cost a switch of threads per input and print nothing.
+        if (i == m_nPrinted) m_cv.notify_one();
+        m_cvDone.notify_all();
     }
 
     // Writes the lines of each input once it and all before it are done, in input order.
@@ -178,16 +248,12 @@ private:
     size_t m_nDone = 0;
     size_t m_nFailed = 0;
     size_t m_nWithNotes = 0;
+    size_t m_nGroup = 1; // scores of one job put in place together
 };
 
 } // namespace
 
 size_t RunBatch(const std::vector<BatchItem>& vecItems, const BatchSettings& settings) {
-    if (settings.nJobs > 1 || settings.bProgress) return ParallelRun(vecItems, settings).Run();
-    // One after another, every line written as it comes.
-    size_t nFailed = 0;
-    for (const BatchItem& item : vecItems) {
-        if (!RunItem(item, settings)) ++nFailed;
-    }
-    return nFailed;
+    // Also for one job: its scores are put in place in groups, and their lines written after.
+    return ParallelRun(vecItems, settings).Run();
 }

@@ -16,9 +16,11 @@
 namespace {
 
 // Both outputs are written aside and put in place at the end, the MusicXML first, so that a
-// failure anywhere before leaves older files of those names exactly as they were.
+// failure anywhere before leaves older files of those names exactly as they were. With pPending,
+// a saved score's outputs are left there to be put in place with others (CommitPendingScores).
 Status Convert(const wxString& strInput, const ConversionSettings& settings,
-               const wxString& strBase, const std::string& strShownInput, bool* pbWithNotes) {
+               const wxString& strBase, const std::string& strShownInput, bool* pbWithNotes,
+               std::vector<PendingScore>* pPending) {
     auto Failed = [&strShownInput](Status status) {
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
         return status;
@@ -28,31 +30,41 @@ Status Convert(const wxString& strInput, const ConversionSettings& settings,
     CInputStream in(decoder);
     if (!in.Open(strInput)) return Failed(SystemError(in.LastError() ? in.LastError() : ENOENT));
 
-    CLogFile log;
-    if (!(bWriteLog ? log.Open(strBase + "txt") : log.OpenNull()))
+    auto pLog = std::make_unique<CLogFile>();
+    if (!(bWriteLog ? pLog->Open(strBase + "txt") : pLog->OpenNull()))
         return Failed(Status::kLogFailed);
 
     auto pFile = std::make_unique<CNWCFile>();
-    const Status status = pFile->Load(in, log);
-    const bool bLogWritten = log.Finish();
+    const Status status = pFile->Load(in, *pLog);
+    const bool bLogWritten = pLog->Finish();
     in.Close();
     if (status != Status::kOk) return Failed(status);
     if (!bLogWritten) return Failed(Status::kLogFailed);
+    if (!bWriteLog) pLog.reset();
 
     const wxString strOutput = strBase + "xml";
-    COutputFile out;
+    auto pOut = std::make_unique<COutputFile>();
     std::vector<StaffNotes> vecNotes;
-    if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
-        !WriteMusicXml(strInput, *pFile, out, kMusicXmlVersion,
-                       settings.bNotes ? &vecNotes : nullptr) ||
-        !CommitOutputs(out, bWriteLog ? &log.Output() : nullptr))
+    if (!pOut->Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
+        !WriteMusicXml(strInput, *pFile, *pOut, kMusicXmlVersion,
+                       settings.bNotes ? &vecNotes : nullptr))
         return Failed(Status::kSaveFailed);
+    PendingScore score;
+    score.strShownInput = strShownInput;
     if (!vecNotes.empty()) {
-        ErrPrintf("%s", ScoreNoteLines(strShownInput, vecNotes).c_str());
-        if (pbWithNotes) *pbWithNotes = true;
+        score.strSaved = ScoreNoteLines(strShownInput, vecNotes);
+        score.bWithNotes = true;
     }
-    ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
-              EscapedName(strOutput).c_str());
+    score.strSaved += strShownInput + " : conversion saved to " + EscapedName(strOutput) + ".\n";
+    if (pPending) {
+        score.pXml = std::move(pOut);
+        score.pLog = std::move(pLog);
+        pPending->push_back(std::move(score));
+        return Status::kOk;
+    }
+    if (!CommitOutputs(*pOut, pLog ? &pLog->Output() : nullptr)) return Failed(Status::kSaveFailed);
+    ErrPrintf("%s", score.strSaved.c_str());
+    if (pbWithNotes) *pbWithNotes = score.bWithNotes;
     return Status::kOk;
 }
 
@@ -78,17 +90,34 @@ Status ConvertFile(const wxString& strInput, const ConversionSettings& settings)
 }
 
 Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
-                   const wxString& strBase, bool* pbWithNotes) {
+                   const wxString& strBase, bool* pbWithNotes,
+                   std::vector<PendingScore>* pPending) {
     if (pbWithNotes) *pbWithNotes = false;
     std::string strShownInput;
     try {
         strShownInput = EscapedName(strInput);
-        return Convert(strInput, settings, strBase, strShownInput, pbWithNotes);
+        return Convert(strInput, settings, strBase, strShownInput, pbWithNotes, pPending);
     } catch (const std::bad_alloc&) {
         // Everything of this conversion has been released on the way here (its temporary files
         // removed), so the next input starts afresh.
         ErrPrintf("out of memory\n");
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
         return SystemError(ENOMEM);
+    }
+}
+
+void CommitPendingScores(std::vector<PendingScore>& vecPending) {
+    std::vector<ScoreOutputs> vecOutputs;
+    for (PendingScore& score : vecPending)
+        vecOutputs.push_back(
+            {score.pXml.get(), score.pLog ? &score.pLog->Output() : nullptr, &score.strLines});
+    CommitScores(vecOutputs);
+    for (size_t i = 0; i < vecPending.size(); ++i) {
+        PendingScore& score = vecPending[i];
+        score.bSaved = vecOutputs[i].bCommitted;
+        score.strLines +=
+            score.bSaved ? score.strSaved : score.strShownInput + " : conversion failed.\n";
+        score.pXml.reset();
+        score.pLog.reset();
     }
 }

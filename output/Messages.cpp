@@ -99,3 +99,7 @@ void ErrPrintf(const char* szFormat, ...) {
 void SetErrBuffer(std::string* pBuf) {
     t_pErrBuffer = pBuf;
 }
+
+std::string* ErrBuffer() {
+    return t_pErrBuffer;
+}

@@ -24,3 +24,5 @@ void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 // Collects this thread's ErrPrintf messages in pBuf instead of writing them (nullptr: standard
 // error again), so that conversions running at once keep their lines apart.
 void SetErrBuffer(std::string* pBuf);
+// The buffer this thread's messages go to (nullptr: standard error).
+std::string* ErrBuffer();
