@@ -91,6 +91,8 @@ size_t FreeFileDescriptors() {
 
 struct Outcome {
     std::string strLines;
+    // Its lines should memory run out: made before the run, so that they need none then.
+    std::string strOutOfMemory;
     bool bDone = false;
     bool bSaved = false;
 };
@@ -107,6 +109,8 @@ public:
         // wins as in a run with one job.
         std::map<wxString, size_t> mapLast;
         for (size_t i = 0; i < vecItems.size(); ++i) {
+            m_vecOutcomes[i].strOutOfMemory =
+                "out of memory\n" + EscapedName(vecItems[i].strInput) + " : conversion failed.\n";
             if (!vecItems[i].strRefusal.empty()) continue;
             auto it = mapLast.emplace(vecItems[i].strBase, i);
             if (!it.second) {
@@ -129,12 +133,12 @@ public:
                        : 1;
         std::vector<std::thread> vecThreads;
         const size_t nThreads = std::min(nJobs, m_vecItems.size());
-        for (size_t i = 0; i < nThreads; ++i) {
-            try {
-                vecThreads.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break; // fewer threads than asked for still finish the run
-            }
+        try {
+            vecThreads.reserve(nThreads);
+            for (size_t i = 0; i < nThreads; ++i) vecThreads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // fewer threads than asked for still finish the run
+        } catch (const std::bad_alloc&) {
         }
         if (vecThreads.empty()) Work();
         Report();
@@ -150,18 +154,20 @@ private:
         MessageLog log;
         wxLog* pOldLog = bMain ? nullptr : wxLog::SetThreadActiveTarget(&log);
         std::vector<PendingScore> vecPending;
-        std::vector<size_t> vecPendingItems;
-        vecPending.reserve(m_nGroup);
-        vecPendingItems.reserve(m_nGroup);
         auto CommitPending = [&] {
             if (vecPending.empty()) return;
-            CommitPendingScores(vecPending);
-            for (size_t k = 0; k < vecPending.size(); ++k) {
-                PendingScore& score = vecPending[k];
-                Done(vecPendingItems[k], std::move(score.strLines), score.bSaved, score.bWithNotes);
+            try {
+                CommitPendingScores(vecPending);
+            } catch (const std::bad_alloc&) {
+                // Whatever was not put in place is removed with its score below.
+                for (PendingScore& score : vecPending) {
+                    score.bSaved = false;
+                    score.strLines = std::move(m_vecOutcomes[score.nItem].strOutOfMemory);
+                }
             }
+            for (PendingScore& score : vecPending)
+                Done(score.nItem, std::move(score.strLines), score.bSaved, score.bWithNotes);
             vecPending.clear();
-            vecPendingItems.clear();
         };
         for (size_t i = m_nNext++; i < m_vecItems.size(); i = m_nNext++) {
             // Items are taken in order, so the one waited for is running already or done.
@@ -179,14 +185,15 @@ private:
                 bSaved = RunItem(m_vecItems[i], m_settings, &bWithNotes,
                                  m_nGroup > 1 ? &vecPending : nullptr);
             } catch (const std::bad_alloc&) {
-                // Ends this input only; on a thread of its own it would end the program.
-                strLines += "out of memory\n" + EscapedName(m_vecItems[i].strInput) +
-                            " : conversion failed.\n";
+                // Ends this input only; on a thread of its own it would end the program. Its
+                // lines so far give way to lines that need no memory now.
+                bSaved = false;
+                strLines = std::move(m_vecOutcomes[i].strOutOfMemory);
             }
             SetErrBuffer(nullptr);
             if (vecPending.size() > nPendingBefore) {
                 vecPending.back().strLines = std::move(strLines);
-                vecPendingItems.push_back(i);
+                vecPending.back().nItem = i;
                 if (vecPending.size() >= m_nGroup) CommitPending();
                 continue;
             }
@@ -219,15 +226,25 @@ private:
         while (m_nPrinted < m_vecItems.size()) {
             m_cv.wait_for(lock, std::chrono::milliseconds(250),
                           [&] { return m_vecOutcomes[m_nPrinted].bDone; });
-            std::string strLines;
-            while (m_nPrinted < m_vecItems.size() && m_vecOutcomes[m_nPrinted].bDone)
-                strLines += std::move(m_vecOutcomes[m_nPrinted++].strLines);
-            const size_t nDone = m_nDone, nFailed = m_nFailed;
+            const size_t nFirst = m_nPrinted;
+            while (m_nPrinted < m_vecItems.size() && m_vecOutcomes[m_nPrinted].bDone) ++m_nPrinted;
+            const size_t nEnd = m_nPrinted, nDone = m_nDone, nFailed = m_nFailed;
             lock.unlock();
-            if (pProgress)
-                pProgress->Print(strLines, nDone, nFailed);
-            else
-                std::fwrite(strLines.data(), 1, strLines.size(), stderr);
+            // The lines of items that are done are no longer touched by their jobs.
+            try {
+                std::string strLines;
+                for (size_t i = nFirst; i < nEnd; ++i) strLines += m_vecOutcomes[i].strLines;
+                if (pProgress)
+                    pProgress->Print(strLines, nDone, nFailed);
+                else
+                    std::fwrite(strLines.data(), 1, strLines.size(), stderr);
+            } catch (const std::bad_alloc&) {
+                // Each item's lines as they are, without the progress bar's room.
+                for (size_t i = nFirst; i < nEnd; ++i)
+                    std::fwrite(m_vecOutcomes[i].strLines.data(), 1,
+                                m_vecOutcomes[i].strLines.size(), stderr);
+            }
+            for (size_t i = nFirst; i < nEnd; ++i) std::string().swap(m_vecOutcomes[i].strLines);
             lock.lock();
         }
         if (pProgress)

@@ -45,6 +45,7 @@ struct PendingScore {
     std::string strLines; // its lines so far; CommitPendingScores adds its outcome
     bool bWithNotes = false;
     bool bSaved = false; // set by CommitPendingScores
+    size_t nItem = 0;    // for the caller: which of its scores this is
 };
 
 // The same, with the output and the log named strBase + "xml" and strBase + "txt" (their folder

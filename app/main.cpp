@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,19 @@ void OpenClosedStandardStreams() {
         const int fdNull = open("/dev/null", O_RDWR);
         if (fdNull >= 0 && fdNull != fd) close(fdNull);
     }
+}
+
+// The inputs of the command line, converted.
+int RunAll(const Options& opts, BatchSettings& settings) {
+    const std::vector<BatchItem> vecItems = CollectInputs(opts);
+    settings.bMakeFolders = opts.bOutputDir;
+    settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
+                                    : std::max(1u, std::thread::hardware_concurrency());
+    settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
+    settings.conversion.bNotes = opts.bNotes;
+    RemoveTemporaryOutputsOnStop();
+    const size_t nFailed = RunBatch(vecItems, settings);
+    return opts.bStrict && nFailed > 0 ? 1 : 0;
 }
 
 } // namespace
@@ -85,13 +99,12 @@ int main(int argc, char** argv) {
     }
     settings.conversion.bWriteLog = opts.bWriteLog;
 
-    const std::vector<BatchItem> vecItems = CollectInputs(opts);
-    settings.bMakeFolders = opts.bOutputDir;
-    settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
-                                    : std::max(1u, std::thread::hardware_concurrency());
-    settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
-    settings.conversion.bNotes = opts.bNotes;
-    RemoveTemporaryOutputsOnStop();
-    const size_t nFailed = RunBatch(vecItems, settings);
-    return opts.bStrict && nFailed > 0 ? 1 : 0;
+    // Each conversion copes with memory running short by itself; what comes before and after
+    // them, too, ends with a message rather than a signal.
+    try {
+        return RunAll(opts, settings);
+    } catch (const std::bad_alloc&) {
+        std::fputs("out of memory\n", stderr);
+        return 1;
+    }
 }
