@@ -98,6 +98,8 @@ Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
         strShownInput = EscapedName(strInput);
         return Convert(strInput, settings, strBase, strShownInput, pbWithNotes, pPending);
     } catch (const std::bad_alloc&) {
+        // Without its name there is no outcome line to write: the batch has one made before.
+        if (strShownInput.empty() && !strInput.empty()) throw;
         // Everything of this conversion has been released on the way here (its temporary files
         // removed), so the next input starts afresh.
         ErrPrintf("out of memory\n");
