@@ -122,15 +122,17 @@ public:
 
     size_t Run() {
         // As many jobs as the file descriptors allow (a failed open would fail a score), and as
-        // many scores waiting to be put in place as each job has descriptors left for.
+        // many scores waiting to be put in place as each job has descriptors left for (a group
+        // being put in place, and the next one).
         const size_t nFree = FreeFileDescriptors();
         const size_t nJobs =
             std::max<size_t>(1, std::min(m_settings.nJobs, nFree / kFilesPerConversion));
         const size_t nPerJob = nFree / nJobs;
-        m_nGroup = nPerJob > kFilesPerConversion
-                       ? std::clamp<size_t>((nPerJob - kFilesPerConversion) / kFilesPerPendingScore,
-                                            1, kMaxPendingScores)
-                       : 1;
+        m_nGroup =
+            nPerJob > kFilesPerConversion
+                ? std::clamp<size_t>((nPerJob - kFilesPerConversion) / (2 * kFilesPerPendingScore),
+                                     1, kMaxPendingScores)
+                : 1;
         std::vector<std::thread> vecThreads;
         const size_t nThreads = std::min(nJobs, m_vecItems.size());
         try {
@@ -154,20 +156,18 @@ private:
         MessageLog log;
         wxLog* pOldLog = bMain ? nullptr : wxLog::SetThreadActiveTarget(&log);
         std::vector<PendingScore> vecPending;
+        // The group being put in place, on a thread of its own while this job converts on.
+        std::vector<PendingScore> vecCommitting;
+        std::thread committer;
         auto CommitPending = [&] {
+            if (committer.joinable()) committer.join();
             if (vecPending.empty()) return;
+            vecCommitting.swap(vecPending);
             try {
-                CommitPendingScores(vecPending);
-            } catch (const std::bad_alloc&) {
-                // Whatever was not put in place is removed with its score below.
-                for (PendingScore& score : vecPending) {
-                    score.bSaved = false;
-                    score.strLines = std::move(m_vecOutcomes[score.nItem].strOutOfMemory);
-                }
+                committer = std::thread([&] { CommitGroup(vecCommitting); });
+            } catch (const std::system_error&) {
+                CommitGroup(vecCommitting);
             }
-            for (PendingScore& score : vecPending)
-                Done(score.nItem, std::move(score.strLines), score.bSaved, score.bWithNotes);
-            vecPending.clear();
         };
         for (size_t i = m_nNext++; i < m_vecItems.size(); i = m_nNext++) {
             // Items are taken in order, so the one waited for is running already or done.
@@ -200,7 +200,24 @@ private:
             Done(i, std::move(strLines), bSaved, bWithNotes);
         }
         CommitPending();
+        if (committer.joinable()) committer.join();
         if (!bMain) wxLog::SetThreadActiveTarget(pOldLog);
+    }
+
+    // Puts the group's outputs in place; its scores are done then.
+    void CommitGroup(std::vector<PendingScore>& vecGroup) {
+        try {
+            CommitPendingScores(vecGroup);
+        } catch (const std::bad_alloc&) {
+            // Whatever was not put in place is removed with its score below.
+            for (PendingScore& score : vecGroup) {
+                score.bSaved = false;
+                score.strLines = std::move(m_vecOutcomes[score.nItem].strOutOfMemory);
+            }
+        }
+        for (PendingScore& score : vecGroup)
+            Done(score.nItem, std::move(score.strLines), score.bSaved, score.bWithNotes);
+        vecGroup.clear();
     }
 
     // Item i is done: its lines are ready to be written.
