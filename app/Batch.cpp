@@ -163,11 +163,14 @@ private:
             if (committer.joinable()) committer.join();
             if (vecPending.empty()) return;
             vecCommitting.swap(vecPending);
+            bool bStarted = false;
             try {
                 committer = std::thread([&] { CommitGroup(vecCommitting); });
+                bStarted = true;
             } catch (const std::system_error&) {
-                CommitGroup(vecCommitting);
+            } catch (const std::bad_alloc&) {
             }
+            if (!bStarted) CommitGroup(vecCommitting);
         };
         for (size_t i = m_nNext++; i < m_vecItems.size(); i = m_nNext++) {
             // Items are taken in order, so the one waited for is running already or done.
@@ -237,8 +240,13 @@ private:
 
     // Writes the lines of each input once it and all before it are done, in input order.
     void Report() {
+        // Memory running short costs the progress bar, never the lines: the jobs must be
+        // joined after this.
         std::unique_ptr<Progress> pProgress;
-        if (m_settings.bProgress) pProgress = std::make_unique<Progress>(m_vecItems.size());
+        try {
+            if (m_settings.bProgress) pProgress = std::make_unique<Progress>(m_vecItems.size());
+        } catch (const std::bad_alloc&) {
+        }
         std::unique_lock<std::mutex> lock(m_mutex);
         while (m_nPrinted < m_vecItems.size()) {
             m_cv.wait_for(lock, std::chrono::milliseconds(250),
@@ -264,9 +272,13 @@ private:
             for (size_t i = nFirst; i < nEnd; ++i) std::string().swap(m_vecOutcomes[i].strLines);
             lock.lock();
         }
-        if (pProgress)
-            pProgress->Finish(m_vecItems.size() - m_nFailed, m_nFailed,
-                              m_settings.conversion.bNotes ? m_nWithNotes : Progress::kNoNotes);
+        try {
+            if (pProgress)
+                pProgress->Finish(m_vecItems.size() - m_nFailed, m_nFailed,
+                                  m_settings.conversion.bNotes ? m_nWithNotes : Progress::kNoNotes);
+        } catch (const std::bad_alloc&) {
+            std::fputs("out of memory\n", stderr);
+        }
     }
 
     const std::vector<BatchItem>& m_vecItems;
