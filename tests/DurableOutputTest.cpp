@@ -24,21 +24,33 @@ struct Call {
     long nResult = -1;
 };
 
+// The calls in the order they began. A call that another thread's call interrupted is written
+// in two lines, "<unfinished ...>" and "<... name resumed>": its result comes with the second.
 std::vector<Call> ReadTrace(const std::string& strPath) {
     static const std::regex reCall(
-        R"(^\d+ +([a-z0-9_]+)\((.*?)(\) += (-?\d+).*| <unfinished \.\.\.>)$)");
+        R"(^(\d+) +([a-z0-9_]+)\((.*?)(\) += (-?\d+).*| <unfinished \.\.\.>)$)");
+    static const std::regex reResumed(R"(^(\d+) +<\.\.\. [a-z0-9_]+ resumed>.*\) += (-?\d+).*$)");
     static const std::regex rePath("\"([^\"]*)\"");
     std::vector<Call> vec;
+    std::map<std::string, size_t> mapUnfinished; // by thread
     for (const std::string& strLine : ts::Lines(ts::ReadFile(strPath))) {
         std::smatch m;
+        if (std::regex_match(strLine, m, reResumed)) {
+            const auto it = mapUnfinished.find(m[1]);
+            if (it != mapUnfinished.end()) vec[it->second].nResult = std::atol(m[2].str().c_str());
+            continue;
+        }
         if (!std::regex_match(strLine, m, reCall)) continue;
         Call call;
-        call.strName = m[1];
-        const std::string strArgs = m[2];
+        call.strName = m[2];
+        const std::string strArgs = m[3];
         call.nFd = std::atoi(strArgs.c_str());
         for (std::sregex_iterator it(strArgs.begin(), strArgs.end(), rePath), end; it != end; ++it)
             call.vecPaths.push_back((*it)[1]);
-        call.nResult = m[4].matched ? std::atol(m[4].str().c_str()) : 0;
+        if (m[5].matched)
+            call.nResult = std::atol(m[5].str().c_str());
+        else
+            mapUnfinished[m[1]] = vec.size();
         vec.push_back(call);
     }
     return vec;
@@ -119,9 +131,11 @@ TEST(DurableOutput, FlushedBeforeTheyArePutInPlaceAndTheFolderAfter) {
     ASSERT_EQ(ts::RunProgram({"-o", "out", "s0.nwc"}, dir.Path()).nStatus, 0);
     ASSERT_EQ(ts::RunProgram({"-o", "out", "s0.nwc"}, dir.Path()).nStatus, 0);
 
-    // Twice: new outputs beside the older MusicXML of s0, then all of them replaced.
-    for (int nRun = 0; nRun < 2; ++nRun) {
-        SCOPED_TRACE(nRun);
+    // New outputs beside the older MusicXML of s0, then all of them replaced; by one job and by
+    // several, whose groups of scores are put in place beside their conversions.
+    for (int nRun = 0; nRun < 4; ++nRun) {
+        vecArgs[2] = nRun < 2 ? "1" : "3";
+        SCOPED_TRACE(std::to_string(nRun) + ", jobs: " + vecArgs[2]);
         std::string strCommand = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o trace "
                                  "-e trace=openat,write,close,fdatasync,fsync,linkat,rename,"
                                  "renameat,renameat2 -e signal=none " STAVEPORT_EXE;
