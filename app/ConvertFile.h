@@ -10,8 +10,12 @@
 #include "musicxml/ScoreNotes.h"
 #include "reader/CharsetDecoder.h"
 
+#include "output/OutputFile.h"
+#include "reader/LogFile.h"
+
 #include <wx/string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +29,6 @@ struct ConversionSettings {
     bool bNotes = false;
 };
 class CNWCFile;
-class COutputFile;
 
 // MusicXML 1.0: major version in the high byte, minor version in the low byte.
 constexpr int kMusicXmlVersion = 0x0100;
@@ -33,10 +36,29 @@ constexpr int kMusicXmlVersion = 0x0100;
 // Converts one input: reads the score (and writes its log when asked), then writes the MusicXML
 // file beside it. Returns Status::kOk or why not; reports the outcome on standard error.
 Status ConvertFile(const wxString& strInput, const ConversionSettings& settings);
+// A score whose outputs are written and finished but not yet in place, and its lines.
+struct PendingScore {
+    std::unique_ptr<COutputFile> pXml;
+    std::unique_ptr<CLogFile> pLog; // null without the log switch
+    std::string strShownInput;
+    std::string strSaved; // the lines that tell of it once it is in place
+    std::string strLines; // its lines so far; CommitPendingScores adds its outcome
+    bool bWithNotes = false;
+    bool bSaved = false; // set by CommitPendingScores
+    size_t nItem = 0;    // for the caller: which of its scores this is
+};
+
 // The same, with the output and the log named strBase + "xml" and strBase + "txt" (their folder
-// must exist). *pbWithNotes, when given, tells whether a saved score had notes.
+// must exist). *pbWithNotes, when given, tells whether a saved score had notes. With pPending,
+// a score that would be saved is added there instead, its outputs not yet in place and its
+// last lines not yet written.
 Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
-                   const wxString& strBase, bool* pbWithNotes = nullptr);
+                   const wxString& strBase, bool* pbWithNotes = nullptr,
+                   std::vector<PendingScore>* pPending = nullptr);
+
+// Puts the outputs of the pending scores in place together, cheaper than one by one (one flush
+// to the disk for all), and adds each one's messages and outcome line to its lines.
+void CommitPendingScores(std::vector<PendingScore>& vecPending);
 
 // Every line of strLines (reasons, warnings) as "name : line", so that each line about a score
 // names it as its outcome line does. strShownName is the name as messages show it (EscapedName).

@@ -101,3 +101,7 @@ std::string* SetErrBuffer(std::string* pBuf) {
     t_pErrBuffer = pBuf;
     return pOld;
 }
+
+std::string* ErrBuffer() {
+    return t_pErrBuffer;
+}

@@ -71,7 +71,7 @@ int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit
     isal_inflate_init(&st);
     st.crc_flag = ISAL_ZLIB;
     st.next_in = const_cast<uint8_t*>(pData);   // only read
-    st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize
+    st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize, 1 GiB
     std::unique_ptr<uint8_t[]> pWindow(new uint8_t[kFastInflateWindow]);
     const off_t nStart = lseek(file.fd(), 0, SEEK_CUR);
     if (nStart < 0) return kDeclined;
@@ -105,7 +105,10 @@ Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
     const int64_t nLimit = MaxInflatedSize();
     int64_t nTotal = 0;
     for (;;) {
-        zlibIn.Read(pChunk.get(), kInflateChunk);
+        // Never more than one byte past the bound: a stream that passes it is refused there,
+        // however long it goes on.
+        zlibIn.Read(pChunk.get(),
+                    static_cast<size_t>(std::min<int64_t>(kInflateChunk, nLimit + 1 - nTotal)));
         const size_t nGot = zlibIn.LastRead();
         if (nGot == 0) break;
         nTotal += static_cast<int64_t>(nGot);
@@ -129,7 +132,7 @@ Status InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
     // (about as long as the fast inflater takes, and half as long as zlib), tells which streams
     // zlib takes whole, and where zlib would stop at the bound. On a thread of its own beside the
     // fast inflater it made the program slower still: see BENCHMARKS.md.
-    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
+    switch (WalkZlibStream(pData, nSize, MaxInflatedSize())) {
     case ZlibWalk::kOverBound: ErrPrintf("inflated data too large\n"); return Status::kNotScore;
     case ZlibWalk::kSound:
         if (const int nFast = InflateFast(file, pData, nSize, MaxInflatedSize());
@@ -157,6 +160,11 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
         ReportUnexpectedEnd(kContainerHeaderSize);
         return Status::kNotScore;
     }
+    if (nLength - kContainerHeaderSize > kMaxCompressedSize) {
+        in.Close();
+        ErrPrintf("compressed data too large\n");
+        return Status::kNotScore;
+    }
 
     // Private and without a name: it is used only through its descriptor, so even a killed run
     // leaves nothing behind.
@@ -171,9 +179,7 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     }
     wxFile tmpFile(fd);
 
-    // Whatever lies beyond is never needed by a stream within the inflation bound.
-    const size_t nSize =
-        static_cast<size_t>(std::min(nLength - kContainerHeaderSize, kMaxCompressedSize));
+    const auto nSize = static_cast<size_t>(nLength - kContainerHeaderSize);
     std::unique_ptr<uint8_t[]> pBuf(new uint8_t[nSize]());
     in.Seek(kContainerHeaderSize);
     in.Read(pBuf.get(), nSize); // a short read leaves the rest of the buffer zero

@@ -13,6 +13,8 @@
 // Reads deliver exact byte counts (short only at the end of the data), so record readers can test
 // every field for completeness without a system call per byte.
 
+#include "model/Obj.h"
+
 #include <wx/file.h>
 #include <wx/string.h>
 
@@ -20,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CCharsetDecoder;
 
@@ -103,6 +107,14 @@ public:
     // a stream), so that every record reader that reads a string has it at hand.
     const CCharsetDecoder& Decoder() const { return *m_pDecoder; }
 
+    // Room the string and record readers reuse from one read to the next, so that reading
+    // allocates only what is kept. It belongs to the conversion (not to the thread, whose
+    // storage would need a destructor registered, which fails when memory runs short).
+    std::string& StringBytes() { return m_strBytes; }
+    std::string& FlushedBytes() { return m_strFlushed; }
+    // The members of the chords being read, a nested chord's above its own.
+    std::vector<ObjPtr>& MemberStack() { return m_vecMembers; }
+
     int64_t Tell() const { return m_nBufStart + static_cast<int64_t>(m_nPos); }
     bool Seek(int64_t nPos);      // from the start of the file
     bool SeekCur(int64_t nDelta); // from the current position
@@ -122,4 +134,7 @@ private:
     int64_t m_nBufStart = 0; // file offset of m_pBuf[0]
     bool m_bError = false;
     int m_nError = 0; // why Open failed
+    std::string m_strBytes;
+    std::string m_strFlushed;
+    std::vector<ObjPtr> m_vecMembers;
 };

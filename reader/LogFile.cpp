@@ -44,7 +44,7 @@ bool CLogFile::Finish() {
 }
 
 bool CLogFile::Close() {
-    return Finish() && (!m_bFile || m_file.Commit());
+    return Finish() && (!m_bFile || CommitOutputs(m_file, nullptr));
 }
 
 void CLogFile::Flush() {

@@ -31,8 +31,7 @@ bool IsWordEnd(uint8_t bt) {
 // mark follows, and nothing flushes it: the letter would be lost or turn up at the start of the
 // next string. A trailing space makes them give it up; it is taken off again. Character sets in
 // which a space byte is no space are converted as they stand.
-wxString Decode(std::string_view strBytes, const wxMBConv& conv) {
-    thread_local std::string strFlushed;
+wxString Decode(std::string_view strBytes, const wxMBConv& conv, std::string& strFlushed) {
     strFlushed.assign(strBytes).push_back(' ');
     wxString str(strFlushed.data(), conv, strFlushed.size());
     if (!str.empty() && str.Last() == ' ') {
@@ -44,8 +43,9 @@ wxString Decode(std::string_view strBytes, const wxMBConv& conv) {
 
 // Most strings of a score are plain ASCII (syllables above all); they skip the converter when it
 // would give the same characters. bAscii: no byte of strBytes is 0x80 or above.
-wxString DecodeFast(std::string_view strBytes, bool bAscii, const CCharsetDecoder& decoder) {
-    if (!bAscii || !decoder.MapsAscii()) return Decode(strBytes, decoder.Conv());
+wxString DecodeFast(std::string_view strBytes, bool bAscii, CInputStream& in) {
+    const CCharsetDecoder& decoder = in.Decoder();
+    if (!bAscii || !decoder.MapsAscii()) return Decode(strBytes, decoder.Conv(), in.FlushedBytes());
     constexpr size_t kShort = 256;
     if (strBytes.size() <= kShort) {
         wchar_t awc[kShort];
@@ -56,10 +56,10 @@ wxString DecodeFast(std::string_view strBytes, bool bAscii, const CCharsetDecode
     return wxString(strWide.data(), strWide.size());
 }
 
-// Bytes of the string being read: one buffer per thread (at most kMaxStringBytes), so reading a
+// Bytes of the string being read: one buffer per stream (at most kMaxStringBytes), so reading a
 // string allocates only the result.
-std::string& ByteBuffer() {
-    thread_local std::string strBytes;
+std::string& ByteBuffer(CInputStream& in) {
+    std::string& strBytes = in.StringBytes();
     strBytes.clear();
     return strBytes;
 }
@@ -68,7 +68,7 @@ std::string& ByteBuffer() {
 // kMaxStringBytes of them kept; bAscii: none is 0x80 or above.
 template <class IsEnd>
 std::string_view ReadBytesUntil(CInputStream& in, IsEnd isEnd, bool& bAscii) {
-    std::string& strBytes = ByteBuffer();
+    std::string& strBytes = ByteBuffer(in);
     uint8_t btAll = 0;
     uint8_t bt;
     while (in.ReadByte(bt) && !isEnd(bt)) {
@@ -114,16 +114,17 @@ bool HasUtf8Shape(std::string_view strBytes) {
     return true;
 }
 
-wxString DecodeString(std::string_view strBytes, bool bAscii, const CCharsetDecoder& decoder) {
+wxString DecodeString(std::string_view strBytes, bool bAscii, CInputStream& in) {
     if (strBytes.empty()) return wxString();
+    const CCharsetDecoder& decoder = in.Decoder();
     // A UTF-8 converter refuses bytes that are no UTF-8 (Latin-1 letters in an old score read in
     // a UTF-8 locale), and the library takes some 10,000 instructions to say so: such bytes go to
     // the fallback at once.
     wxString str;
     if (bAscii || !decoder.IsUtf8() || HasUtf8Shape(strBytes))
-        str = DecodeFast(strBytes, bAscii, decoder);
+        str = DecodeFast(strBytes, bAscii, in);
     // Bytes the chosen character set rejects still come through, read as Latin-1.
-    if (str.empty()) str = Decode(strBytes, wxConvISO8859_1);
+    if (str.empty()) str = Decode(strBytes, wxConvISO8859_1, in.FlushedBytes());
     return str;
 }
 
@@ -132,7 +133,7 @@ wxString DecodeString(std::string_view strBytes, bool bAscii, const CCharsetDeco
 wxString ReadString(CInputStream& in) {
     bool bAscii = false;
     const std::string_view strBytes = ReadStringBytes(in, bAscii);
-    return DecodeString(strBytes, bAscii, in.Decoder());
+    return DecodeString(strBytes, bAscii, in);
 }
 
 bool ReadSyllable(CInputStream& in, CSyllableLine& line) {
@@ -146,7 +147,7 @@ bool ReadSyllable(CInputStream& in, CSyllableLine& line) {
         line.AppendAscii(strBytes.data(), strBytes.size());
         return true;
     }
-    const wxString str = DecodeString(strBytes, bAscii, decoder);
+    const wxString str = DecodeString(strBytes, bAscii, in);
     if (str.empty()) return false;
     line.Append(str);
     return true;
@@ -156,5 +157,5 @@ wxString ReadWord(CInputStream& in) {
     bool bAscii = false;
     const std::string_view strBytes = ReadBytesUntil(in, IsWordEnd, bAscii);
     if (strBytes.empty()) return wxString();
-    return DecodeFast(strBytes, bAscii, in.Decoder());
+    return DecodeFast(strBytes, bAscii, in);
 }
