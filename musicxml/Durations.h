@@ -72,6 +72,8 @@ inline bool IsUpperVoice(const CNoteObj& note) {
 }
 // 1: the chord's notes are upper, 2: lower, 3: both (a split chord), 0: no notes.
 int GetVoiceMix(const ObjList& members);
+// A chord whose notes are all drawn with their stems down: in a two-voice measure it is voice 2's.
+bool IsLowerChord(const ObjList& members);
 // What an object adds to voice 1 (of a two-voice measure, or to the only voice); nMix is the
 // voice mix of a chord's members.
 int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices);

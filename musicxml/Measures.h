@@ -28,10 +28,6 @@ private:
     // measure/backup, then voice 2 of a two-voice measure.
     void WriteVoice2(XMLWriter& w, const PlannedMeasure& m);
     void WriteInnerBarline(XMLWriter& w, const InnerBarline& bar);
-    // A rest chord standing for two voices in a one-voice measure: a short two-voice stretch of
-    // its own, after which the measure goes on where the upper part ends.
-    void WriteRestChordVoices(XMLWriter& w, const CRestCMObj& chord, const PlannedObject& planned,
-                              const Voice2Element& lower, NoteMarks& marks);
 
     const CStaff& m_staff;
     const MeasurePlan& m_plan;

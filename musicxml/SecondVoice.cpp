@@ -62,7 +62,10 @@ void MeasureWriter::WriteVoice2(XMLWriter& w, const PlannedMeasure& m) {
             m_notes.WriteRestChordPart(w, static_cast<const CRestCMObj&>(obj), nMix, false, true,
                                        ctx, none);
         } else {
-            m_notes.WriteLowerNotes(w, *pMembers, ctx);
+            // A chord of the lower voice keeps its breath mark, as a lower single note does; a
+            // split chord's went to its upper notes in voice 1.
+            NoteMarks marks = nMix == 3 ? NoteMarks() : MarksOf(m_plan.Object(j));
+            m_notes.WriteLowerNotes(w, *pMembers, ctx, marks);
         }
         m_clock.WroteUntil(element.nEnd);
     }

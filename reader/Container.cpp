@@ -66,7 +66,7 @@ bool InflateFast(std::string& strOut, const uint8_t* pData, size_t nSize, int64_
     isal_inflate_init(&st);
     st.crc_flag = ISAL_ZLIB;
     st.next_in = const_cast<uint8_t*>(pData);   // only read
-    st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize
+    st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize, 1 GiB
     for (;;) {
         const size_t nOld = strOut.size();
         Grow(strOut, kFastInflateWindow, nLimit);
@@ -141,14 +141,18 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     }
     std::unique_ptr<z_stream, int (*)(z_streamp)> pEnd(&z, inflateEnd);
     z.next_in = const_cast<Bytef*>(pData); // only read
-    z.avail_in = static_cast<uInt>(nSize); // at most kMaxCompressedSize
+    z.avail_in = static_cast<uInt>(nSize); // at most kMaxCompressedSize, 1 GiB
     const int64_t nLimit = MaxInflatedSize();
     bool bEnd = false, bFailed = false;
     while (!bEnd && !bFailed) {
+        // Never more than one byte past the bound: a stream that passes it is refused there,
+        // however long it goes on.
+        const auto nChunk = static_cast<size_t>(std::min<int64_t>(
+            kInflateChunk, nLimit + 1 - static_cast<int64_t>(strOut.size())));
         const size_t nOld = strOut.size();
-        Grow(strOut, kInflateChunk, nLimit);
-        strOut.resize(nOld + kInflateChunk);
-        const size_t nGot = InflateChunk(z, &strOut[nOld], kInflateChunk, bEnd, bFailed, messages);
+        Grow(strOut, nChunk, nLimit);
+        strOut.resize(nOld + nChunk);
+        const size_t nGot = InflateChunk(z, &strOut[nOld], nChunk, bEnd, bFailed, messages);
         strOut.resize(nOld + nGot);
         if (nGot == 0) break;
         if (static_cast<int64_t>(strOut.size()) > nLimit) {
@@ -174,7 +178,7 @@ Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessage
     // bound. On a thread of its own beside the fast inflater it made the program slower still:
     // see BENCHMARKS.md.
     int64_t nInflated = 0;
-    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk, &nInflated)) {
+    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), &nInflated)) {
     case ZlibWalk::kOverBound: messages.Printf("inflated data too large\n"); return Status::kNotScore;
     case ZlibWalk::kSound:
         // The copy's room at once, with a window to spare for the inflater's last call.
@@ -199,10 +203,12 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
         ReportUnexpectedEnd(in, kContainerHeaderSize);
         return Status::kNotScore;
     }
+    if (nLength - kContainerHeaderSize > kMaxCompressedSize) {
+        in.Messages().Printf("compressed data too large\n");
+        return Status::kNotScore;
+    }
 
-    // Whatever lies beyond is never needed by a stream within the inflation bound.
-    const size_t nSize =
-        static_cast<size_t>(std::min(nLength - kContainerHeaderSize, kMaxCompressedSize));
+    const auto nSize = static_cast<size_t>(nLength - kContainerHeaderSize);
     std::string strScore;
     {
         std::unique_ptr<uint8_t[]> pBuf(new uint8_t[nSize]);

@@ -15,10 +15,13 @@
 // reader may need beside the bytes: the character set of the strings and the messages of the
 // conversion.
 
+#include "model/Obj.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 class CCharsetDecoder;
 class CMessageLines;
@@ -106,6 +109,9 @@ public:
     bool Seek(int64_t nPos);
     bool SeekCur(int64_t nDelta) { return Seek(Tell() + nDelta); }
     int64_t Length() const { return static_cast<int64_t>(m_nSize); }
+    // The members of the chords being read, a nested chord's above its own: room that belongs
+    // to the conversion, reused from one chord to the next.
+    std::vector<ObjPtr>& MemberStack() { return m_vecMembers; }
 
 private:
     const CCharsetDecoder* m_pDecoder;
@@ -118,4 +124,5 @@ private:
     size_t m_nEnd;     // bytes of the window
     int64_t m_nWindowStart = 0;
     std::string m_strString;
+    std::vector<ObjPtr> m_vecMembers;
 };

@@ -64,7 +64,7 @@ bool HasMembers(ObjType type) {
 // be made at its final size, from what was read rather than from the count in the file.
 bool ReadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth, int16_t nCount,
                  ObjList& vecMembers) {
-    thread_local std::vector<ObjPtr> vecStack;
+    std::vector<ObjPtr>& vecStack = in.MemberStack();
     const size_t nBase = vecStack.size();
     // This chord's part of the stack goes on every way out, also when memory runs out: what it
     // holds lives in the arena of this score, which is released after it.

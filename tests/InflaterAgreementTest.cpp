@@ -251,7 +251,7 @@ protected:
     // fast inflater.
     void Check(const Bytes& z) {
         const std::string strVerdict = ZlibVerdict(z);
-        EXPECT_EQ(WalkZlibStream(z.data(), z.size(), kMaxWalkLimit, kChunk) == ZlibWalk::kSound,
+        EXPECT_EQ(WalkZlibStream(z.data(), z.size(), kMaxWalkLimit) == ZlibWalk::kSound,
                   strVerdict.empty() || strVerdict == "incorrect data check")
             << strVerdict;
         ExpectAgreement(z);
@@ -417,11 +417,11 @@ TEST_F(InflaterAgreement, CraftedStreams) {
     }
 }
 
-// Streams around the bound, which zlib's chunks pass inside a chunk, at its end or long before
-// the end of the stream, with the stream's faults before and after.
+// Streams around the bound, which they reach inside the library's chunk of 64 KiB, at its end or
+// long before the end of the stream, with the stream's faults before and after.
 TEST_F(InflaterAgreement, StreamsAtTheBound) {
     const int64_t nLimit = 3 * kChunk + 100;
-    const int64_t nFull = 4 * kChunk; // the end of the chunk that passes the bound
+    const int64_t nFull = 4 * kChunk; // the end of the chunk in which the bound lies
     const auto Zeros = [](int64_t n, int nLevel) {
         const Bytes plain(static_cast<size_t>(n), 0);
         uLongf nSize = compressBound(static_cast<uLong>(n));
@@ -455,8 +455,15 @@ TEST_F(InflaterAgreement, StreamsAtTheBound) {
     SetMaxInflatedSize(nOld);
 
     // A stream far past the bound is not inflated to the bound: the walk alone says so.
-    const Bytes endless = Zeros(16 * nFull, 9);
-    EXPECT_EQ(WalkZlibStream(endless.data(), endless.size(), nLimit, kChunk), ZlibWalk::kOverBound);
+    // Nor is one that ends soon after the bound, within the chunk where the library's stream
+    // passes it.
+    for (const int64_t n : {nLimit + 1000, nFull - 1, 16 * nFull}) {
+        SCOPED_TRACE(n);
+        for (const int nLevel : {0, 9}) {
+            const Bytes z = Zeros(n, nLevel);
+            EXPECT_EQ(WalkZlibStream(z.data(), z.size(), nLimit), ZlibWalk::kOverBound);
+        }
+    }
 }
 
 // Long streams, whose walk runs beside the fast inflater: a fault that the walk finds at once, or
