@@ -51,8 +51,8 @@ private:
 // failure anywhere before leaves older files of those names exactly as they were. With pPending,
 // a saved score's outputs are left there to be put in place with others (CommitPendingScores).
 Status Convert(const std::string& strInput, const ConversionSettings& settings,
-               const std::string& strBase, const std::string& strShownInput,
-               ConversionLines& lines, bool* pbWithNotes, std::vector<PendingScore>* pPending) {
+               const std::string& strBase, const std::string& strShownInput, ConversionLines& lines,
+               bool* pbWithNotes, std::vector<PendingScore>* pPending) {
     auto Failed = [&](Status status) {
         lines.Write(strShownInput + " : conversion failed.\n");
         return status;
@@ -172,8 +172,7 @@ void CommitPendingScores(std::vector<PendingScore>& vecPending) {
     std::vector<ScoreOutputs> vecOutputs;
     for (size_t i = 0; i < vecPending.size(); ++i) {
         PendingScore& score = vecPending[i];
-        vecOutputs.push_back(
-            {score.pXml.get(), score.pLog.get(), &vecMessages[i]});
+        vecOutputs.push_back({score.pXml.get(), score.pLog.get(), &vecMessages[i]});
     }
     CommitScores(vecOutputs);
     for (size_t i = 0; i < vecPending.size(); ++i) {

@@ -3,9 +3,9 @@
 #include "app/Batch.h"
 #include "app/Inputs.h"
 #include "app/Options.h"
+#include "core/Conversion.h"
 #include "output/Messages.h"
 #include "output/TempFiles.h"
-#include "core/Conversion.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,7 +5,6 @@
 
 #include "musicxml/OutputBytes.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cassert>

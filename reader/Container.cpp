@@ -147,8 +147,8 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     while (!bEnd && !bFailed) {
         // Never more than one byte past the bound: a stream that passes it is refused there,
         // however long it goes on.
-        const auto nChunk = static_cast<size_t>(std::min<int64_t>(
-            kInflateChunk, nLimit + 1 - static_cast<int64_t>(strOut.size())));
+        const auto nChunk = static_cast<size_t>(
+            std::min<int64_t>(kInflateChunk, nLimit + 1 - static_cast<int64_t>(strOut.size())));
         const size_t nOld = strOut.size();
         Grow(strOut, nChunk, nLimit);
         strOut.resize(nOld + nChunk);
@@ -179,7 +179,9 @@ Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessage
     // see BENCHMARKS.md.
     int64_t nInflated = 0;
     switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), &nInflated)) {
-    case ZlibWalk::kOverBound: messages.Printf("inflated data too large\n"); return Status::kNotScore;
+    case ZlibWalk::kOverBound:
+        messages.Printf("inflated data too large\n");
+        return Status::kNotScore;
     case ZlibWalk::kSound:
         // The copy's room at once, with a window to spare for the inflater's last call.
         strOut.reserve(static_cast<size_t>(nInflated) + kInflateChunk + (size_t(256) << 10));

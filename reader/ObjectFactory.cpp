@@ -7,9 +7,9 @@
 #include "model/Objects.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
-#include "reader/MessageLines.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 #include "reader/ModelBudget.h"
 
 #include <cstddef>
@@ -110,17 +110,19 @@ ObjPtr ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth) {
 
     ObjPtr pObj = CreateObject(type, pStaff);
     if (!pObj) {
-        in.Messages().Printf("unknown object type=0x%04x, at file offset=%08x\n", nCodeBits, Offset(nPos));
+        in.Messages().Printf("unknown object type=0x%04x, at file offset=%08x\n", nCodeBits,
+                             Offset(nPos));
         return nullptr;
     }
     // Bounds the recursion of reading (and of destroying) chords inside chords.
     if (HasMembers(type) && nDepth >= kMaxChordDepth) {
-        in.Messages().Printf("chord members nested too deeply, at file offset=%08x\n", Offset(nPos));
+        in.Messages().Printf("chord members nested too deeply, at file offset=%08x\n",
+                             Offset(nPos));
         return nullptr;
     }
     if (!pObj->Load(in)) {
         in.Messages().Printf("failed to load object type=0x%04x, at file offset=%08x\n", nCodeBits,
-                  Offset(nPos));
+                             Offset(nPos));
         return nullptr;
     }
     if (pStaff && !ChargeObject(in.Messages(), *pStaff, in.Tell() - nPos, nPos)) return nullptr;

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev file)
-tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev lintian parallel openssh-client strace)
+tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev lintian parallel openssh-client strace clang-format)
 if [ "${1:-}" = --build-only ]; then
   shift
   packages=("${build[@]}" "$@")

@@ -141,7 +141,8 @@ TEST_F(Container, ReadsLikeThePlainScore) {
             // Past its limit a string is read to its end but not kept.
             EXPECT_EQ(z.pDoc->strComment.length(), std::min(c.nCommentSize, kMaxStringBytes));
             ASSERT_EQ(z.pDoc->vecStaves.size(), 2u);
-            EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics, (std::vector<std::string>{"Al-le", "lu-ia"}));
+            EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics,
+                      (std::vector<std::string>{"Al-le", "lu-ia"}));
             EXPECT_EQ(z.pDoc->nContainerDepth, 0);
         }
     }

@@ -9,8 +9,8 @@
 #include "model/Staff.h"
 #include "musicxml/InstrumentNames.h"
 
-#include <gtest/gtest.h>
 #include <ctime>
+#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -267,11 +267,11 @@ TEST_F(FrameTest, TitleAndIdentification) {
           "</miscellaneous>"}},
         {"forbidden characters dropped",
          std::string("A\x01"
-                            "B"),
+                     "B"),
          "",
          "",
          std::string("\x1F"
-                            "C"),
+                     "C"),
          "",
          std::string("\x02"),
          {"<work>", "<work-title>AB</work-title>", "</work>"},

@@ -5,8 +5,8 @@
 #include "DemoScore.h"
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
-#include "core/EscapedName.h"
 #include "app/ConvertFile.h"
+#include "core/EscapedName.h"
 #include "fuzz/SeedScores.h"
 #include "fuzz/XmlCheck.h"
 #include "reader/Limits.h"
@@ -1541,7 +1541,8 @@ TEST_F(Robustness, ParallelRunUnderATightAddressSpace) {
     const std::string strScores = dir.File("scores");
     ASSERT_EQ(mkdir(strScores.c_str(), 0777), 0);
     const Bytes demo = demo::MorningSong().Build();
-    for (int i = 0; i < 20; ++i) ts::WriteFile(strScores + "/s" + std::to_string(10 + i) + ".nwc", demo);
+    for (int i = 0; i < 20; ++i)
+        ts::WriteFile(strScores + "/s" + std::to_string(10 + i) + ".nwc", demo);
     RunOptions opt;
     opt.nAddressLimit = rlim_t{60000} << 10;
     for (int nRun = 0; nRun < 3; ++nRun) {

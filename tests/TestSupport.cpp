@@ -226,8 +226,7 @@ RunResult RunProgramOnTerminal(const std::vector<std::string>& vecArgs, const st
     return r;
 }
 
-StderrCapture::StderrCapture(const std::string& strPath)
-    : m_strPath(strPath) {
+StderrCapture::StderrCapture(const std::string& strPath) : m_strPath(strPath) {
     fflush(stderr);
     m_nSaved = dup(2);
     const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -100,11 +100,9 @@ struct Loaded {
 };
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
                     const std::function<void()>& fnBefore = {},
-                    const std::function<void()>& fnAfter = {},
-                    const std::string& strCharset = "");
+                    const std::function<void()>& fnAfter = {}, const std::string& strCharset = "");
 // LoadDocument in a temporary folder of its own.
-Loaded LoadBytes(const std::vector<uint8_t>& bytes,
-                 const std::string& strCharset = "");
+Loaded LoadBytes(const std::vector<uint8_t>& bytes, const std::string& strCharset = "");
 
 // Empty when the file is valid MusicXML 1.0 (DTD, offline); otherwise xmllint's complaint.
 std::string ValidateMusicXml(const std::string& strPath);

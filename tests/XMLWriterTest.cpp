@@ -282,7 +282,7 @@ TEST_F(XMLWriterTest, StackFollowsOpenElements) {
 // a literal, content after a start tag, and attribute values.
 struct EscapeCase {
     const char* szName;
-    std::string strIn; // UTF-8, as the model holds text
+    std::string strIn;  // UTF-8, as the model holds text
     std::string strOut; // the UTF-8 bytes expected in the file
     // In an attribute value, where that differs: a quotation mark there would end the value.
     const char* szAttributeOut = nullptr;

@@ -1,6 +1,6 @@
 // Single notes and rests: pitch, accidentals in force, duration, marks and lyric syllables.
 
-#include "musicxml/Notes.h"
+#include "musicxml/NoteWriter.h"
 
 #include "model/NoteBits.h"
 #include "musicxml/Durations.h"

@@ -7,8 +7,8 @@
 #include "model/Staff.h"
 #include "musicxml/Durations.h"
 #include "musicxml/InstrumentNames.h"
-#include "musicxml/Measures.h"
-#include "musicxml/Notes.h"
+#include "musicxml/MeasureWriter.h"
+#include "musicxml/NoteWriter.h"
 #include "musicxml/XMLWriter.h"
 
 #include <cstdio>
