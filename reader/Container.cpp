@@ -21,22 +21,6 @@ namespace {
 constexpr int64_t kContainerHeaderSize = 6;
 constexpr size_t kInflateChunk = 64 * 1024;
 
-int64_t nMaxInflatedSize = kMaxInflatedSize;
-
-} // namespace
-
-int64_t MaxInflatedSize() {
-    return nMaxInflatedSize;
-}
-
-int64_t SetMaxInflatedSize(int64_t nBytes) {
-    const int64_t nOld = nMaxInflatedSize;
-    nMaxInflatedSize = nBytes;
-    return nOld;
-}
-
-namespace {
-
 // Room for n more bytes: the copy grows by half again, never much past the bound, so that the
 // inflated score takes little more memory than its size.
 void Grow(std::string& str, size_t n, int64_t nLimit) {
@@ -130,7 +114,7 @@ size_t InflateChunk(z_stream& z, char* pOut, size_t nRoom, bool& bEnd, bool& bFa
 
 } // namespace
 
-Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSize,
+Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSize, int64_t nLimit,
                           CMessageLines& messages) {
     strOut.clear();
     z_stream z{};
@@ -142,7 +126,6 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     std::unique_ptr<z_stream, int (*)(z_streamp)> pEnd(&z, inflateEnd);
     z.next_in = const_cast<Bytef*>(pData); // only read
     z.avail_in = static_cast<uInt>(nSize); // at most kMaxCompressedSize, 1 GiB
-    const int64_t nLimit = MaxInflatedSize();
     bool bEnd = false, bFailed = false;
     while (!bEnd && !bFailed) {
         // Never more than one byte past the bound: a stream that passes it is refused there,
@@ -172,13 +155,14 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     return Status::kOk;
 }
 
-Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessageLines& messages) {
+Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, int64_t nLimit,
+               CMessageLines& messages) {
     // The walk, which decodes without writing (about as long as the fast inflater takes, and half
     // as long as zlib), tells which streams zlib takes whole, and where zlib would stop at the
     // bound. On a thread of its own beside the fast inflater it made the program slower still:
     // see BENCHMARKS.md.
     int64_t nInflated = 0;
-    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), &nInflated)) {
+    switch (WalkZlibStream(pData, nSize, nLimit, &nInflated)) {
     case ZlibWalk::kOverBound:
         messages.Printf("inflated data too large\n");
         return Status::kNotScore;
@@ -187,12 +171,12 @@ Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessage
         strOut.reserve(static_cast<size_t>(nInflated) + kInflateChunk + (size_t(256) << 10));
 #ifdef STAVEPORT_ISAL
         // The fast inflater takes streams that zlib refuses: only sound ones are given to it.
-        if (InflateFast(strOut, pData, nSize, MaxInflatedSize())) return Status::kOk;
+        if (InflateFast(strOut, pData, nSize, nLimit)) return Status::kOk;
 #endif
         break;
     case ZlibWalk::kDoubtful: break;
     }
-    return InflateWithLibrary(strOut, pData, nSize, messages);
+    return InflateWithLibrary(strOut, pData, nSize, nLimit, messages);
 }
 
 Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
@@ -216,12 +200,14 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
         std::unique_ptr<uint8_t[]> pBuf(new uint8_t[nSize]);
         in.Seek(kContainerHeaderSize);
         in.Read(pBuf.get(), nSize);
-        const Status status = Inflate(strScore, pBuf.get(), nSize, in.Messages());
+        const Status status =
+            Inflate(strScore, pBuf.get(), nSize, in.MaxInflatedSize(), in.Messages());
         if (status != Status::kOk) return status;
     }
 
     CInputStream inner(reinterpret_cast<const uint8_t*>(strScore.data()), strScore.size(),
                        in.Decoder(), in.Messages());
+    inner.SetMaxInflatedSize(in.MaxInflatedSize());
     ++nContainerDepth;
     const Status status = Load(inner, log);
     --nContainerDepth;

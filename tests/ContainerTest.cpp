@@ -108,7 +108,9 @@ protected:
 
     // The input and the log live in a folder of their own, so that the temporary folder holds
     // nothing else of this test while the reader runs.
-    Loaded Load(const Bytes& bytes) { return ts::LoadDocument(bytes, m_pWork->Path()); }
+    Loaded Load(const Bytes& bytes, int64_t nMaxInflated = 0) {
+        return ts::LoadDocument(bytes, m_pWork->Path(), {}, {}, "", nMaxInflated);
+    }
 
     std::unique_ptr<ts::TempDir> m_pWork; // input and log
     std::unique_ptr<ts::TempDir> m_pTmp;  // TMPDIR
@@ -154,7 +156,7 @@ TEST_F(Container, ReadsLikeThePlainScore) {
 TEST_F(Container, CopyIsTheInflatedStream) {
     const Bytes score = SampleScore(sb::V200);
     const size_t nWindow = size_t(256) << 10;
-    const int64_t nOld = SetMaxInflatedSize(16 * nWindow);
+    const int64_t nLimit = 16 * nWindow;
     for (const size_t nInflated :
          {nWindow - 1, nWindow, nWindow + 1, 4 * nWindow, 13 * nWindow + 7}) {
         SCOPED_TRACE(nInflated);
@@ -167,13 +169,12 @@ TEST_F(Container, CopyIsTheInflatedStream) {
             std::string strCopy;
             CMessageLines messages;
             const int nStatus =
-                static_cast<int>(Inflate(strCopy, stream.data(), stream.size(), messages));
+                static_cast<int>(Inflate(strCopy, stream.data(), stream.size(), nLimit, messages));
             EXPECT_EQ(messages.Text(), "");
             EXPECT_EQ(nStatus, 0);
             EXPECT_TRUE(strCopy == std::string(inflated.begin(), inflated.end()));
         }
     }
-    SetMaxInflatedSize(nOld);
 }
 
 TEST_F(Container, WholeConversionOfACompressedScore) {
@@ -300,16 +301,13 @@ TEST_F(Container, InflatedSizeHasABound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nLimit);
-        const int64_t nOld = SetMaxInflatedSize(c.nLimit);
-        const Loaded once = Load(sb::Compress(plain));
-        const Loaded twice = Load(Nest(plain, 2));
-        SetMaxInflatedSize(nOld);
+        const Loaded once = Load(sb::Compress(plain), c.nLimit);
+        const Loaded twice = Load(Nest(plain, 2), c.nLimit);
         EXPECT_EQ(once.nStatus, c.nStatus);
         EXPECT_EQ(once.strErr, c.szErr);
         EXPECT_EQ(twice.nStatus, c.nStatus);
         EXPECT_EQ(twice.strErr, c.szErr);
     }
-    EXPECT_EQ(MaxInflatedSize(), kMaxInflatedSize);
 }
 
 // At the bounds in force, not lowered ones: a stored stream that inflates to exactly the bound,
@@ -352,6 +350,9 @@ TEST_F(Container, StreamsAtTheBoundsInForce) {
 
 // The container inflates in memory: with no file descriptor left, a compressed score still reads.
 TEST_F(Container, InflatesWithoutAnyFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime opens files of its own";
+#endif
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     auto fnNoMoreFiles = [&] {

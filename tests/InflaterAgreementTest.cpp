@@ -5,6 +5,7 @@
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
 #include "reader/Container.h"
+#include "reader/Limits.h"
 #include "reader/MessageLines.h"
 #include "reader/ZlibWalk.h"
 
@@ -223,20 +224,21 @@ struct Answer {
 
 class InflaterAgreement : public testing::Test {
 protected:
-    Answer Inflate(const std::function<Status(std::string&, const uint8_t*, size_t,
+    Answer Inflate(const std::function<Status(std::string&, const uint8_t*, size_t, int64_t,
                                               CMessageLines&)>& fnInflater,
-                   const Bytes& z) {
+                   const Bytes& z, int64_t nLimit) {
         Answer answer;
         CMessageLines messages;
-        answer.nStatus = static_cast<int>(fnInflater(answer.strCopy, z.data(), z.size(), messages));
+        answer.nStatus =
+            static_cast<int>(fnInflater(answer.strCopy, z.data(), z.size(), nLimit, messages));
         answer.strErr = messages.Text();
         return answer;
     }
 
-    // Both inflaters' answers to the stream at the bound in force.
-    void ExpectAgreement(const Bytes& z) {
-        const Answer fast = Inflate(::Inflate, z);
-        const Answer library = Inflate(InflateWithLibrary, z);
+    // Both inflaters' answers to the stream at the bound.
+    void ExpectAgreement(const Bytes& z, int64_t nLimit = kMaxInflatedSize) {
+        const Answer fast = Inflate(::Inflate, z, nLimit);
+        const Answer library = Inflate(InflateWithLibrary, z, nLimit);
         EXPECT_EQ(fast.nStatus, library.nStatus);
         EXPECT_EQ(fast.strErr, library.strErr);
         // Past the bound the copy is dropped: what the library's stream left in it is no answer.
@@ -255,9 +257,7 @@ protected:
                   strVerdict.empty() || strVerdict == "incorrect data check")
             << strVerdict;
         ExpectAgreement(z);
-        const int64_t nOld = SetMaxInflatedSize(100);
-        ExpectAgreement(z);
-        SetMaxInflatedSize(nOld);
+        ExpectAgreement(z, 100);
     }
 
     static constexpr int64_t kMaxWalkLimit = int64_t(1) << 40;
@@ -447,12 +447,10 @@ TEST_F(InflaterAgreement, StreamsAtTheBound) {
             streams.push_back({strName + ", damaged near its end", damaged});
         }
     }
-    const int64_t nOld = SetMaxInflatedSize(nLimit);
     for (const auto& [strName, z] : streams) {
         SCOPED_TRACE(strName);
-        ExpectAgreement(z);
+        ExpectAgreement(z, nLimit);
     }
-    SetMaxInflatedSize(nOld);
 
     // A stream far past the bound is not inflated to the bound: the walk alone says so.
     // Nor is one that ends soon after the bound, within the chunk where the library's stream

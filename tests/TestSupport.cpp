@@ -251,12 +251,13 @@ std::string StderrCapture::Finish() {
 
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
                     const std::function<void()>& fnBefore, const std::function<void()>& fnAfter,
-                    const std::string& strCharset) {
+                    const std::string& strCharset, int64_t nMaxInflated) {
     Loaded r;
     r.pDoc = std::make_unique<CNWCFile>();
     const CCharsetDecoder decoder(strCharset);
     CMessageLines messages;
     CInputStream in(bytes.data(), bytes.size(), decoder, messages);
+    if (nMaxInflated > 0) in.SetMaxInflatedSize(nMaxInflated);
     CLogFile log(true);
     {
         StderrCapture capture(strDir + "/stderr");
