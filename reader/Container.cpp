@@ -54,12 +54,14 @@ bool InflateFast(std::string& strOut, const uint8_t* pData, size_t nSize, int64_
     for (;;) {
         const size_t nOld = strOut.size();
         Grow(strOut, kFastInflateWindow, nLimit);
-        strOut.resize(nOld + kFastInflateWindow);
+        // All the room there is: with the size the walk found, one call inflates the stream.
+        const size_t nWindow = std::max(kFastInflateWindow, strOut.capacity() - nOld);
+        strOut.resize(nOld + nWindow);
         st.next_out = reinterpret_cast<uint8_t*>(&strOut[nOld]);
-        st.avail_out = static_cast<uint32_t>(kFastInflateWindow);
+        st.avail_out = static_cast<uint32_t>(nWindow);
         const uint32_t nInBefore = st.avail_in;
         const int nResult = isal_inflate(&st);
-        const size_t nGot = kFastInflateWindow - st.avail_out;
+        const size_t nGot = nWindow - st.avail_out;
         strOut.resize(nOld + nGot);
         if (nResult != ISAL_DECOMP_OK || static_cast<int64_t>(strOut.size()) > nLimit) break;
         // Finished only once the check at the end has held; bytes after it are not looked at.
@@ -196,14 +198,9 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
 
     const auto nSize = static_cast<size_t>(nLength - kContainerHeaderSize);
     std::string strScore;
-    {
-        std::unique_ptr<uint8_t[]> pBuf(new uint8_t[nSize]);
-        in.Seek(kContainerHeaderSize);
-        in.Read(pBuf.get(), nSize);
-        const Status status =
-            Inflate(strScore, pBuf.get(), nSize, in.MaxInflatedSize(), in.Messages());
-        if (status != Status::kOk) return status;
-    }
+    const Status statusInflated = Inflate(strScore, in.Bytes() + kContainerHeaderSize, nSize,
+                                          in.MaxInflatedSize(), in.Messages());
+    if (statusInflated != Status::kOk) return statusInflated;
 
     CInputStream inner(reinterpret_cast<const uint8_t*>(strScore.data()), strScore.size(),
                        in.Decoder(), in.Messages());

@@ -110,6 +110,8 @@ public:
     bool Seek(int64_t nPos);
     bool SeekCur(int64_t nDelta) { return Seek(Tell() + nDelta); }
     int64_t Length() const { return static_cast<int64_t>(m_nSize); }
+    // All of the data, for a reader that takes it whole (the compressed container).
+    const uint8_t* Bytes() const { return m_pData; }
     // The bound on what a container in these bytes may inflate to (kMaxInflatedSize; tests
     // lower it, so that it can be reached without inflating hundreds of megabytes).
     int64_t MaxInflatedSize() const { return m_nMaxInflated; }
