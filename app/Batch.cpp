@@ -2,11 +2,8 @@
 
 #include "app/ConvertFile.h"
 #include "app/Inputs.h"
-#include "app/MessageLog.h"
 #include "app/Progress.h"
 #include "output/Messages.h"
-
-#include <wx/log.h>
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -30,7 +27,7 @@ namespace {
 
 // Makes the folder of strBase and the folders above it; reports a failure.
 bool MakeFoldersOf(const BatchItem& item) {
-    const std::string strBase(item.strBase.fn_str());
+    const std::string& strBase = item.strBase;
     // Mostly the folder is there already; a mkdir would lock each folder above it, for every
     // input, which parallel jobs queue for.
     struct stat st;
@@ -45,7 +42,7 @@ bool MakeFoldersOf(const BatchItem& item) {
         const int nErr = errno;
         const std::string strShown = EscapedName(item.strInput);
         ErrPrintf("%s%s : conversion failed.\n",
-                  NamedLines(strShown, "can't create folder '" + EscapedName(strFolder) + "' " +
+                  NamedLines(strShown, "can't create folder '" + EscapedText(strFolder) + "' " +
                                            SystemErrorText(nErr))
                       .c_str(),
                   strShown.c_str());
@@ -114,7 +111,7 @@ public:
         // Inputs that write the same files (one input named twice, or names that differ in
         // letter case only, beside the inputs) take turns in input order, so that the last one
         // wins as in a run with one job.
-        std::map<wxString, size_t> mapLast;
+        std::map<std::string, size_t> mapLast;
         for (size_t i = 0; i < vecItems.size(); ++i) {
             if (!vecItems[i].bSkipped) ++m_nTotal;
             const std::string strShown = EscapedName(vecItems[i].strInput);
@@ -159,11 +156,6 @@ public:
 
 private:
     void Work() {
-        // The library keeps a worker thread's messages for the main thread to show later, unless
-        // the thread has a target of its own.
-        const bool bMain = std::this_thread::get_id() == m_mainThread;
-        MessageLog log;
-        wxLog* pOldLog = bMain ? nullptr : wxLog::SetThreadActiveTarget(&log);
         std::vector<PendingScore> vecPending;
         // The group being put in place, on a thread of its own while this job converts on.
         std::vector<PendingScore> vecCommitting;
@@ -213,7 +205,6 @@ private:
         }
         CommitPending();
         if (committer.joinable()) committer.join();
-        if (!bMain) wxLog::SetThreadActiveTarget(pOldLog);
     }
 
     // Puts the group's outputs in place; its scores are done then.
@@ -292,7 +283,6 @@ private:
 
     const std::vector<BatchItem>& m_vecItems;
     const BatchSettings& m_settings;
-    const std::thread::id m_mainThread = std::this_thread::get_id();
     // The rate of the progress bar is over the whole run, from before the first job started.
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     size_t m_nTotal = 0; // the items that are conversions (not skipped)

@@ -1,19 +1,26 @@
 #include "app/ConvertFile.h"
 
 #include "app/OutputFileSink.h"
-#include "app/ScoreNoteLines.h"
-#include "model/NWCFile.h"
-#include "musicxml/XMLSaver.h"
+#include "app/ScoreFile.h"
+#include "core/Conversion.h"
 #include "musicxml/XMLWriter.h"
+#include "output/Messages.h"
 #include "output/OutputFile.h"
-#include "reader/InputStream.h"
-#include "reader/LogFile.h"
 
 #include <cerrno>
-#include <memory>
 #include <new>
 
 namespace {
+
+// The log's way into its output file.
+class LogSink : public XMLSink {
+public:
+    explicit LogSink(COutputFile& out) : m_out(out) {}
+    bool Write(const char* p, size_t n) override { return m_out.Write(p, n); }
+
+private:
+    COutputFile& m_out;
+};
 
 // The lines of one conversion: what the reader, the library and the output files say about the
 // score (its reasons and warnings) is held back and written in front of the conversion's own
@@ -43,81 +50,93 @@ private:
 // Both outputs are written aside and put in place at the end, the MusicXML first, so that a
 // failure anywhere before leaves older files of those names exactly as they were. With pPending,
 // a saved score's outputs are left there to be put in place with others (CommitPendingScores).
-Status Convert(const wxString& strInput, const ConversionSettings& settings,
-               const wxString& strBase, const std::string& strShownInput, ConversionLines& lines,
+Status Convert(const std::string& strInput, const ConversionSettings& settings,
+               const std::string& strBase, const std::string& strShownInput, ConversionLines& lines,
                bool* pbWithNotes, std::vector<PendingScore>* pPending) {
     auto Failed = [&](Status status) {
         lines.Write(strShownInput + " : conversion failed.\n");
         return status;
     };
-    const bool bWriteLog = settings.bWriteLog;
-    const CCharsetDecoder decoder(*settings.pCharset);
-    CInputStream in(decoder);
-    if (!in.Open(strInput)) return Failed(SystemError(in.LastError() ? in.LastError() : ENOENT));
+    ScoreFile score;
+    if (const int nErr = score.Read(strInput)) return Failed(SystemError(nErr));
 
-    auto pLog = std::make_unique<CLogFile>();
-    if (!(bWriteLog ? pLog->Open(strBase + "txt") : pLog->OpenNull()))
-        return Failed(Status::kLogFailed);
+    auto pLog = settings.bWriteLog ? std::make_unique<COutputFile>() : nullptr;
+    if (pLog && !pLog->Create(strBase + "txt")) return Failed(Status::kLogFailed);
 
-    auto pFile = std::make_unique<CNWCFile>();
-    const Status status = pFile->Load(in, *pLog);
-    const bool bLogWritten = pLog->Finish();
-    in.Close();
-    if (status != Status::kOk) return Failed(status);
-    if (!bLogWritten) return Failed(Status::kLogFailed);
-    if (!bWriteLog) pLog.reset();
+    ConversionRequest request;
+    request.pBytes = score.Bytes();
+    request.nBytes = score.Size();
+    request.strName = strInput;
+    request.strEncodingDate = score.EncodingDate();
+    request.strCharset = settings.strCharset;
+    request.bLog = settings.bWriteLog;
+    request.bNotes = settings.bNotes;
+    std::unique_ptr<LogSink> pLogSink;
+    if (pLog) pLogSink = std::make_unique<LogSink>(*pLog);
+    request.pLogSink = pLogSink.get();
 
-    const wxString strOutput = strBase + "xml";
+    const std::string strOutput = strBase + "xml";
     auto pOut = std::make_unique<COutputFile>();
-    std::vector<StaffNotes> vecNotes;
-    if (!pOut->Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
-        !WriteMusicXml(strInput, *pFile, *pOut, kMusicXmlVersion,
-                       settings.bNotes ? &vecNotes : nullptr))
-        return Failed(Status::kSaveFailed);
-    PendingScore score;
-    score.strShownInput = strShownInput;
-    if (!vecNotes.empty()) {
-        score.strSaved = ScoreNoteLines(strShownInput, vecNotes);
-        score.bWithNotes = true;
+    ConversionResult result;
+    bool bWritten = false;
+    // What the output file says of its failures comes after the reasons of the score.
+    std::string strFileLines;
+    std::string* pOuter = SetErrBuffer(&strFileLines);
+    {
+        OutputFileSink sink(*pOut, strOutput);
+        try {
+            result = ConvertScore(request, sink);
+        } catch (...) {
+            SetErrBuffer(pOuter);
+            throw;
+        }
+        score.Release();
+        // Waited for in any case, so that a failure of its last write comes before the outcome.
+        bWritten = sink.Finish();
     }
-    score.strSaved += strShownInput + " : conversion saved to " + EscapedName(strOutput) + ".\n";
+    SetErrBuffer(pOuter);
+    const std::string& strMessages = result.strMessages;
+    if (result.nStatus != 0) {
+        ErrPrintf("%s%s", strMessages.c_str(), strFileLines.c_str());
+        return Failed(static_cast<Status>(result.nStatus));
+    }
+    ErrPrintf("%s", strMessages.substr(0, result.nNoteLinesAt).c_str());
+    ErrPrintf("%s", strFileLines.c_str());
+    if (pLog && !pLog->Finish()) return Failed(Status::kLogFailed);
+    if (!bWritten || !pOut->Finish()) return Failed(Status::kSaveFailed);
+    PendingScore pending;
+    pending.strShownInput = strShownInput;
+    if (result.bWithNotes) {
+        pending.strSaved = strMessages.substr(result.nNoteLinesAt);
+        pending.bWithNotes = true;
+    }
+    pending.strSaved += strShownInput + " : conversion saved to " + EscapedName(strOutput) + ".\n";
     if (pPending) {
         // Its reasons go ahead now; its outcome comes once it is in place.
         lines.Write("");
-        score.pXml = std::move(pOut);
-        score.pLog = std::move(pLog);
-        pPending->push_back(std::move(score));
+        pending.pXml = std::move(pOut);
+        pending.pLog = std::move(pLog);
+        pPending->push_back(std::move(pending));
         return Status::kOk;
     }
-    if (!CommitOutputs(*pOut, pLog ? &pLog->Output() : nullptr)) return Failed(Status::kSaveFailed);
-    lines.Write(score.strSaved);
-    if (pbWithNotes) *pbWithNotes = score.bWithNotes;
+    if (!CommitOutputs(*pOut, pLog.get())) return Failed(Status::kSaveFailed);
+    lines.Write(pending.strSaved);
+    if (pbWithNotes) *pbWithNotes = pending.bWithNotes;
     return Status::kOk;
 }
 
 } // namespace
 
-bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out, int nVersion,
-                   std::vector<StaffNotes>* pNotes) {
-    OutputFileSink sink(out);
-    XMLSaver saver;
-    if (pNotes) saver.CollectNotes(*pNotes);
-    const bool bSaved = saver.Save(strInput, sink, file, nVersion);
-    // Waited for in any case, so that a failure of its last write comes before the outcome.
-    const bool bWritten = sink.Finish();
-    return bSaved && bWritten && out.Finish();
+std::string BaseOfInput(const std::string& strInput) {
+    return strInput.substr(0, strInput.size() - 3);
 }
 
-wxString BaseOfInput(const wxString& strInput) {
-    return strInput.Left(strInput.length() - 3);
-}
-
-Status ConvertFile(const wxString& strInput, const ConversionSettings& settings) {
+Status ConvertFile(const std::string& strInput, const ConversionSettings& settings) {
     return ConvertFile(strInput, settings, BaseOfInput(strInput));
 }
 
-Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
-                   const wxString& strBase, bool* pbWithNotes,
+Status ConvertFile(const std::string& strInput, const ConversionSettings& settings,
+                   const std::string& strBase, bool* pbWithNotes,
                    std::vector<PendingScore>* pPending) {
     if (pbWithNotes) *pbWithNotes = false;
     std::string strShownInput;
@@ -153,8 +172,7 @@ void CommitPendingScores(std::vector<PendingScore>& vecPending) {
     std::vector<ScoreOutputs> vecOutputs;
     for (size_t i = 0; i < vecPending.size(); ++i) {
         PendingScore& score = vecPending[i];
-        vecOutputs.push_back(
-            {score.pXml.get(), score.pLog ? &score.pLog->Output() : nullptr, &vecMessages[i]});
+        vecOutputs.push_back({score.pXml.get(), score.pLog.get(), &vecMessages[i]});
     }
     CommitScores(vecOutputs);
     for (size_t i = 0; i < vecPending.size(); ++i) {

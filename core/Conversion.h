@@ -23,6 +23,10 @@ struct ConversionRequest {
     std::string strCharset;
     bool bLog = false;   // make the log of what was read
     bool bNotes = false; // make the lines --notes writes for a saved score
+    // With bLog: where the log goes as soon as the score is read, before the MusicXML is
+    // written (the command line writes it into its file first, as it always has); strLog then
+    // stays empty. A failed write fails the conversion.
+    XMLSink* pLogSink = nullptr;
 };
 
 struct ConversionResult {
@@ -38,6 +42,9 @@ struct ConversionResult {
     std::string strMessages;
     // Whether the notes of --notes had anything to say.
     bool bWithNotes = false;
+    // Where in strMessages the notes of --notes begin (its size when there are none): a front
+    // end that fails to put a saved output in place leaves them out.
+    size_t nNoteLinesAt = 0;
 };
 
 // Converts one score. Never throws: a failed allocation is a failed conversion ("out of

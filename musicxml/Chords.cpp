@@ -1,6 +1,6 @@
 // Chords and rest chords in the voice being written.
 
-#include "musicxml/Notes.h"
+#include "musicxml/NoteWriter.h"
 
 #include "model/NoteBits.h"
 #include "musicxml/Durations.h"

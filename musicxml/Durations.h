@@ -6,26 +6,14 @@
 #include "model/NoteBits.h"
 #include "model/Obj.h"
 #include "model/Objects.h"
+#include "musicxml/ClampedTime.h"
 
-#include <climits>
 #include <cstdint>
 #include <vector>
 
 struct BarRest;
 
 class CStaff;
-
-// Times and counts of divisions saturate instead of overflowing on absurd inputs.
-inline int ClampTime(int64_t n) {
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
-
-// A time moved on by a duration, saturating.
-inline int AddTime(int nA, int nB) {
-    return ClampTime(static_cast<int64_t>(nA) + nB);
-}
 
 // Divisions per quarter note of a staff: the least common multiple of the division units of its
 // notes and rests and of its bar rests, at least 1.

@@ -1,11 +1,11 @@
 // Voice 2 of a two-voice measure, written after voice 1 from the measure's first note, rest or
 // chord to its barline.
 
-#include "musicxml/Measures.h"
+#include "musicxml/MeasureWriter.h"
 
 #include "model/Staff.h"
 #include "musicxml/Durations.h"
-#include "musicxml/Notes.h"
+#include "musicxml/NoteWriter.h"
 #include "musicxml/XMLWriter.h"
 
 void MeasureWriter::WriteVoice2(XMLWriter& w, const PlannedMeasure& m) {

@@ -3,22 +3,22 @@
 // Staff by staff the flow is:
 //   CStaff -> MeasurePlan (MeasurePlan.h): what each measure holds, its voices and their times,
 //             its barlines and where the waiting marks land, worked out before anything is written
-//          -> MeasureWriter (Measures.h): measure by measure from the plan, voice 1 and voice 2,
+//          -> MeasureWriter (MeasureWriter.h): measure by measure from the plan, voice 1 and voice
+//          2,
 //             moving its clock to the times the plan gives; it hands
-//               notes, rests and chords to the NoteWriter (Notes.h), which keeps the note state
-//               of the staff (slurs, ties) and spells in the pitch state XMLSaver lends it,
+//               notes, rests and chords to the NoteWriter (NoteWriter.h), which keeps the note
+//               state of the staff (slurs, ties) and spells in the pitch state XMLSaver lends it,
 //               clef, key and time to Attributes.h, barline sides to Barlines.h, directions to
 //               Directions.h; fermatas and breath marks land through Marks.h
 //          -> XMLWriter (XMLWriter.h): elements as UTF-8 lines -> XMLSink: the output file.
-// XMLSaver (Frame.cpp) drives the document: its frame, the part list, and one part per staff.
+// XMLSaver (XMLSaver.cpp) drives the document: its frame, the part list, and one part per staff.
 
 #include "musicxml/BarRests.h"
 #include "musicxml/MeasurePlan.h"
 #include "musicxml/PitchState.h"
 #include "musicxml/ScoreNotes.h"
 
-#include <wx/string.h>
-
+#include <string>
 #include <vector>
 
 class CNWCFile;
@@ -31,8 +31,10 @@ public:
     XMLSaver();
     virtual ~XMLSaver();
 
-    // Writes the document into a sink; false when any write failed.
-    bool Save(const wxString& strInput, XMLSink& sink, const CNWCFile& file, int nVersion);
+    // Writes the document into a sink, with the encoding date ("YYYY-MM-DD") given; false when
+    // any write failed.
+    bool Save(const std::string& strEncodingDate, XMLSink& sink, const CNWCFile& file,
+              int nVersion);
     // Save adds the notes of every staff that has any (ScoreNotes.h) to vecNotes.
     void CollectNotes(std::vector<StaffNotes>& vecNotes) { m_pNotes = &vecNotes; }
 
@@ -41,7 +43,8 @@ public:
 
 private:
     // The whole document, closing the writer at the end.
-    bool WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCFile& file, int nVersion);
+    bool WriteDocument(XMLWriter& w, const std::string& strEncodingDate, const CNWCFile& file,
+                       int nVersion);
 
     // The staff's bar rests and plan; both lists are kept for the next staff.
     std::vector<BarRest> m_barRests;

@@ -148,11 +148,11 @@ void COutputFile::Fail(const char* szWhat, int nErr) {
               SystemErrorText(nErr).c_str());
 }
 
-bool COutputFile::Create(const wxString& strPath, FolderCheck check) {
+bool COutputFile::Create(const std::string& strPath, FolderCheck check) {
     Discard();
     m_bFailed = false;
     m_strName = strPath;
-    m_strFinal = static_cast<const char*>(strPath.fn_str());
+    m_strFinal = strPath;
     m_bCheckFolder = check == FolderCheck::kAtCommit;
     if (m_strFinal.empty()) {
         Fail("create", ENOENT);
@@ -367,7 +367,7 @@ bool COutputFile::CommitPair(COutputFile& first, COutputFile* pSecond) {
 namespace {
 
 // Flushes a folder's entries to the disk; false (reported) when that fails.
-bool FlushFolder(const std::string& strFolder, const wxString& strShownFile) {
+bool FlushFolder(const std::string& strFolder, const std::string& strShownFile) {
     const int fd =
         open(strFolder.empty() ? "." : strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int nDone = -1;

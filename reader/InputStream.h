@@ -9,43 +9,33 @@
 // (ObjectDump.cpp, NameTables.h). Limits.h and ModelBudget.h bound what a damaged or hostile file
 // can make the reader take.
 //
-// Buffered, seekable input over one open file: the only way the reader touches the score bytes.
-// Reads deliver exact byte counts (short only at the end of the data), so record readers can test
-// every field for completeness without a system call per byte.
+// Seekable input over the bytes of one score file, held in memory: the only way the reader
+// touches the score bytes. Reads deliver exact byte counts (short only at the end of the data), so
+// record readers can test every field for completeness. The stream also carries what every record
+// reader may need beside the bytes: the character set of the strings and the messages of the
+// conversion.
 
 #include "model/Obj.h"
-
-#include <wx/file.h>
-#include <wx/string.h>
+#include "reader/Limits.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 class CCharsetDecoder;
+class CMessageLines;
 
 class CInputStream {
 public:
-    // Strings are read in the system's default character set,
-    CInputStream();
-    // or in the one given, which must outlive the stream.
-    explicit CInputStream(const CCharsetDecoder& decoder);
-    ~CInputStream();
+    // The bytes, the decoder and the messages must outlive the stream.
+    CInputStream(const uint8_t* pData, size_t nSize, const CCharsetDecoder& decoder,
+                 CMessageLines& messages)
+        : m_pDecoder(&decoder), m_pMessages(&messages), m_pData(pData ? pData : kNoBytes),
+          m_nSize(nSize), m_pBuf(m_pData), m_nEnd(nSize) {}
     CInputStream(const CInputStream&) = delete;
     CInputStream& operator=(const CInputStream&) = delete;
-
-    // Opens a regular file for binary reading. A file that can't be opened is reported through
-    // the library log, anything else (a FIFO, a device, a folder) on standard error, without
-    // waiting for it; LastError() then tells why.
-    bool Open(const wxString& strPath);
-    int LastError() const { return m_nError; }
-    // Takes over an already open descriptor (positioned anywhere; reading starts at its offset 0).
-    void Attach(int fd);
-    void Close();
-    bool IsOpened() const { return m_file.IsOpened(); }
 
     // Reads up to n bytes; returns the count read: n, fewer at the end of the data, 0 at the end,
     // -1 on a read error.
@@ -56,24 +46,26 @@ public:
             bt = m_pBuf[m_nPos++];
             return true;
         }
-        return ReadByteSlow(bt);
+        return false;
     }
     // Fixed-width little-endian fields: true only when every byte arrived. On a short read the
-    // target keeps its value.
+    // target keeps its value and the rest of the data is consumed.
     bool ReadBytes(void* pBuf, size_t n) {
         if (m_nEnd - m_nPos >= n) {
-            std::memcpy(pBuf, m_pBuf.get() + m_nPos, n);
+            std::memcpy(pBuf, m_pBuf + m_nPos, n);
             m_nPos += n;
             return true;
         }
-        return ReadBytesSlow(pBuf, n);
+        // A short read takes what is left, as a read of a file does.
+        m_nPos = m_nEnd;
+        return false;
     }
     // A NUL-terminated string that lies in the buffer with its NUL, without a copy: its bytes
     // (the NUL left out) and their count n, consumed with the NUL. Null, with nothing consumed,
     // when the NUL is not in the buffer yet.
     const uint8_t* ReadBufferedString(size_t& n) {
-        const uint8_t* p = m_pBuf.get() + m_nPos;
-        const uint8_t* pEnd = m_pBuf.get() + m_nEnd;
+        const uint8_t* p = m_pBuf + m_nPos;
+        const uint8_t* pEnd = m_pBuf + m_nEnd;
         const uint8_t* q = p;
         while (q < pEnd && *q != 0) ++q;
         if (q == pEnd) return nullptr;
@@ -94,7 +86,8 @@ public:
             m_nPos += 2;
             return true;
         }
-        return ReadU16Slow(v);
+        m_nPos = m_nEnd;
+        return false;
     }
     bool ReadI16(int16_t& v) {
         uint16_t u;
@@ -106,35 +99,41 @@ public:
     // The character set of the score's 8-bit strings. It travels with the bytes (as a locale with
     // a stream), so that every record reader that reads a string has it at hand.
     const CCharsetDecoder& Decoder() const { return *m_pDecoder; }
+    // Where the reasons and warnings of this conversion go.
+    CMessageLines& Messages() const { return *m_pMessages; }
+    // The bytes of the string being read (StringReader.cpp): one buffer per stream.
+    std::string& StringBuffer() { return m_strString; }
 
-    // Room the string and record readers reuse from one read to the next, so that reading
-    // allocates only what is kept. It belongs to the conversion (not to the thread, whose
-    // storage would need a destructor registered, which fails when memory runs short).
-    std::string& StringBytes() { return m_strBytes; }
-    std::string& FlushedBytes() { return m_strFlushed; }
-    // The members of the chords being read, a nested chord's above its own.
+    int64_t Tell() const { return m_nWindowStart + static_cast<int64_t>(m_nPos); }
+    // From the start of the data. A position past its end is taken (as a file takes it): reads
+    // there find nothing, and Tell() says where they were.
+    bool Seek(int64_t nPos);
+    bool SeekCur(int64_t nDelta) { return Seek(Tell() + nDelta); }
+    int64_t Length() const { return static_cast<int64_t>(m_nSize); }
+    // All of the data, for a reader that takes it whole (the compressed container).
+    const uint8_t* Bytes() const { return m_pData; }
+    // The bound on what a container in these bytes may inflate to (kMaxInflatedSize; tests
+    // lower it, so that it can be reached without inflating hundreds of megabytes).
+    int64_t MaxInflatedSize() const { return m_nMaxInflated; }
+    void SetMaxInflatedSize(int64_t nBytes) { m_nMaxInflated = nBytes; }
+    // The members of the chords being read, a nested chord's above its own: room that belongs
+    // to the conversion, reused from one chord to the next.
     std::vector<ObjPtr>& MemberStack() { return m_vecMembers; }
 
-    int64_t Tell() const { return m_nBufStart + static_cast<int64_t>(m_nPos); }
-    bool Seek(int64_t nPos);      // from the start of the file
-    bool SeekCur(int64_t nDelta); // from the current position
-    int64_t Length();
-
 private:
-    bool ReadByteSlow(uint8_t& bt);
-    bool ReadBytesSlow(void* pBuf, size_t n);
-    bool ReadU16Slow(uint16_t& v);
-    long Fill();
+    // What an empty input points at: no pointer arithmetic or copy ever starts from null.
+    static constexpr uint8_t kNoBytes[1] = {0};
 
     const CCharsetDecoder* m_pDecoder;
-    wxFile m_file;
-    std::unique_ptr<uint8_t[]> m_pBuf;
-    size_t m_nPos = 0;       // next byte in the buffer
-    size_t m_nEnd = 0;       // bytes valid in the buffer
-    int64_t m_nBufStart = 0; // file offset of m_pBuf[0]
-    bool m_bError = false;
-    int m_nError = 0; // why Open failed
-    std::string m_strBytes;
-    std::string m_strFlushed;
+    CMessageLines* m_pMessages;
+    const uint8_t* m_pData;
+    size_t m_nSize;
+    // What reads see: all of the data, or nothing past its end.
+    const uint8_t* m_pBuf;
+    size_t m_nPos = 0; // next byte in the window
+    size_t m_nEnd;     // bytes of the window
+    int64_t m_nWindowStart = 0;
+    std::string m_strString;
     std::vector<ObjPtr> m_vecMembers;
+    int64_t m_nMaxInflated = kMaxInflatedSize;
 };

@@ -3,6 +3,8 @@
 // table at a glance. The common byte comes first (from 1.70), then the fixed fields, then any
 // string.
 
+#include "reader/ObjectLoad.h"
+
 #include "model/NoteBits.h"
 #include "model/Objects.h"
 #include "model/Staff.h"
@@ -56,7 +58,7 @@ public:
     }
     // A string cut short by the end of the data still counts as read; it is read only when the
     // fixed fields before it all arrived.
-    Fields& String(wxString& str) {
+    Fields& String(std::string& str) {
         if (m_bOk) str = ReadString(m_in);
         return *this;
     }

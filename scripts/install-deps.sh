@@ -5,8 +5,8 @@
 # Usage: install-deps.sh [--build-only] [PACKAGE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=(build-essential cmake ninja-build pkg-config wx3.2-headers libwxbase3.2-1 zlib1g-dev libisal-dev file)
-tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev lintian parallel openssh-client strace)
+build=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev file)
+tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev lintian parallel openssh-client strace clang-format)
 if [ "${1:-}" = --build-only ]; then
   shift
   packages=("${build[@]}" "$@")
@@ -30,23 +30,3 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then install "${missing[@]}"; fi
-
-# The base library's build configuration (wx/setup.h) comes only with the GUI toolkit's
-# development package, which pulls in GTK, X and OpenGL. Where that package is not installed,
-# setup.h of the same version is taken from its archive into .deps/wx (cmake/WxBase.cmake);
-# if the archive can't be had, the package is installed after all.
-version=$(dpkg-query -W -f='${Version}' libwxbase3.2-1)
-if ! command -v wx-config >/dev/null && [ "$(cat .deps/wx/version 2>/dev/null)" != "$version" ]; then
-  tmp=$(mktemp -d)
-  trap 'rm -rf "$tmp"' EXIT
-  download() { (cd "$tmp" && apt-get download "libwxgtk3.2-dev=$version") >/dev/null 2>&1; }
-  if { download || { $SUDO apt-get update >/dev/null && download; }; } &&
-    dpkg-deb --fsys-tarfile "$tmp"/libwxgtk3.2-dev_*.deb | tar -x -C "$tmp" --wildcards '*/wx/setup.h'; then
-    mkdir -p .deps/wx/wx
-    cp "$tmp"/usr/lib/*/wx/include/*/wx/setup.h .deps/wx/wx/setup.h.new
-    mv .deps/wx/wx/setup.h.new .deps/wx/wx/setup.h
-    echo "$version" >.deps/wx/version
-  else
-    install libwxgtk3.2-dev
-  fi
-fi

@@ -6,14 +6,13 @@
 #include "TestSupport.h"
 #include "model/NWCFile.h"
 #include "model/Staff.h"
+#include "reader/CharsetDecoder.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 
 #include <gtest/gtest.h>
-#include <wx/file.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -96,7 +95,6 @@ protected:
         m_pWork = std::make_unique<ts::TempDir>();
         m_pTmp = std::make_unique<ts::TempDir>();
         setenv("TMPDIR", m_pTmp->Path().c_str(), 1);
-        ASSERT_EQ(wxFileName::GetTempDir(), m_pTmp->Path());
     }
     void TearDown() override {
         EXPECT_EQ(ts::ListDir(m_pTmp->Path()), std::vector<std::string>());
@@ -110,7 +108,9 @@ protected:
 
     // The input and the log live in a folder of their own, so that the temporary folder holds
     // nothing else of this test while the reader runs.
-    Loaded Load(const Bytes& bytes) { return ts::LoadDocument(bytes, m_pWork->Path()); }
+    Loaded Load(const Bytes& bytes, int64_t nMaxInflated = 0) {
+        return ts::LoadDocument(bytes, m_pWork->Path(), {}, {}, "", nMaxInflated);
+    }
 
     std::unique_ptr<ts::TempDir> m_pWork; // input and log
     std::unique_ptr<ts::TempDir> m_pTmp;  // TMPDIR
@@ -143,7 +143,8 @@ TEST_F(Container, ReadsLikeThePlainScore) {
             // Past its limit a string is read to its end but not kept.
             EXPECT_EQ(z.pDoc->strComment.length(), std::min(c.nCommentSize, kMaxStringBytes));
             ASSERT_EQ(z.pDoc->vecStaves.size(), 2u);
-            EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics, (std::vector<wxString>{"Al-le", "lu-ia"}));
+            EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics,
+                      (std::vector<std::string>{"Al-le", "lu-ia"}));
             EXPECT_EQ(z.pDoc->nContainerDepth, 0);
         }
     }
@@ -155,7 +156,7 @@ TEST_F(Container, ReadsLikeThePlainScore) {
 TEST_F(Container, CopyIsTheInflatedStream) {
     const Bytes score = SampleScore(sb::V200);
     const size_t nWindow = size_t(256) << 10;
-    const int64_t nOld = SetMaxInflatedSize(16 * nWindow);
+    const int64_t nLimit = 16 * nWindow;
     for (const size_t nInflated :
          {nWindow - 1, nWindow, nWindow + 1, 4 * nWindow, 13 * nWindow + 7}) {
         SCOPED_TRACE(nInflated);
@@ -165,19 +166,15 @@ TEST_F(Container, CopyIsTheInflatedStream) {
         Bytes trailing = z;
         trailing.insert(trailing.end(), {0x78, 0x9c, 0xde, 0xad, 0xbe, 0xef});
         for (const Bytes& stream : {z, trailing}) {
-            // A new file each time: rewriting a truncated one makes ext4 flush it to the disk.
-            const std::string strCopy = m_pWork->File("copy");
-            unlink(strCopy.c_str());
-            wxFile file(strCopy, wxFile::write);
-            ts::StderrCapture capture(m_pWork->File("stderr"));
-            const int nStatus = static_cast<int>(InflateToFile(file, stream.data(), stream.size()));
-            EXPECT_EQ(capture.Finish(), "");
-            file.Close();
+            std::string strCopy;
+            CMessageLines messages;
+            const int nStatus =
+                static_cast<int>(Inflate(strCopy, stream.data(), stream.size(), nLimit, messages));
+            EXPECT_EQ(messages.Text(), "");
             EXPECT_EQ(nStatus, 0);
-            EXPECT_TRUE(ts::ReadFile(strCopy) == std::string(inflated.begin(), inflated.end()));
+            EXPECT_TRUE(strCopy == std::string(inflated.begin(), inflated.end()));
         }
     }
-    SetMaxInflatedSize(nOld);
 }
 
 TEST_F(Container, WholeConversionOfACompressedScore) {
@@ -304,16 +301,13 @@ TEST_F(Container, InflatedSizeHasABound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nLimit);
-        const int64_t nOld = SetMaxInflatedSize(c.nLimit);
-        const Loaded once = Load(sb::Compress(plain));
-        const Loaded twice = Load(Nest(plain, 2));
-        SetMaxInflatedSize(nOld);
+        const Loaded once = Load(sb::Compress(plain), c.nLimit);
+        const Loaded twice = Load(Nest(plain, 2), c.nLimit);
         EXPECT_EQ(once.nStatus, c.nStatus);
         EXPECT_EQ(once.strErr, c.szErr);
         EXPECT_EQ(twice.nStatus, c.nStatus);
         EXPECT_EQ(twice.strErr, c.szErr);
     }
-    EXPECT_EQ(MaxInflatedSize(), kMaxInflatedSize);
 }
 
 // At the bounds in force, not lowered ones: a stored stream that inflates to exactly the bound,
@@ -342,17 +336,23 @@ TEST_F(Container, StreamsAtTheBoundsInForce) {
     }
     EXPECT_GT(cases[2].z.size(), static_cast<size_t>(kMaxInflatedSize));
 
-    // Longer than any container is read: refused before anything is read (the file is sparse).
-    const std::string strInput = m_pWork->File("in.nwc");
-    const Loaded huge = ts::LoadDocument(sb::Compress(plain), m_pWork->Path(), [&] {
-        ASSERT_EQ(truncate(strInput.c_str(), kMaxCompressedSize + 7), 0);
-    });
-    EXPECT_EQ(huge.nStatus, 13);
-    EXPECT_EQ(huge.strErr, "compressed data too large\n");
+    // Longer than any container is read: refused before anything past the header is looked at
+    // (the stream is told the length; it reads only the container's header).
+    const Bytes packed = sb::Compress(plain);
+    const CCharsetDecoder decoder("");
+    CMessageLines messages;
+    CInputStream in(packed.data(), static_cast<size_t>(kMaxCompressedSize) + 7, decoder, messages);
+    CLogFile log;
+    CNWCFile huge;
+    EXPECT_EQ(static_cast<int>(huge.Load(in, log)), 13);
+    EXPECT_EQ(messages.Text(), "compressed data too large\n");
 }
 
-TEST_F(Container, TemporaryFileThatCannotBeCreatedGivesTheSystemError) {
-    // No descriptor left for the temporary file: its creation fails with EMFILE.
+// The container inflates in memory: with no file descriptor left, a compressed score still reads.
+TEST_F(Container, InflatesWithoutAnyFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime opens files of its own";
+#endif
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     auto fnNoMoreFiles = [&] {
@@ -363,12 +363,12 @@ TEST_F(Container, TemporaryFileThatCannotBeCreatedGivesTheSystemError) {
         setrlimit(RLIMIT_NOFILE, &low);
     };
     auto fnRestore = [&] { setrlimit(RLIMIT_NOFILE, &old); };
-    const Loaded r = ts::LoadDocument(sb::Compress(SampleScore(sb::V200)), m_pWork->Path(),
-                                      fnNoMoreFiles, fnRestore);
-    // The library's logging may overwrite errno on the way; the reader then says EIO.
-    EXPECT_TRUE(r.nStatus == EMFILE || r.nStatus == EIO) << r.nStatus;
-    EXPECT_NE(r.strErr.find("Too many open files"), std::string::npos) << r.strErr;
-    EXPECT_EQ(r.strLog, "");
+    const Bytes plain = SampleScore(sb::V200);
+    const Loaded r =
+        ts::LoadDocument(sb::Compress(plain), m_pWork->Path(), fnNoMoreFiles, fnRestore);
+    EXPECT_EQ(r.nStatus, 0);
+    EXPECT_EQ(r.strErr, "");
+    EXPECT_EQ(r.strLog, ts::LoadDocument(plain, m_pWork->Path()).strLog);
 }
 
 } // namespace

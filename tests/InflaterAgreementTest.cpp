@@ -5,12 +5,11 @@
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
 #include "reader/Container.h"
+#include "reader/Limits.h"
+#include "reader/MessageLines.h"
 #include "reader/ZlibWalk.h"
 
 #include <gtest/gtest.h>
-#include <wx/file.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -225,31 +224,21 @@ struct Answer {
 
 class InflaterAgreement : public testing::Test {
 protected:
-    // The library's messages carry the time: two runs a second apart would differ.
-    void SetUp() override {
-        m_strTimestamp = wxLog::GetTimestamp();
-        wxLog::DisableTimestamp();
-    }
-    void TearDown() override { wxLog::SetTimestamp(m_strTimestamp); }
-
-    Answer Inflate(const std::function<Status(wxFile&, const uint8_t*, size_t)>& fnInflater,
-                   const Bytes& z) {
-        const std::string strCopy = m_work.File("copy");
-        unlink(strCopy.c_str());
-        wxFile file(strCopy, wxFile::write);
-        ts::StderrCapture capture(m_work.File("stderr"));
+    Answer Inflate(const std::function<Status(std::string&, const uint8_t*, size_t, int64_t,
+                                              CMessageLines&)>& fnInflater,
+                   const Bytes& z, int64_t nLimit) {
         Answer answer;
-        answer.nStatus = static_cast<int>(fnInflater(file, z.data(), z.size()));
-        answer.strErr = capture.Finish();
-        file.Close();
-        answer.strCopy = ts::ReadFile(strCopy);
+        CMessageLines messages;
+        answer.nStatus =
+            static_cast<int>(fnInflater(answer.strCopy, z.data(), z.size(), nLimit, messages));
+        answer.strErr = messages.Text();
         return answer;
     }
 
-    // Both inflaters' answers to the stream at the bound in force.
-    void ExpectAgreement(const Bytes& z) {
-        const Answer fast = Inflate(InflateToFile, z);
-        const Answer library = Inflate(InflateWithLibrary, z);
+    // Both inflaters' answers to the stream at the bound.
+    void ExpectAgreement(const Bytes& z, int64_t nLimit = kMaxInflatedSize) {
+        const Answer fast = Inflate(::Inflate, z, nLimit);
+        const Answer library = Inflate(InflateWithLibrary, z, nLimit);
         EXPECT_EQ(fast.nStatus, library.nStatus);
         EXPECT_EQ(fast.strErr, library.strErr);
         // Past the bound the copy is dropped: what the library's stream left in it is no answer.
@@ -268,14 +257,11 @@ protected:
                   strVerdict.empty() || strVerdict == "incorrect data check")
             << strVerdict;
         ExpectAgreement(z);
-        const int64_t nOld = SetMaxInflatedSize(100);
-        ExpectAgreement(z);
-        SetMaxInflatedSize(nOld);
+        ExpectAgreement(z, 100);
     }
 
     static constexpr int64_t kMaxWalkLimit = int64_t(1) << 40;
     ts::TempDir m_work;
-    wxString m_strTimestamp;
 };
 
 TEST_F(InflaterAgreement, CraftedStreams) {
@@ -461,12 +447,10 @@ TEST_F(InflaterAgreement, StreamsAtTheBound) {
             streams.push_back({strName + ", damaged near its end", damaged});
         }
     }
-    const int64_t nOld = SetMaxInflatedSize(nLimit);
     for (const auto& [strName, z] : streams) {
         SCOPED_TRACE(strName);
-        ExpectAgreement(z);
+        ExpectAgreement(z, nLimit);
     }
-    SetMaxInflatedSize(nOld);
 
     // A stream far past the bound is not inflated to the bound: the walk alone says so.
     // Nor is one that ends soon after the bound, within the chunk where the library's stream

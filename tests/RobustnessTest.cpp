@@ -2,17 +2,17 @@
 // nothing behind, or a well-formed document), leaks no temporary file, stays within small memory
 // and time bounds, and a failed write neither leaves a partial file nor stops the next input.
 
+#include "DemoScore.h"
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
 #include "app/ConvertFile.h"
-#include "app/MessageLog.h"
+#include "core/EscapedName.h"
 #include "fuzz/SeedScores.h"
 #include "fuzz/XmlCheck.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
 
 #include <gtest/gtest.h>
-#include <wx/log.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -181,14 +181,9 @@ public:
         dup2(m_fdErr, 2);
         ts::Conversion c;
         {
-            MessageLog logTarget;
-            wxLog* pOld = wxLog::SetActiveTarget(&logTarget);
             ConversionSettings settings;
             settings.bWriteLog = true;
-            c.nStatus =
-                static_cast<int>(ConvertFile(wxString::FromUTF8(m_strInput.c_str()), settings));
-            wxLog::FlushActive();
-            wxLog::SetActiveTarget(pOld);
+            c.nStatus = static_cast<int>(ConvertFile(m_strInput, settings));
         }
         std::fflush(stderr);
         dup2(fdSaved, 2);
@@ -664,7 +659,8 @@ void ExpectFailsFastInLittleMemory(const std::vector<HostileCase>& cases) {
             << c.strWhat << "\n"
             << m.strErr.substr(0, 2000);
         EXPECT_LT(m.dSeconds, 2.0 * kTimeBoundScale) << c.strWhat;
-        EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024) << c.strWhat;
+        // A container's inflated score is held in memory, up to the bound on its size.
+        EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024 + kMaxInflatedSize / 1024) << c.strWhat;
         EXPECT_EQ(ts::ListDir(dir.Path()),
                   (std::vector<std::string>{"hostile.nwc", "small.nwc", "small.xml"}))
             << c.strWhat;
@@ -822,7 +818,9 @@ TEST_F(Robustness, FailedWriteLeavesNoPartialOutputAndGoesOn) {
 
 // The inflated copy is private even when the umask would let others read new files, and has no
 // name while it is used: watched through the descriptors of the program during a long inflation.
-TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
+// A container inflates in memory: while a large one is inflated, no file of the temporary folder
+// is open, named or unnamed.
+TEST_F(Robustness, ContainerInflatesWithoutTemporaryFile) {
     const Bytes song = seeds::Song(sb::V200).Build();
     ts::TempDir dir;
     ts::WriteFile(dir.File("long.nwc"), sb::Container(ZlibWithZeros(song, kMaxInflatedSize / 2)));
@@ -853,15 +851,11 @@ TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
             vecModes.push_back(st.st_mode & 0777);
         }
     };
-    RunMeasured({"long.nwc"}, dir.Path(), opt);
-    EXPECT_EQ(vecNamed, std::vector<std::string>()) << "the inflated copy had a name";
-    ASSERT_FALSE(vecSeen.empty()) << "no inflated copy seen while the container was inflated";
-    std::printf("[ private  ] %zu temporary file(s) seen, the first %s with mode 0%o\n",
-                vecSeen.size(), vecSeen[0].c_str(), static_cast<unsigned>(vecModes[0]));
-    for (size_t i = 0; i < vecSeen.size(); ++i) {
-        EXPECT_EQ(vecModes[i] & 0077, 0u) << vecSeen[i] << " has mode 0" << std::oct << vecModes[i];
-        EXPECT_NE(vecSeen[i].find(" (deleted)"), std::string::npos) << vecSeen[i];
-    }
+    const Measured m = RunMeasured({"long.nwc"}, dir.Path(), opt);
+    EXPECT_EQ(m.strErr, "long.nwc : conversion saved to long.xml.\n");
+    EXPECT_EQ(vecNamed, std::vector<std::string>());
+    EXPECT_EQ(vecSeen, std::vector<std::string>());
+    EXPECT_EQ(vecModes, std::vector<mode_t>());
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
 }
 
@@ -1484,10 +1478,16 @@ TEST(EscapedName, ShowsControlCharactersEscaped) {
         {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
         {"\x1b[2J\x01\x7f", "\\x1b[2J\\x01\\x7f"},
         {"c1 \xc2\x9b and \xc2\x85, not \xc2\xa0", "c1 \\x9b and \\x85, not \xc2\xa0"},
+        // Bytes that are no UTF-8 show as themselves; a surrogate's form is kept as it is.
+        {"bad\xff \xc3( \xc0\x80 \xed\xa0\x80", "bad\\xff \\xc3( \\xc0\\x80 \xed\xa0\x80"},
+        {"big\xf4\x90\x80\x80", "big\\xf4\\x90\\x80\\x80"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EscapedName(std::string(c.szName)), c.szShown);
-        EXPECT_EQ(EscapedName(wxString::FromUTF8(c.szName)), c.szShown);
+        if (std::string(c.szName).find("\xff") == std::string::npos &&
+            std::string(c.szName).find("\xf4") == std::string::npos) {
+            EXPECT_EQ(EscapedText(c.szName), c.szShown);
+        }
     }
 }
 
@@ -1529,6 +1529,35 @@ TEST_F(Robustness, MemoryBoundedUnderAddressSpaceLimits) {
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
     }
     EXPECT_GT(nOutOfMemory, 0) << "no limit was tight enough to run out of memory";
+}
+
+// Eight conversions at once in 60,000 KiB of address space: each one that can't have its memory
+// fails with "out of memory", the others are saved, and the run ends as usual, never by a signal.
+TEST_F(Robustness, ParallelRunUnderATightAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+#endif
+    ts::TempDir dir;
+    const std::string strScores = dir.File("scores");
+    ASSERT_EQ(mkdir(strScores.c_str(), 0777), 0);
+    const Bytes demo = demo::MorningSong().Build();
+    for (int i = 0; i < 20; ++i)
+        ts::WriteFile(strScores + "/s" + std::to_string(10 + i) + ".nwc", demo);
+    RunOptions opt;
+    opt.nAddressLimit = rlim_t{60000} << 10;
+    for (int nRun = 0; nRun < 3; ++nRun) {
+        const Measured m = RunMeasured({"-r", "-j", "8", "--log", "scores"}, dir.Path(), opt);
+        EXPECT_EQ(m.nStatus, 0) << m.strErr;
+        int nOutcomes = 0;
+        for (const std::string& strLine : ts::Lines(m.strErr)) {
+            const bool bOutcome = EndsWith(strLine, " : conversion failed.") ||
+                                  strLine.find(" : conversion saved to ") != std::string::npos;
+            nOutcomes += bOutcome;
+            EXPECT_TRUE(bOutcome || EndsWith(strLine, " : out of memory")) << strLine;
+        }
+        EXPECT_EQ(nOutcomes, 20) << m.strErr;
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+    }
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 // The measures of one staff, written from its plan: each measure's start, voice 1 with what
 // stands among its notes, voice 2, and its closing barline.
 
-#include "musicxml/Measures.h"
+#include "musicxml/MeasureWriter.h"
 
 #include "model/Staff.h"
 #include "musicxml/Attributes.h"
 #include "musicxml/Barlines.h"
 #include "musicxml/Directions.h"
 #include "musicxml/Durations.h"
-#include "musicxml/Notes.h"
+#include "musicxml/NoteWriter.h"
 #include "musicxml/XMLWriter.h"
 
 namespace {

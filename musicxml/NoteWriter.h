@@ -1,5 +1,5 @@
 #pragma once
-// The note writer: notes, rests and chords (Notes.cpp, Chords.cpp) in the voice being written,
+// The note writer: notes, rests and chords (NoteWriter.cpp, Chords.cpp) in the voice being written,
 // with the state that carries from one note to the next. The pitch state is the document's,
 // lent to the note writer of each staff; what else it holds lasts one staff.
 

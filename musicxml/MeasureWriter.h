@@ -1,5 +1,5 @@
 #pragma once
-// The measure writer: the measures of one staff, each from its plan (Measures.cpp: its start,
+// The measure writer: the measures of one staff, each from its plan (MeasureWriter.cpp: its start,
 // voice 1 with what stands among its notes, its closing barline; SecondVoice.cpp: voice 2). It
 // keeps the clock of the open measure and the staff's lyric cursor, and has the note writer
 // write the notes, rests and chords.
