@@ -32,6 +32,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -1557,6 +1558,41 @@ TEST_F(Robustness, ParallelRunUnderATightAddressSpace) {
         }
         EXPECT_EQ(nOutcomes, 20) << m.strErr;
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+    }
+}
+
+// Many jobs under address-space limits from too tight to ample: whatever runs short, the run
+// ends with status 0 (1 when it can't even begin) and writes outcome lines alone, one per score
+// ("out of memory" before a failed one), and leaves no temporary output.
+TEST_F(Robustness, ParallelJobsUnderAddressSpaceLimits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+#endif
+    const Bytes plain = seeds::Song(sb::V200).Build();
+    ts::TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("ex").c_str(), 0755), 0);
+    for (int i = 0; i < 20; ++i)
+        ts::WriteFile(dir.File("ex/s" + std::to_string(100 + i) + ".nwc"),
+                      i % 2 ? sb::Compress(plain) : plain);
+    const std::regex reOutcome(R"((ex/s1\d\d\.nwc : )?out of memory|ex/s1\d\d\.nwc : )"
+                               R"(conversion (saved to out/s1\d\d\.xml|failed)\.)");
+    for (const rlim_t nKb : {40000, 60000, 80000, 120000, 200000}) {
+        for (int nRun = 0; nRun < 4; ++nRun) {
+            SCOPED_TRACE(std::to_string(nKb) + " KB, run " + std::to_string(nRun));
+            RunOptions opt;
+            opt.nAddressLimit = nKb << 10;
+            const Measured m =
+                RunMeasured({"-r", "-j", "8", "--log", "-o", "out", "ex"}, dir.Path(), opt);
+            EXPECT_TRUE(m.nStatus == 0 || m.nStatus == 1) << m.nStatus;
+            size_t nOutcomes = 0;
+            for (const std::string& strLine : ts::Lines(m.strErr)) {
+                EXPECT_TRUE(std::regex_match(strLine, reOutcome)) << strLine;
+                nOutcomes += !EndsWith(strLine, "out of memory");
+            }
+            EXPECT_TRUE(nOutcomes == 20 || (m.nStatus == 1 && nOutcomes == 0)) << m.strErr;
+            for (const std::string& strName : ts::ListDir(dir.File("out")))
+                EXPECT_NE(strName.compare(0, 4, ".svp"), 0) << strName;
+        }
     }
 }
 
