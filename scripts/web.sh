@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the page: the conversion library in WebAssembly (Debian's Emscripten, with zlib compiled
+# from Debian's source package), the npm packages of the page (web/package-lock.json), and the
+# page itself in build-web/page/, which works opened from disk (build-web/page/index.html) and
+# from any static web host. web/staveport.mjs then runs the same module from the command line.
+#
+#   bash scripts/web.sh
+#
+# STAVEPORT_WEB_BUILD: build folder (default build-web). What is there already is kept: zlib's
+# source and its objects, the npm packages while the lock file is the same, the objects of the
+# library while their sources are unchanged.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash scripts/install-deps.sh --web cmake ninja-build
+build=$(realpath -m "${STAVEPORT_WEB_BUILD:-build-web}")
+mkdir -p "$build"
+# Debian's Emscripten looks for its node modules there; a Node.js from elsewhere does not.
+export NODE_PATH=/usr/share/nodejs
+
+# zlib 1.2.13 from Debian's source package (with Debian's patches), unpacked once. The deb-src
+# lines come from install-deps.sh.
+zlib=$build/zlib
+if [ ! -f "$zlib/source/zlib.h" ]; then
+  rm -rf "$zlib"
+  mkdir -p "$zlib/download"
+  # One apt at a time on a shared machine; without flock, apt's own locks still hold.
+  lock=()
+  command -v flock >/dev/null && lock=(flock /tmp/apt.lock)
+  (cd "$zlib/download" && "${lock[@]}" apt-get source zlib >/dev/null)
+  source=$(find "$zlib/download" -mindepth 1 -maxdepth 1 -type d -name 'zlib-*' | head -n 1)
+  version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$source/zlib.h")
+  if [ "$version" != 1.2.13 ]; then
+    echo "web.sh: Debian's zlib source is version $version, not 1.2.13" >&2
+    exit 1
+  fi
+  mv "$source" "$zlib/source"
+  rm -rf "$zlib/download"
+fi
+
+# npm packages, again only when the lock file changed. No browser is downloaded: the browser test
+# drives Debian's chromium.
+if ! cmp -s web/package-lock.json web/node_modules/.staveport-lock; then
+  (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  cp web/package-lock.json web/node_modules/.staveport-lock
+fi
+
+# The library and its bindings in WebAssembly, with zlib from its sources.
+emcmake cmake -S web -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZLIB_SOURCE="$zlib/source" >/dev/null
+ninja -C "$build/wasm" -j "${STAVEPORT_WEB_JOBS:-4}"
+
+node web/assemble.mjs "$build/wasm" "$build/page"
+echo "web.sh: the page is $build/page/index.html ($(du -sh "$build/page" | cut -f1));" \
+  "node web/staveport.mjs converts with the same module"
