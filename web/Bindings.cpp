@@ -3,6 +3,7 @@
 // in the module until the next one (or svp_release), so that the caller copies them out once.
 
 #include "core/Conversion.h"
+#include "core/EscapedName.h"
 
 #include <emscripten/emscripten.h>
 
@@ -12,6 +13,7 @@
 namespace {
 
 ConversionResult g_result;
+std::string g_strEscaped;
 
 } // namespace
 
@@ -42,10 +44,18 @@ EMSCRIPTEN_KEEPALIVE size_t svp_log_size() { return g_result.strLog.size(); }
 EMSCRIPTEN_KEEPALIVE const char* svp_messages() { return g_result.strMessages.data(); }
 EMSCRIPTEN_KEEPALIVE size_t svp_messages_size() { return g_result.strMessages.size(); }
 EMSCRIPTEN_KEEPALIVE int svp_with_notes() { return g_result.bWithNotes ? 1 : 0; }
+// Where in the messages the notes of --notes begin.
+EMSCRIPTEN_KEEPALIVE size_t svp_note_lines_at() { return g_result.nNoteLinesAt; }
 
 // Gives the memory of the last conversion's outputs back: a large score's MusicXML would
 // otherwise be held until the next conversion.
 EMSCRIPTEN_KEEPALIVE void svp_release() { g_result = ConversionResult(); }
+
+// A name as the messages show it, NUL-terminated, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* svp_escaped_name(const char* szName) {
+    g_strEscaped = EscapedName(szName);
+    return g_strEscaped.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE int svp_known_charset(const char* szName) {
     return IsKnownCharset(szName) ? 1 : 0;

@@ -90,6 +90,9 @@
                         this.bytesAt(core._svp_messages(), core._svp_messages_size())),
                     withNotes: core._svp_with_notes() !== 0,
                 };
+                // An index into the bytes: the messages' text up to it.
+                result.noteLinesAt = decoder.decode(
+                    this.bytesAt(core._svp_messages(), core._svp_note_lines_at())).length;
                 core._svp_release();
                 for (const ptr of pointers.splice(0)) core._free(ptr);
                 return result;
@@ -102,6 +105,7 @@
                     log: new Uint8Array(0),
                     messages: abortReason(error) + '\n',
                     withNotes: false,
+                    noteLinesAt: 0,
                 };
             }
         }

@@ -38,7 +38,7 @@
             new Blob([STAVEPORT_WORKER_SOURCE], {type: 'text/javascript'}));
         // One core is left to the page and the preview.
         const count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
-        const charsets = [...$('charset').options].map((option) => option.value);
+        const charsets = [...$('charset').options].flatMap((option) => option.dataset.names.split(' '));
         for (let i = 0; i < count; ++i) {
             const worker = {worker: new Worker(url), ready: false, job: null};
             worker.worker.onmessage = (event) => onWorkerMessage(worker, event.data);
@@ -53,9 +53,16 @@
             worker.ready = true;
             if (!knownCharsets) {
                 knownCharsets = message.known;
-                // The choice offers only names the library takes.
+                // Each choice takes the first of its names the library knows, or goes.
                 for (const option of [...$('charset').options]) {
-                    if (!knownCharsets.includes(option.value)) option.remove();
+                    const name = option.dataset.names.split(' ')
+                        .find((candidate) => knownCharsets.includes(candidate));
+                    if (!name) {
+                        option.remove();
+                        continue;
+                    }
+                    option.value = name;
+                    option.textContent = option.textContent.replace(/\(.*\)/, `(${name})`);
                 }
                 updateCount();
             }
@@ -291,32 +298,65 @@
         });
     }
 
-    // A dropped folder is walked as -r walks one: every file below it, by name.
-    async function walk(entry, found) {
+    const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
+
+    // A dropped folder is walked as -r walks one: every file below it, by name. Through the
+    // handles of the File System Access API where there are (they work in a page opened from
+    // disk too), else through the older entries.
+    async function walkHandle(handle, prefix, found) {
+        const path = prefix + handle.name;
+        if (handle.kind === 'file') {
+            found.push({file: await handle.getFile(), path});
+            return;
+        }
+        const children = [];
+        for await (const child of handle.values()) children.push(child);
+        children.sort(byName);
+        for (const child of children) await walkHandle(child, path + '/', found);
+    }
+
+    async function walkEntry(entry, found) {
         if (entry.isFile) {
             found.push({file: await fileOfEntry(entry), path: entry.fullPath.replace(/^\/+/, '')});
             return;
         }
         if (!entry.isDirectory) return;
         const entries = await entriesOf(entry);
-        entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-        for (const child of entries) await walk(child, found);
+        entries.sort(byName);
+        for (const child of entries) await walkEntry(child, found);
     }
 
-    async function onDrop(event) {
+    // What a drop holds must be taken before the first wait: the browser empties it afterwards.
+    function onDrop(event) {
         event.preventDefault();
         document.body.classList.remove('dragging');
         const transfer = event.dataTransfer;
-        const entries = [...transfer.items]
-            .filter((item) => item.kind === 'file')
-            .map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
-        const found = [];
-        if (entries.length && entries.every((entry) => entry)) {
-            for (const entry of entries) await walk(entry, found);
-        } else {
-            for (const file of transfer.files) found.push({file, path: file.name});
-        }
-        addScores(found);
+        const items = [...transfer.items].filter((item) => item.kind === 'file');
+        const handles = items.map((item) =>
+            item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null);
+        const entries = items.map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
+        const files = [...transfer.files];
+        (async () => {
+            const attempts = [
+                async (found) => {
+                    for (const handle of handles) await walkHandle(await handle, '', found);
+                },
+                async (found) => {
+                    for (const entry of entries) await walkEntry(entry, found);
+                },
+            ];
+            for (const attempt of attempts) {
+                const found = [];
+                try {
+                    await attempt(found);
+                    addScores(found);
+                    return;
+                } catch (error) {
+                    // The next way, or the plain files below.
+                }
+            }
+            addScores(files.map((file) => ({file, path: file.name})));
+        })();
     }
 
     function onChosen(input) {
