@@ -2,11 +2,8 @@
 
 #include "app/ConvertFile.h"
 #include "app/Inputs.h"
-#include "app/MessageLog.h"
 #include "app/Progress.h"
 #include "output/Messages.h"
-
-#include <wx/log.h>
 
 #include <sys/stat.h>
 
@@ -26,7 +23,7 @@ namespace {
 
 // Makes the folder of strBase and the folders above it; reports a failure.
 bool MakeFoldersOf(const BatchItem& item) {
-    const std::string strBase(item.strBase.fn_str());
+    const std::string& strBase = item.strBase;
     // Mostly the folder is there already; a mkdir would lock each folder above it, for every
     // input, which parallel jobs queue for.
     struct stat st;
@@ -39,7 +36,7 @@ bool MakeFoldersOf(const BatchItem& item) {
         const std::string strFolder = strBase.substr(0, nSlash);
         if (mkdir(strFolder.c_str(), 0777) == 0 || errno == EEXIST) continue;
         const int nErr = errno;
-        ErrPrintf("can't create folder '%s' %s\n", EscapedName(strFolder).c_str(),
+        ErrPrintf("can't create folder '%s' %s\n", EscapedText(strFolder).c_str(),
                   SystemErrorText(nErr).c_str());
         ErrPrintf("%s : conversion failed.\n", EscapedName(item.strInput).c_str());
         return false;
@@ -74,7 +71,7 @@ public:
         // Inputs that write the same files (one input named twice, or names that differ in
         // letter case only, beside the inputs) take turns in input order, so that the last one
         // wins as in a run with one job.
-        std::map<wxString, size_t> mapLast;
+        std::map<std::string, size_t> mapLast;
         for (size_t i = 0; i < vecItems.size(); ++i) {
             if (!vecItems[i].strRefusal.empty()) continue;
             auto it = mapLast.emplace(vecItems[i].strBase, i);
@@ -103,11 +100,6 @@ public:
 
 private:
     void Work() {
-        // The library keeps a worker thread's messages for the main thread to show later, unless
-        // the thread has a target of its own.
-        const bool bMain = std::this_thread::get_id() == m_mainThread;
-        MessageLog log;
-        wxLog* pOldLog = bMain ? nullptr : wxLog::SetThreadActiveTarget(&log);
         for (size_t i = m_nNext++; i < m_vecItems.size(); i = m_nNext++) {
             // Items are taken in order, so the one waited for is running already or done.
             if (m_vecWaitFor[i] != kNone) {
@@ -138,7 +130,6 @@ private:
             if (i == m_nPrinted) m_cv.notify_one();
             m_cvDone.notify_all();
         }
-        if (!bMain) wxLog::SetThreadActiveTarget(pOldLog);
     }
 
     // Writes the lines of each input once it and all before it are done, in input order.
@@ -167,7 +158,6 @@ private:
 
     const std::vector<BatchItem>& m_vecItems;
     const BatchSettings& m_settings;
-    const std::thread::id m_mainThread = std::this_thread::get_id();
     std::vector<Outcome> m_vecOutcomes;
     std::atomic<size_t> m_nNext{0};
     std::mutex m_mutex;

@@ -1,54 +1,74 @@
 #include "app/ConvertFile.h"
 
 #include "app/OutputFileSink.h"
-#include "app/ScoreNoteLines.h"
-#include "model/NWCFile.h"
-#include "musicxml/XMLSaver.h"
-#include "musicxml/XMLWriter.h"
+#include "app/ScoreFile.h"
+#include "core/Conversion.h"
+#include "output/Messages.h"
 #include "output/OutputFile.h"
-#include "reader/InputStream.h"
-#include "reader/LogFile.h"
 
 #include <cerrno>
-#include <memory>
 #include <new>
 
 namespace {
 
 // Both outputs are written aside and put in place at the end, the MusicXML first, so that a
 // failure anywhere before leaves older files of those names exactly as they were.
-Status Convert(const wxString& strInput, const ConversionSettings& settings,
-               const wxString& strBase, const std::string& strShownInput, bool* pbWithNotes) {
+Status Convert(const std::string& strInput, const ConversionSettings& settings,
+               const std::string& strBase, const std::string& strShownInput, bool* pbWithNotes) {
     auto Failed = [&strShownInput](Status status) {
         ErrPrintf("%s : conversion failed.\n", strShownInput.c_str());
         return status;
     };
-    const bool bWriteLog = settings.bWriteLog;
-    const CCharsetDecoder decoder(*settings.pCharset);
-    CInputStream in(decoder);
-    if (!in.Open(strInput)) return Failed(SystemError(in.LastError() ? in.LastError() : ENOENT));
+    ScoreFile score;
+    if (const int nErr = score.Read(strInput)) return Failed(SystemError(nErr));
 
-    CLogFile log;
-    if (!(bWriteLog ? log.Open(strBase + "txt") : log.OpenNull()))
-        return Failed(Status::kLogFailed);
+    COutputFile log;
+    if (settings.bWriteLog && !log.Create(strBase + "txt")) return Failed(Status::kLogFailed);
 
-    auto pFile = std::make_unique<CNWCFile>();
-    const Status status = pFile->Load(in, log);
-    const bool bLogWritten = log.Finish();
-    in.Close();
-    if (status != Status::kOk) return Failed(status);
-    if (!bLogWritten) return Failed(Status::kLogFailed);
+    ConversionRequest request;
+    request.pBytes = score.Bytes();
+    request.nBytes = score.Size();
+    request.strName = strInput;
+    request.strEncodingDate = score.EncodingDate();
+    request.strCharset = settings.strCharset;
+    request.bLog = settings.bWriteLog;
+    request.bNotes = settings.bNotes;
 
-    const wxString strOutput = strBase + "xml";
+    const std::string strOutput = strBase + "xml";
     COutputFile out;
-    std::vector<StaffNotes> vecNotes;
-    if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
-        !WriteMusicXml(strInput, *pFile, out, kMusicXmlVersion,
-                       settings.bNotes ? &vecNotes : nullptr) ||
-        !CommitOutputs(out, bWriteLog ? &log.Output() : nullptr))
+    ConversionResult result;
+    bool bWritten = false;
+    // What the output file says of its failures comes after the reasons of the score.
+    std::string strFileLines;
+    std::string* pOuter = ErrBuffer();
+    SetErrBuffer(&strFileLines);
+    {
+        OutputFileSink sink(out, strOutput);
+        try {
+            result = ConvertScore(request, sink);
+        } catch (...) {
+            SetErrBuffer(pOuter);
+            throw;
+        }
+        score.Release();
+        // Waited for in any case, so that a failure of its last write comes before the outcome.
+        bWritten = sink.Finish();
+    }
+    SetErrBuffer(pOuter);
+    const std::string& strMessages = result.strMessages;
+    if (result.nStatus != 0) {
+        ErrPrintf("%s%s", strMessages.c_str(), strFileLines.c_str());
+        return Failed(static_cast<Status>(result.nStatus));
+    }
+    ErrPrintf("%s", strMessages.substr(0, result.nNoteLinesAt).c_str());
+    ErrPrintf("%s", strFileLines.c_str());
+    if (settings.bWriteLog &&
+        (!log.Write(result.strLog.data(), result.strLog.size()) || !log.Finish()))
+        return Failed(Status::kLogFailed);
+    if (!bWritten || !out.Finish() || !CommitOutputs(out, settings.bWriteLog ? &log : nullptr))
         return Failed(Status::kSaveFailed);
-    if (!vecNotes.empty()) {
-        ErrPrintf("%s", ScoreNoteLines(strShownInput, vecNotes).c_str());
+    if (result.bWithNotes) {
+        ErrPrintf("%s", strMessages.c_str() + result.nNoteLinesAt);
         if (pbWithNotes) *pbWithNotes = true;
     }
     ErrPrintf("%s : conversion saved to %s.\n", strShownInput.c_str(),
@@ -58,27 +78,16 @@ Status Convert(const wxString& strInput, const ConversionSettings& settings,
 
 } // namespace
 
-bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out, int nVersion,
-                   std::vector<StaffNotes>* pNotes) {
-    OutputFileSink sink(out);
-    XMLSaver saver;
-    if (pNotes) saver.CollectNotes(*pNotes);
-    const bool bSaved = saver.Save(strInput, sink, file, nVersion);
-    // Waited for in any case, so that a failure of its last write comes before the outcome.
-    const bool bWritten = sink.Finish();
-    return bSaved && bWritten && out.Finish();
+std::string BaseOfInput(const std::string& strInput) {
+    return strInput.substr(0, strInput.size() - 3);
 }
 
-wxString BaseOfInput(const wxString& strInput) {
-    return strInput.Left(strInput.length() - 3);
-}
-
-Status ConvertFile(const wxString& strInput, const ConversionSettings& settings) {
+Status ConvertFile(const std::string& strInput, const ConversionSettings& settings) {
     return ConvertFile(strInput, settings, BaseOfInput(strInput));
 }
 
-Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
-                   const wxString& strBase, bool* pbWithNotes) {
+Status ConvertFile(const std::string& strInput, const ConversionSettings& settings,
+                   const std::string& strBase, bool* pbWithNotes) {
     if (pbWithNotes) *pbWithNotes = false;
     std::string strShownInput;
     try {

@@ -1,48 +1,34 @@
 #pragma once
-// app/ is the program: main.cpp reads the command line (Options.h), finds the inputs of the run
-// and their outputs' names (Inputs.h), and runs the batch (Batch.h), one conversion after another
-// or several at once, with a progress bar (Progress.h) on a terminal and the library's messages
-// in the program's form (MessageLog.h). A conversion (this file) reads one score with reader/,
-// writes its MusicXML with musicxml/ (through OutputFileSink.h), puts the MusicXML and the log in
-// place with output/, and reports how it went.
+// app/ is the command line, a front end on the conversion library (core/Conversion.h): main.cpp
+// reads the command line (Options.h), finds the inputs of the run and their outputs' names
+// (Inputs.h), and runs the batch (Batch.h), one conversion after another or several at once, with
+// a progress bar (Progress.h) on a terminal. A conversion (this file) reads one score file into
+// memory, has the library convert it, streaming the MusicXML into its output file
+// (OutputFileSink.h), puts the MusicXML and the log in place with output/, and reports how it
+// went.
 
 #include "model/Status.h"
-#include "musicxml/ScoreNotes.h"
-#include "reader/CharsetDecoder.h"
 
-#include <wx/string.h>
-
-#include <vector>
+#include <string>
 
 // What the command line asks of every conversion of a run.
 struct ConversionSettings {
-    // The character set of the scores' 8-bit strings; each conversion decodes with a copy of its
-    // own. It must outlive the run.
-    const CCharsetDecoder* pCharset = &CCharsetDecoder::SystemDefault();
+    // The character set of the scores' 8-bit strings as --charset names it, checked; empty for
+    // the system's.
+    std::string strCharset;
     bool bWriteLog = false;
-    // Before the outcome line of a saved score, what to check in it (ScoreNoteLines.h).
+    // Before the outcome line of a saved score, what to check in it.
     bool bNotes = false;
 };
-class CNWCFile;
-class COutputFile;
 
-// MusicXML 1.0: major version in the high byte, minor version in the low byte.
-constexpr int kMusicXmlVersion = 0x0100;
-
-// Converts one input: reads the score (and writes its log when asked), then writes the MusicXML
-// file beside it. Returns Status::kOk or why not; reports the outcome on standard error.
-Status ConvertFile(const wxString& strInput, const ConversionSettings& settings);
+// Converts one input: reads the score, then writes the MusicXML file (and the log when asked)
+// beside it. Returns Status::kOk or why not; reports the outcome on standard error.
+Status ConvertFile(const std::string& strInput, const ConversionSettings& settings);
 // The same, with the output and the log named strBase + "xml" and strBase + "txt" (their folder
 // must exist). *pbWithNotes, when given, tells whether a saved score had notes.
-Status ConvertFile(const wxString& strInput, const ConversionSettings& settings,
-                   const wxString& strBase, bool* pbWithNotes = nullptr);
+Status ConvertFile(const std::string& strInput, const ConversionSettings& settings,
+                   const std::string& strBase, bool* pbWithNotes = nullptr);
 
 // The input name without its last three characters: the accepted names end in "nwc" in some
 // letter case, and the dot stays.
-wxString BaseOfInput(const wxString& strInput);
-
-// Writes the document's MusicXML into the created output file, as every conversion does, and
-// finishes the file without putting it in place: false when any write failed (reported). With
-// pNotes, the notes of its staves are added there.
-bool WriteMusicXml(const wxString& strInput, const CNWCFile& file, COutputFile& out,
-                   int nVersion = kMusicXmlVersion, std::vector<StaffNotes>* pNotes = nullptr);
+std::string BaseOfInput(const std::string& strInput);

@@ -4,8 +4,6 @@
 #include "app/Options.h"
 #include "output/Messages.h"
 
-#include <wx/strconv.h>
-
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -29,14 +27,9 @@ std::string JoinPath(const std::string& strFolder, const std::string& strName) {
     return strFolder + "/" + strName;
 }
 
-wxString JoinPath(const wxString& strFolder, const wxString& strName) {
-    if (strFolder.empty() || strFolder.Last() == '/') return strFolder + strName;
-    return strFolder + "/" + strName;
-}
-
 // The line of a folder that can't be read; it counts as a failed conversion.
 std::string FolderFailure(const std::string& strPath, int nErr) {
-    return EscapedName(strPath) + " : can't open folder " + SystemErrorText(nErr) + "\n";
+    return EscapedText(strPath) + " : can't open folder " + SystemErrorText(nErr) + "\n";
 }
 
 enum class EntryKind { kOther, kFolder, kRegular };
@@ -64,13 +57,13 @@ EntryKind KindOf(unsigned char nType, const std::string& strPath) {
 // so no tree is walked twice and no loop is possible.
 class FolderWalk {
 public:
-    FolderWalk(const std::string& strRootBytes, std::vector<std::pair<wxString, std::string>>& out)
+    FolderWalk(const std::string& strRootBytes, std::vector<std::pair<std::string, std::string>>& out)
         : m_strRoot(strRootBytes), m_out(out) {}
     void Walk(const std::string& strRel) {
         const std::string strPath = strRel.empty() ? m_strRoot : JoinPath(m_strRoot, strRel);
         DIR* pDir = opendir(strPath.c_str());
         if (!pDir) {
-            m_out.emplace_back(wxString(), FolderFailure(strPath, errno));
+            m_out.emplace_back(std::string(), FolderFailure(strPath, errno));
             return;
         }
         std::vector<std::pair<std::string, unsigned char>> vecEntries;
@@ -91,20 +84,20 @@ public:
             if (kind == EntryKind::kFolder)
                 Walk(strChildRel);
             else if (kind == EntryKind::kRegular && bNwc)
-                m_out.emplace_back(ArgToString(strChildRel.c_str()), std::string());
+                m_out.emplace_back(strChildRel, std::string());
         }
     }
 
 private:
     const std::string& m_strRoot;
-    std::vector<std::pair<wxString, std::string>>& m_out;
+    std::vector<std::pair<std::string, std::string>>& m_out;
 };
 
 // One output path per run: a second, different input that would write it is refused.
 class OutputClaims {
 public:
     // Empty when strInput may write strBase's files; otherwise the refusal lines.
-    std::string Claim(const wxString& strInput, const wxString& strBase) {
+    std::string Claim(const std::string& strInput, const std::string& strBase) {
         const auto it = m_map.find(strBase);
         if (it == m_map.end()) {
             m_map.emplace(strBase, strInput);
@@ -114,8 +107,8 @@ public:
         // per input here.
         struct stat stNew, stOld;
         // An input that can't be found writes nothing and fails on its own.
-        if (stat(strInput.fn_str(), &stNew) != 0) return std::string();
-        if (stat(it->second.fn_str(), &stOld) != 0) {
+        if (stat(strInput.c_str(), &stNew) != 0) return std::string();
+        if (stat(it->second.c_str(), &stOld) != 0) {
             it->second = strInput;
             return std::string();
         }
@@ -127,7 +120,7 @@ public:
     }
 
 private:
-    std::map<wxString, wxString> m_map; // an output base and the input that claimed it
+    std::map<std::string, std::string> m_map; // an output base and the input that claimed it
 };
 
 // 0 for a folder, -1 for anything else that is there, else the system's reason.
@@ -139,24 +132,14 @@ int FolderState(const std::string& strPath) {
 
 } // namespace
 
-wxMBConv& FileNameConv() {
-    static wxMBConvUTF8 conv(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
-    return conv;
-}
-
-wxString ArgToString(const char* szArg) {
-    return wxString(szArg, FileNameConv());
-}
-
-bool HasNwcEnding(const wxString& strName) {
-    const wxString strEnd = strName.length() < 4 ? strName : strName.Right(4);
-    return strEnd.Lower() == ".nwc";
+bool HasNwcEnding(const std::string& strName) {
+    return HasNwcEndingBytes(strName);
 }
 
 std::vector<BatchItem> CollectInputs(const Options& opts) {
     std::vector<BatchItem> vecItems;
     OutputClaims claims;
-    auto add = [&](const wxString& strInput, const wxString& strOutRel) {
+    auto add = [&](const std::string& strInput, const std::string& strOutRel) {
         BatchItem item;
         item.strInput = strInput;
         if (opts.bOutputDir) {
@@ -167,9 +150,8 @@ std::vector<BatchItem> CollectInputs(const Options& opts) {
         }
         vecItems.push_back(std::move(item));
     };
-    for (const wxString& strParam : opts.vecParams) {
-        // The argument's own bytes: the file-name converter keeps even those that are not UTF-8.
-        const std::string strBytes(strParam.fn_str());
+    for (const std::string& strParam : opts.vecParams) {
+        const std::string& strBytes = strParam;
         auto refuse = [&](const std::string& strLine) {
             BatchItem item;
             item.strInput = strParam;
@@ -179,7 +161,7 @@ std::vector<BatchItem> CollectInputs(const Options& opts) {
         const bool bNwc = HasNwcEnding(strParam);
         const int nFolder = opts.bRecursive ? FolderState(strBytes) : -1;
         if (nFolder == 0) {
-            std::vector<std::pair<wxString, std::string>> vecFound;
+            std::vector<std::pair<std::string, std::string>> vecFound;
             FolderWalk(strBytes, vecFound).Walk(std::string());
             for (const auto& found : vecFound) {
                 if (!found.second.empty())
@@ -192,8 +174,8 @@ std::vector<BatchItem> CollectInputs(const Options& opts) {
         // With -r, any argument that is not a score's name is meant as a folder.
         if (nFolder > 0 && !bNwc) refuse(FolderFailure(strBytes, nFolder));
         if (!bNwc) continue;
-        const int nSlash = strParam.Find('/', true);
-        add(strParam, nSlash == wxNOT_FOUND ? strParam : strParam.Mid(nSlash + 1));
+        const size_t nSlash = strParam.rfind('/');
+        add(strParam, nSlash == std::string::npos ? strParam : strParam.substr(nSlash + 1));
     }
     return vecItems;
 }

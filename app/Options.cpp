@@ -2,12 +2,12 @@
 
 #include "output/Messages.h"
 
-#include <wx/cmdline.h>
-#include <wx/msgout.h>
-#include <wx/wxcrt.h>
-
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cwctype>
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,38 +18,40 @@
 
 namespace {
 
-const wxCmdLineEntryDesc kCmdLineDesc[] = {
-    {wxCMD_LINE_SWITCH, "h", "help", "show this help text and convert nothing", wxCMD_LINE_VAL_NONE,
-     wxCMD_LINE_OPTION_HELP},
-    {wxCMD_LINE_SWITCH, nullptr, "version", "show the program's version and convert nothing",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, "l", "log", "also write a log of what was read (file.txt)",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "charset",
-     "character set of the score's texts (default: the system's)", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, "o", "output-dir",
-     "write the MusicXML files (and logs) into this folder, made if missing", wxCMD_LINE_VAL_STRING,
-     0},
-    {wxCMD_LINE_SWITCH, "r", "recursive",
-     "convert the .nwc files in folder arguments and their subfolders", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, "j", "jobs",
-     "run up to this many conversions at once (0: one per CPU; default 1)", wxCMD_LINE_VAL_NUMBER,
-     0},
-    {wxCMD_LINE_SWITCH, nullptr, "strict", "exit status 1 when any conversion failed",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, nullptr, "notes",
-     "before each saved score's outcome line, what to check in it", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_PARAM, nullptr, nullptr, "file.nwc|folder", wxCMD_LINE_VAL_STRING,
-     wxCMD_LINE_PARAM_MULTIPLE | wxCMD_LINE_PARAM_OPTIONAL},
-    wxCMD_LINE_DESC_END,
+enum class Kind { kSwitch, kOption, kParam, kEnd };
+
+struct Entry {
+    Kind kind;
+    const char* szShort; // nullptr: none
+    const char* szLong;
+    const char* szDescription;
+    bool bNumber = false;
+    bool bHelp = false;
+};
+
+const Entry kCmdLineDesc[] = {
+    {Kind::kSwitch, "h", "help", "show this help text and convert nothing", false, true},
+    {Kind::kSwitch, nullptr, "version", "show the program's version and convert nothing"},
+    {Kind::kSwitch, "l", "log", "also write a log of what was read (file.txt)"},
+    {Kind::kOption, nullptr, "charset", "character set of the score's texts (default: the system's)"},
+    {Kind::kOption, "o", "output-dir",
+     "write the MusicXML files (and logs) into this folder, made if missing"},
+    {Kind::kSwitch, "r", "recursive",
+     "convert the .nwc files in folder arguments and their subfolders"},
+    {Kind::kOption, "j", "jobs",
+     "run up to this many conversions at once (0: one per CPU; default 1)", true},
+    {Kind::kSwitch, nullptr, "strict", "exit status 1 when any conversion failed"},
+    {Kind::kSwitch, nullptr, "notes", "before each saved score's outcome line, what to check in it"},
+    {Kind::kParam, nullptr, nullptr, "file.nwc|folder"},
+    {Kind::kEnd, nullptr, nullptr, nullptr},
 };
 
 // What an option's value is, in the usage text.
-const char* ValueName(const wxCmdLineEntryDesc& entry) {
-    const std::string strLong = entry.longName;
+const char* ValueName(const Entry& entry) {
+    const std::string strLong = entry.szLong;
     if (strLong == "charset") return "name";
     if (strLong == "output-dir") return "folder";
-    return entry.type == wxCMD_LINE_VAL_NUMBER ? "N" : "value";
+    return entry.bNumber ? "N" : "value";
 }
 
 const char kBanner[] =
@@ -67,18 +69,18 @@ const char kExamples[] =
 std::string UsageText() {
     std::string strLine = "Usage: staveport";
     std::vector<std::pair<std::string, std::string>> vecOptions;
-    for (const wxCmdLineEntryDesc* p = kCmdLineDesc; p->kind != wxCMD_LINE_NONE; ++p) {
-        if (p->kind == wxCMD_LINE_PARAM) {
-            strLine += std::string(" ") + p->description + "...";
+    for (const Entry* p = kCmdLineDesc; p->kind != Kind::kEnd; ++p) {
+        if (p->kind == Kind::kParam) {
+            strLine += std::string(" ") + p->szDescription + "...";
             continue;
         }
         const std::string strValue =
-            p->kind == wxCMD_LINE_OPTION ? std::string(" <") + ValueName(*p) + ">" : "";
-        const std::string strShort = p->shortName ? std::string("-") + p->shortName : "";
-        const std::string strLong = std::string("--") + p->longName;
+            p->kind == Kind::kOption ? std::string(" <") + ValueName(*p) + ">" : "";
+        const std::string strShort = p->szShort ? std::string("-") + p->szShort : "";
+        const std::string strLong = std::string("--") + p->szLong;
         strLine += " [" + (strShort.empty() ? strLong : strShort) + strValue + "]";
         vecOptions.emplace_back((strShort.empty() ? "    " : strShort + ", ") + strLong + strValue,
-                                p->description);
+                                p->szDescription);
     }
     size_t nWidth = 0;
     for (const auto& option : vecOptions) nWidth = std::max(nWidth, option.first.size());
@@ -89,90 +91,225 @@ std::string UsageText() {
     return strText + kExamples;
 }
 
-// Keeps what the parser would print, to be said in the program's words.
-class KeptOutput : public wxMessageOutput {
-public:
-    void Output(const wxString& str) override { m_str += str; }
-    const wxString& Text() const { return m_str; }
-
-private:
-    wxString m_str;
+// An argument's characters as the options are parsed: UTF-8 characters, each byte that is none
+// a character of its own that no option name takes.
+struct Char {
+    uint32_t c;  // the code point; 0 for a byte that is no character
+    size_t nAt;  // its first byte
+    size_t nLen; // its bytes
 };
 
-// The parser names an unknown option only up to the first character it does not take in a name
-// ("--output.dir" is "output", "-." is ""): the argument as typed (up to its "=") names it.
-wxString TypedOption(const wxString& strStart, int argc, const wchar_t* const* argv) {
-    const bool bLong = strStart.StartsWith("--");
-    for (int i = 1; i < argc; ++i) {
-        const wxString strArg = argv[i];
+std::vector<Char> CharsOf(const std::string& str) {
+    std::vector<Char> vec;
+    for (size_t i = 0; i < str.size();) {
+        const auto bt = static_cast<uint8_t>(str[i]);
+        size_t nMore = bt < 0x80 ? 0 : bt >= 0xF0 ? 3 : bt >= 0xE0 ? 2 : bt >= 0xC0 ? 1 : 9;
+        uint32_t c = bt < 0x80 ? bt : bt & (0x3F >> nMore);
+        bool bOk = nMore != 9 && bt < 0xF8 && i + nMore < str.size();
+        for (size_t k = 1; bOk && k <= nMore; ++k) {
+            const auto btNext = static_cast<uint8_t>(str[i + k]);
+            bOk = (btNext & 0xC0) == 0x80;
+            c = (c << 6) | (btNext & 0x3F);
+        }
+        constexpr uint32_t kMinOf[] = {0, 0x80, 0x800, 0x10000};
+        if (bOk && (c < kMinOf[nMore] || c > 0x10FFFF)) bOk = false;
+        if (!bOk) {
+            vec.push_back({0, i, 1});
+            ++i;
+            continue;
+        }
+        vec.push_back({c, i, nMore + 1});
+        i += nMore + 1;
+    }
+    return vec;
+}
+
+// Letters and digits in the locale, as option names take them.
+bool IsAlnum(uint32_t c) {
+    return c != 0 && std::iswalnum(static_cast<wint_t>(c));
+}
+
+bool IsNameChar(uint32_t c, bool bLong) {
+    return IsAlnum(c) || c == '_' || c == '?' || (bLong && c == '-');
+}
+
+// The option name that starts at character i: its characters up to the first that no name takes.
+size_t NameEnd(const std::vector<Char>& chars, size_t i, bool bLong) {
+    while (i < chars.size() && IsNameChar(chars[i].c, bLong)) ++i;
+    return i;
+}
+
+std::string Slice(const std::string& str, const std::vector<Char>& chars, size_t nFrom, size_t nTo) {
+    const size_t nBegin = nFrom < chars.size() ? chars[nFrom].nAt : str.size();
+    const size_t nEnd = nTo < chars.size() ? chars[nTo].nAt : str.size();
+    return str.substr(nBegin, nEnd - nBegin);
+}
+
+bool StartsWith(const std::string& str, const std::string& strStart) {
+    return str.compare(0, strStart.size(), strStart) == 0;
+}
+
+// An unknown option is named by the argument as typed (up to its "="), found again by the start
+// the parser took as its name ("--output.dir" starts "--output", "-." starts "-").
+std::string TypedOption(const std::string& strStart, const std::vector<std::string>& vecArgs) {
+    const bool bLong = StartsWith(strStart, "--");
+    for (size_t i = 1; i < vecArgs.size(); ++i) {
+        const std::string& strArg = vecArgs[i];
         if (strArg == "--") break;
-        if (!strArg.StartsWith(strStart) || (!bLong && strArg.StartsWith("--"))) continue;
-        const wxString strRest = strArg.Mid(strStart.size());
+        if (!StartsWith(strArg, strStart) || (!bLong && StartsWith(strArg, "--"))) continue;
+        const std::string strRest = strArg.substr(strStart.size());
         if (strRest.empty() || (bLong && strRest[0] == '=')) return strStart;
-        const wxUniChar c = strRest[0];
-        if (wxIsalnum(c) || c == '_' || c == '-' || c == '?') continue;
-        return bLong ? strArg.BeforeFirst('=') : strStart + c;
+        const std::vector<Char> chars = CharsOf(strRest);
+        const uint32_t c = chars[0].c;
+        if (IsAlnum(c) || c == '_' || c == '-' || c == '?') continue;
+        return bLong ? strArg.substr(0, strArg.find('=')) : strStart + strRest.substr(0, chars[0].nLen);
     }
     return strStart;
 }
 
-// The parser's first complaint in the program's words: "unknown option '--bogus'".
-wxString ParserFault(const wxString& strText, int argc, const wchar_t* const* argv) {
-    wxString strFault = strText.BeforeFirst('\n').Strip(wxString::both);
-    if (strFault.EndsWith(".")) strFault.RemoveLast();
-    wxString strRest;
-    if (strFault.StartsWith("Unknown long option '", &strRest))
-        return "unknown option '" + TypedOption("--" + strRest.BeforeLast('\''), argc, argv) + "'";
-    if (strFault.StartsWith("Unknown option '", &strRest))
-        return "unknown option '" + TypedOption("-" + strRest.BeforeLast('\''), argc, argv) + "'";
-    strFault = strFault.Left(1).Lower() + strFault.Mid(1);
-    // The parser names an option without its dashes.
-    const int nName = strFault.Find("option '");
-    if (nName != wxNOT_FOUND) {
-        const size_t nAt = static_cast<size_t>(nName) + 8;
-        const size_t nEnd = strFault.find('\'', nAt);
-        if (nEnd != wxString::npos) strFault.insert(nAt, nEnd - nAt == 1 ? "-" : "--");
-    }
-    return strFault;
-}
-
 // The name of a typed option may hold any bytes: escaped as every name of a message.
-bool Fault(const wxString& strFault, int& nExit) {
+bool Fault(const std::string& strFault, int& nExit) {
     ErrPrintf("staveport: %s\nTry 'staveport --help'.\n", EscapedName(strFault).c_str());
     nExit = -1;
     return false;
 }
 
+// An option in a message: its name with its dashes.
+std::string Dashed(const std::string& strName, bool bLong) {
+    return (bLong ? "--" : "-") + strName;
+}
+
+// The value of a number option: the whole of it a decimal number (white space and a sign
+// before it allowed) that a long holds.
+bool ToLong(const std::string& str, long& n) {
+    errno = 0;
+    char* pEnd = nullptr;
+    const long nValue = std::strtol(str.c_str(), &pEnd, 10);
+    if (pEnd == str.c_str() || errno == ERANGE || *pEnd != '\0') return false;
+    n = nValue;
+    return true;
+}
+
+const Entry* FindShort(const std::string& strName) {
+    for (const Entry* p = kCmdLineDesc; p->kind != Kind::kEnd; ++p)
+        if (p->kind != Kind::kParam && p->szShort && strName == p->szShort) return p;
+    return nullptr;
+}
+
+const Entry* FindLong(const std::string& strName) {
+    for (const Entry* p = kCmdLineDesc; p->kind != Kind::kEnd; ++p)
+        if (p->kind != Kind::kParam && strName == p->szLong) return p;
+    return nullptr;
+}
+
 } // namespace
 
-bool ParseCommandLine(int argc, const wchar_t* const* argv, Options& opts, int& nExit) {
-    wxCmdLineParser parser(argc, const_cast<wxChar**>(argv));
-    parser.SetDesc(kCmdLineDesc);
-    KeptOutput kept;
-    wxMessageOutput* pOldOutput = wxMessageOutput::Set(&kept);
-    const int nParse = parser.Parse(false);
-    wxMessageOutput::Set(pOldOutput);
-    if (nParse == -1) {
-        const std::string strUsage = UsageText();
-        std::fwrite(strUsage.data(), 1, strUsage.size(), stdout);
-        nExit = 0;
-        return false;
+bool ParseCommandLine(const std::vector<std::string>& vecArgv, Options& opts, int& nExit) {
+    // Short switches go together ("-rl"); an option takes its value from the rest of its
+    // argument (after an optional "=" or ":") or from the next argument; after "--" everything
+    // is a parameter.
+    std::vector<std::string> vecArgs = vecArgv;
+    std::vector<std::pair<const Entry*, std::string>> vecFound;
+    bool bMaybeOption = true;
+    for (size_t n = 1; n < vecArgs.size(); ++n) {
+        const std::string strArg = vecArgs[n];
+        if (strArg == "--") {
+            bMaybeOption = false;
+            continue;
+        }
+        if (!bMaybeOption || strArg.size() < 2 || strArg[0] != '-') {
+            opts.vecParams.push_back(strArg);
+            continue;
+        }
+        const std::vector<Char> chars = CharsOf(strArg);
+        const bool bLong = strArg.size() >= 3 && strArg[1] == '-';
+        const size_t nNameFrom = bLong ? 2 : 1;
+        size_t nNameTo = NameEnd(chars, nNameFrom, bLong);
+        std::string strName = Slice(strArg, chars, nNameFrom, nNameTo);
+        const Entry* pEntry = nullptr;
+        size_t nArgEnd = chars.size();
+        if (bLong) {
+            pEntry = FindLong(strName);
+            if (!pEntry) {
+                if (!strName.empty() && strName.back() == '-') {
+                    const std::string strShorter = strName.substr(0, strName.size() - 1);
+                    if (FindLong(strShorter))
+                        return Fault("option '" + Dashed(strShorter, true) + "' can't be negated",
+                                     nExit);
+                }
+                return Fault("unknown option '" + TypedOption("--" + strName, vecArgv) + "'", nExit);
+            }
+        } else {
+            // The longest start of the name that is an option.
+            size_t nLen = nNameTo - nNameFrom;
+            for (; nLen > 0 && !pEntry; --nLen)
+                pEntry = FindShort(Slice(strArg, chars, nNameFrom, nNameFrom + nLen));
+            if (!pEntry)
+                return Fault("unknown option '" + TypedOption("-" + strName, vecArgv) + "'", nExit);
+            ++nLen;
+            if (nNameFrom + nLen != nNameTo) {
+                nNameTo = nNameFrom + nLen;
+                strName = Slice(strArg, chars, nNameFrom, nNameTo);
+                // The rest of the argument is more switches.
+                if (pEntry->kind == Kind::kSwitch) {
+                    vecArgs.insert(vecArgs.begin() + static_cast<std::ptrdiff_t>(n) + 1,
+                                   "-" + Slice(strArg, chars, nNameTo, chars.size()));
+                    nArgEnd = nNameTo;
+                }
+            }
+        }
+        const std::string strAfter = Slice(strArg, chars, nNameTo, nArgEnd);
+        if (pEntry->kind == Kind::kSwitch) {
+            if (!strAfter.empty())
+                return Fault("unexpected characters following option '" + Dashed(strName, bLong) +
+                                 "'",
+                             nExit);
+            if (pEntry->bHelp) {
+                const std::string strUsage = UsageText();
+                std::fwrite(strUsage.data(), 1, strUsage.size(), stdout);
+                nExit = 0;
+                return false;
+            }
+            vecFound.emplace_back(pEntry, std::string());
+            continue;
+        }
+        std::string strValue;
+        if (strAfter.empty()) {
+            if (++n == vecArgs.size())
+                return Fault("option '" + Dashed(strName, bLong) + "' requires a value", nExit);
+            strValue = vecArgs[n];
+        } else {
+            strValue = strAfter[0] == '=' || strAfter[0] == ':' ? strAfter.substr(1) : strAfter;
+        }
+        long nValue = 0;
+        if (pEntry->bNumber && !ToLong(strValue, nValue))
+            return Fault("'" + strValue + "' is not a correct numeric value for option '" +
+                             Dashed(strName, bLong) + "'",
+                         nExit);
+        vecFound.emplace_back(pEntry, strValue);
     }
-    if (nParse != 0) return Fault(ParserFault(kept.Text(), argc, argv), nExit);
-    if (parser.Found("version")) {
+    auto found = [&vecFound](const char* szLong, std::string* pValue = nullptr) {
+        bool bFound = false;
+        for (const auto& f : vecFound) {
+            if (std::string(f.first->szLong) != szLong) continue;
+            bFound = true;
+            if (pValue) *pValue = f.second;
+        }
+        return bFound;
+    };
+    if (found("version")) {
         std::fputs("staveport " STAVEPORT_VERSION "\n", stdout);
         nExit = 0;
         return false;
     }
-    opts.bWriteLog = parser.Found("log");
-    opts.bCharset = parser.Found("charset", &opts.strCharset);
-    opts.bOutputDir = parser.Found("output-dir", &opts.strOutputDir);
-    opts.bRecursive = parser.Found("recursive");
-    parser.Found("jobs", &opts.nJobs);
-    opts.bStrict = parser.Found("strict");
-    opts.bNotes = parser.Found("notes");
-    for (size_t i = 0; i < parser.GetParamCount(); ++i)
-        opts.vecParams.push_back(parser.GetParam(i));
+    opts.bWriteLog = found("log");
+    opts.bCharset = found("charset", &opts.strCharset);
+    opts.bOutputDir = found("output-dir", &opts.strOutputDir);
+    opts.bRecursive = found("recursive");
+    std::string strJobs;
+    if (found("jobs", &strJobs)) ToLong(strJobs, opts.nJobs);
+    opts.bStrict = found("strict");
+    opts.bNotes = found("notes");
     // Values the parser takes but a run can't use: faults of the command line all the same.
     if (opts.vecParams.empty()) return Fault("no file.nwc or folder given", nExit);
     if (opts.nJobs < 0)

@@ -27,11 +27,20 @@ OutputFileSink::~OutputFileSink() {
     }
 }
 
+bool OutputFileSink::Created() {
+    if (m_bToCreate) {
+        m_bToCreate = false;
+        m_bCreateFailed = !m_out.Create(m_strCreate, COutputFile::FolderCheck::kAtCommit);
+    }
+    return !m_bCreateFailed;
+}
+
 bool OutputFileSink::Write(const char* p, size_t n) {
-    return Wait() && m_out.Write(p, n);
+    return Created() && Wait() && m_out.Write(p, n);
 }
 
 bool OutputFileSink::WriteFull(std::unique_ptr<char[]>& pBuf, size_t nUsed, size_t nSize) {
+    if (!Created()) return false;
     if (!m_thread.joinable() && !Start(nSize)) return Write(pBuf.get(), nUsed);
     if (!Wait()) return false;
     {
@@ -45,7 +54,7 @@ bool OutputFileSink::WriteFull(std::unique_ptr<char[]>& pBuf, size_t nUsed, size
 }
 
 bool OutputFileSink::Finish() {
-    const bool bOk = Wait() && !m_out.Failed();
+    const bool bOk = Wait() && !m_bCreateFailed && !m_out.Failed();
     Stop();
     return bOk;
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class COutputFile;
@@ -20,6 +21,10 @@ class COutputFile;
 class OutputFileSink : public XMLSink {
 public:
     explicit OutputFileSink(COutputFile& out) : m_out(out) {}
+    // The same for a file that the sink creates (COutputFile::Create, its folder checked at the
+    // commit) before its first write, so that a conversion that writes nothing creates nothing.
+    OutputFileSink(COutputFile& out, const std::string& strCreate)
+        : m_out(out), m_strCreate(strCreate), m_bToCreate(true) {}
     // Waits for the thread's write, so that neither the buffer nor the file goes while it runs.
     ~OutputFileSink() override;
     OutputFileSink(const OutputFileSink&) = delete;
@@ -38,6 +43,8 @@ public:
     int ThreadsStarted() const { return m_nThreadsStarted; }
 
 private:
+    // Creates the file if it is still to be created: false (reported) when that fails.
+    bool Created();
     bool Start(size_t nSize);
     void Stop();
     void Run();
@@ -45,6 +52,9 @@ private:
     bool Wait();
 
     COutputFile& m_out;
+    std::string m_strCreate;
+    bool m_bToCreate = false;
+    bool m_bCreateFailed = false;
     std::thread m_thread;
     bool m_bNoThread = false; // starting one failed: everything is written at once
     int m_nThreadsStarted = 0;

@@ -1,16 +1,11 @@
-// Program entry: command line, text converter, the conversions of the ".nwc" inputs.
+// Program entry: command line, character set, the conversions of the ".nwc" inputs.
 
 #include "app/Batch.h"
 #include "app/Inputs.h"
-#include "app/MessageLog.h"
 #include "app/Options.h"
 #include "output/Messages.h"
 #include "output/TempFiles.h"
-#include "reader/CharsetDecoder.h"
-
-#include <wx/init.h>
-#include <wx/log.h>
-#include <wx/strconv.h>
+#include "core/Conversion.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,7 +14,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,45 +38,20 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write then fails like on a full disk and ends that one
     // conversion; the signal would end the whole run without an outcome line.
     std::signal(SIGXFSZ, SIG_IGN);
-    // The library would warn that a name which is not text in the locale is ignored; the
-    // program takes every argument's bytes itself (ArgToString), so nothing is.
-    wxLog::EnableLogging(false);
-    wxInitializer initializer(argc, argv);
-    wxLog::EnableLogging(true);
-    if (!initializer.IsOk()) {
-        std::fputs("Failed to initialize the wxWidgets library, aborting.", stderr);
-        return -1;
-    }
-
-    // Made now, before any job or message: the library would make its own target when first
-    // asked for one, with time stamps and level prefixes. The library deletes it at its end.
-    delete wxLog::SetActiveTarget(new MessageLog);
-    MakeLibraryObjects();
-
-    wxConvFileName = &FileNameConv();
-    std::vector<wxString> vecArgs;
-    for (int i = 0; i < argc; ++i) vecArgs.push_back(ArgToString(argv[i]));
-    std::vector<const wchar_t*> vecArgv;
-    for (const wxString& str : vecArgs) vecArgv.push_back(str.wc_str());
-    vecArgv.push_back(nullptr);
-
+    const std::vector<std::string> vecArgs(argv, argv + argc);
     Options opts;
     int nExit = 0;
-    if (!ParseCommandLine(argc, vecArgv.data(), opts, nExit)) return nExit;
+    if (!ParseCommandLine(vecArgs, opts, nExit)) return nExit;
 
     BatchSettings settings;
-    // Both kept until the program ends: every conversion copies the decoder.
-    std::unique_ptr<wxCSConv> pCharsetConv;
-    std::unique_ptr<CCharsetDecoder> pCharset;
     if (opts.bCharset) {
-        pCharsetConv = std::make_unique<wxCSConv>(opts.strCharset);
-        if (pCharsetConv->IsOk()) {
-            pCharset = std::make_unique<CCharsetDecoder>(*pCharsetConv);
-            settings.conversion.pCharset = pCharset.get();
-        } else {
+        // An empty name has always read the bytes as ISO-8859-1, not in the system's set.
+        if (opts.strCharset.empty())
+            settings.conversion.strCharset = "ISO-8859-1";
+        else if (IsKnownCharset(opts.strCharset))
+            settings.conversion.strCharset = opts.strCharset;
+        else
             ErrPrintf("unknown charset=%s.\n", EscapedName(opts.strCharset).c_str());
-            pCharsetConv.reset();
-        }
     }
     settings.conversion.bWriteLog = opts.bWriteLog;
 

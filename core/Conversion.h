@@ -38,6 +38,9 @@ struct ConversionResult {
     std::string strMessages;
     // Whether the notes of --notes had anything to say.
     bool bWithNotes = false;
+    // Where in strMessages the notes of --notes begin (its size when there are none): a front
+    // end that fails to put a saved output in place leaves them out.
+    size_t nNoteLinesAt = 0;
 };
 
 // Converts one score. Never throws: a failed allocation is a failed conversion ("out of

@@ -10,7 +10,7 @@
 #include "model/Arena.h"
 #include "model/Status.h"
 
-#include <wx/string.h>
+#include <string>
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +33,7 @@ enum : int16_t {
 
 class CFontInfo {
 public:
-    wxString strName;
+    std::string strName;
     uint8_t btStyle = 0;
     uint8_t btSize = 0;
     uint8_t btFontInfo2 = 0;
@@ -55,28 +55,28 @@ public:
     Status Load(CInputStream& in, CLogFile& log);
     Status LoadCompressed(CInputStream& in, CLogFile& log);
 
-    wxString strUser1;
-    wxString strUser2;
+    std::string strUser1;
+    std::string strUser2;
     int16_t nVersion = 0;
     uint8_t btVersionInfo[4] = {};
-    wxString strTitle;
-    wxString strAuthor;
-    wxString strLyricist;
-    wxString strCopyright1;
-    wxString strCopyright2;
-    wxString strComment;
+    std::string strTitle;
+    std::string strAuthor;
+    std::string strLyricist;
+    std::string strCopyright1;
+    std::string strCopyright2;
+    std::string strComment;
     uint8_t btExtendLastSystem = 0;
     uint8_t btIncreaseNoteSpacing = 0;
     uint8_t btSpacingInfo[5] = {};
     uint8_t btMeasureNumbers = 0;
     uint8_t btMeasureInfo = 0;
     int16_t nMeasureStart = 0;
-    wxString strMargin[4];
+    std::string strMargin[4];
     uint8_t btMirrorMargin = 0;
     uint8_t btMarginInfo[2] = {};
     uint8_t btGroupVisibility[32] = {};
     uint8_t btAllowLayering = 0;
-    wxString strNotationTypeface;
+    std::string strNotationTypeface;
     int16_t nStaffHeight = 0;
     std::vector<CFontInfo> vecFonts;
     uint8_t btTitlePageInfo = 0;

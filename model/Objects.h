@@ -3,7 +3,7 @@
 
 #include "model/Obj.h"
 
-#include <wx/string.h>
+#include <string>
 
 #include <cstdint>
 
@@ -81,7 +81,7 @@ public:
     bool Load(CInputStream& in) override;
     bool Dump(CLogFile& log) override;
     uint8_t abtInst[8] = {};
-    wxString strInstName;
+    std::string strInstName;
     uint8_t btInstExtra = 0;
     uint8_t abtInstTail[8] = {};
 };
@@ -103,7 +103,7 @@ public:
     bool Dump(CLogFile& log) override;
     int16_t nTempo = 0;
     uint8_t btBase = 0;
-    wxString strText;
+    std::string strText;
 };
 
 class CDynamicObj : public CPlacedMarkObj {
@@ -204,7 +204,7 @@ public:
     uint8_t btAlignment = 0;
     uint8_t btFont = 0;
     uint8_t btTextFlags = 0;
-    wxString strText;
+    std::string strText;
 };
 
 // A rest that carries chord members.

@@ -5,7 +5,7 @@
 #include "model/Obj.h"
 #include "model/SyllableLine.h"
 
-#include <wx/string.h>
+#include <string>
 
 #include <cstdint>
 #include <memory>
@@ -30,10 +30,10 @@ public:
     int16_t GetVersion() const { return pFile ? pFile->nVersion : 0; }
 
     CNWCFile* pFile = nullptr;
-    wxString strName;
-    wxString strLabel;
-    wxString strInst;
-    wxString strGroup;
+    std::string strName;
+    std::string strLabel;
+    std::string strInst;
+    std::string strGroup;
 
     // Staff header record, in the field order of the 2.00 record.
     uint8_t btEndingBar = 0;
@@ -69,6 +69,6 @@ public:
     uint16_t nLyricInfo2 = 0;
 
     ObjList vecObjs;
-    std::vector<wxString> vecLyrics;
+    std::vector<std::string> vecLyrics;
     std::vector<CSyllableLine> vecSyllables;
 };

@@ -2,43 +2,36 @@
 // The syllables of one lyric line, held as one text and the end of each syllable in it: one
 // buffer per line instead of one string per syllable.
 
-#include <wx/string.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-// The characters of one syllable, inside the text of its line (not NUL-terminated).
+// The UTF-8 bytes of one syllable, inside the text of its line (not NUL-terminated).
 class CSyllable {
 public:
-    CSyllable(const wchar_t* p, size_t n) : m_p(p), m_n(n) {}
-    const wchar_t* data() const { return m_p; }
+    CSyllable(const char* p, size_t n) : m_p(p), m_n(n) {}
+    const char* data() const { return m_p; }
     size_t length() const { return m_n; }
-    wxString ToString() const { return wxString(m_p, m_n); }
+    std::string ToString() const { return std::string(m_p, m_n); }
 
 private:
-    const wchar_t* m_p;
+    const char* m_p;
     size_t m_n;
 };
 
 class CSyllableLine {
 public:
     CSyllableLine() = default;
-    CSyllableLine(std::initializer_list<wxString> syllables) {
-        for (const wxString& str : syllables) Append(str);
+    CSyllableLine(std::initializer_list<std::string> syllables) {
+        for (const std::string& str : syllables) Append(str);
     }
 
-    void Append(const wxString& str) {
-        m_strText.append(str.wc_str(), str.length());
-        m_vecEnds.push_back(static_cast<uint32_t>(m_strText.size()));
-    }
-    // Bytes below 0x80, each the character of its code.
-    void AppendAscii(const char* p, size_t n) {
-        // A character at a time: appending a range of another character type would build a
-        // temporary string first.
-        for (size_t i = 0; i < n; ++i) m_strText.push_back(static_cast<unsigned char>(p[i]));
+    // UTF-8 text.
+    void Append(const std::string& str) { Append(str.data(), str.size()); }
+    void Append(const char* p, size_t n) {
+        m_strText.append(p, n);
         m_vecEnds.push_back(static_cast<uint32_t>(m_strText.size()));
     }
     // Gives back the room that growing left over, once the line is complete.
@@ -48,7 +41,7 @@ public:
     }
 
     // All syllables joined with nothing between them.
-    const std::wstring& Text() const { return m_strText; }
+    const std::string& Text() const { return m_strText; }
     size_t size() const { return m_vecEnds.size(); }
     bool empty() const { return m_vecEnds.empty(); }
     CSyllable operator[](size_t i) const {
@@ -56,7 +49,7 @@ public:
         return CSyllable(m_strText.data() + nBegin, m_vecEnds[i] - nBegin);
     }
 
-    bool operator==(const std::vector<wxString>& vec) const {
+    bool operator==(const std::vector<std::string>& vec) const {
         if (vec.size() != size()) return false;
         for (size_t i = 0; i < vec.size(); ++i)
             if ((*this)[i].ToString() != vec[i]) return false;
@@ -64,6 +57,6 @@ public:
     }
 
 private:
-    std::wstring m_strText;
+    std::string m_strText;
     std::vector<uint32_t> m_vecEnds;
 };

@@ -35,7 +35,7 @@ void StartDirection(XMLWriter& w, int8_t btPos) {
 }
 
 // direction/direction-type/words in italics, the form of the tempo and expression words.
-void WriteItalicWords(XMLWriter& w, int8_t btPos, const wxString& strWords) {
+void WriteItalicWords(XMLWriter& w, int8_t btPos, const std::string& strWords) {
     StartDirection(w, btPos);
     w.StartElement("direction-type");
     w.StartElement("words");
@@ -106,13 +106,8 @@ constexpr std::array<const char*, 23> kPerformWords = {
     "staccato",         "subito",   "tenuto",    "tutti",    "volta subito"};
 constexpr int kPerformStyles = static_cast<int>(kPerformWords.size());
 
-const wxString& PerformWords(int nStyle) {
-    static const std::array<wxString, kPerformWords.size()> kWords = [] {
-        std::array<wxString, kPerformWords.size()> words;
-        for (size_t i = 0; i < words.size(); ++i) words[i] = wxString::FromUTF8(kPerformWords[i]);
-        return words;
-    }();
-    return kWords[static_cast<size_t>(nStyle)];
+const char* PerformWords(int nStyle) {
+    return kPerformWords[static_cast<size_t>(nStyle)];
 }
 
 } // namespace
@@ -206,14 +201,14 @@ void WriteFlowDir(XMLWriter& w, const CFlowDirObj& flow) {
 void WriteTempVar(XMLWriter& w, const CTempVarObj& var) {
     const int nWord = var.btStyle - kFirstTempoWord;
     if (nWord < 0 || static_cast<size_t>(nWord) >= kTempoWords.size()) return;
-    WriteItalicWords(w, var.btPos, wxString::FromAscii(kTempoWords[static_cast<size_t>(nWord)]));
+    WriteItalicWords(w, var.btPos, kTempoWords[static_cast<size_t>(nWord)]);
 }
 
 // measure/direction/direction-type: words or dynamics
 void WriteDynVar(XMLWriter& w, const CDynVarObj& var) {
     const size_t nStyle = var.btStyle;
     if (nStyle < kDynVarWords.size()) {
-        WriteItalicWords(w, var.btPos, wxString::FromAscii(kDynVarWords[nStyle]));
+        WriteItalicWords(w, var.btPos, kDynVarWords[nStyle]);
         return;
     }
     const size_t nMark = nStyle - kDynVarWords.size();

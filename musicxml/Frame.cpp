@@ -11,28 +11,14 @@
 #include "musicxml/Notes.h"
 #include "musicxml/XMLWriter.h"
 
-#include <wx/datetime.h>
-#include <wx/filename.h>
-
 #include <cstdio>
 
 namespace {
 
 constexpr char kSystemId[] = "http://www.musicxml.org/dtds/partwise.dtd";
 
-// The input's last modification in local time; today when it cannot be read (the library
-// reports why on standard error).
-wxString GetEncodingDate(const wxString& strInput) {
-    wxDateTime dt = wxFileName(strInput).GetModificationTime();
-    if (!dt.IsValid()) dt = wxDateTime::Now();
-    char sz[32];
-    std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", dt.GetYear(),
-                  static_cast<int>(dt.GetMonth()) + 1, static_cast<int>(dt.GetDay()));
-    return wxString::FromAscii(sz);
-}
-
 // identification/creator on one line.
-void WriteCreator(XMLWriter& w, const char* szType, const wxString& strName) {
+void WriteCreator(XMLWriter& w, const char* szType, const std::string& strName) {
     w.StartElement("creator");
     w.Attribute("type", szType);
     w.Text(strName);
@@ -74,12 +60,13 @@ XMLSaver::XMLSaver() = default;
 
 XMLSaver::~XMLSaver() = default;
 
-bool XMLSaver::Save(const wxString& strInput, XMLSink& sink, const CNWCFile& file, int nVersion) {
+bool XMLSaver::Save(const std::string& strEncodingDate, XMLSink& sink, const CNWCFile& file,
+                    int nVersion) {
     XMLWriter w(sink);
-    return WriteDocument(w, strInput, file, nVersion);
+    return WriteDocument(w, strEncodingDate, file, nVersion);
 }
 
-bool XMLSaver::WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCFile& file,
+bool XMLSaver::WriteDocument(XMLWriter& w, const std::string& strEncodingDate, const CNWCFile& file,
                              int nVersion) {
     if (!w.IsOpen()) return false;
 
@@ -102,7 +89,7 @@ bool XMLSaver::WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCF
     if (!file.strCopyright2.empty()) w.TextElement("rights", file.strCopyright2);
     w.StartElement("encoding");
     w.TextElement("software", "staveport");
-    w.TextElement("encoding-date", GetEncodingDate(strInput));
+    w.TextElement("encoding-date", strEncodingDate);
     w.EndElement();
     if (!file.strComment.empty()) {
         w.StartElement("miscellaneous");

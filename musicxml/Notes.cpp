@@ -112,13 +112,13 @@ XMLWriter::Name LineOf(const std::string& str) {
     return XMLWriter::Name(str.data(), str.size());
 }
 
-inline bool IsAsciiSpace(wchar_t c) {
-    return c == L' ' || (c >= L'\t' && c <= L'\r');
+inline bool IsAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Bounds [nBegin, nEnd) of a text without ASCII white space at either end.
 void TrimBounds(const CSyllable& str, size_t& nBegin, size_t& nEnd) {
-    const wchar_t* p = str.data();
+    const char* p = str.data();
     nBegin = 0;
     nEnd = str.length();
     while (nBegin < nEnd && IsAsciiSpace(p[nBegin])) ++nBegin;
@@ -128,7 +128,7 @@ void TrimBounds(const CSyllable& str, size_t& nBegin, size_t& nEnd) {
 bool StartsWithHyphen(const CSyllable& str) {
     size_t nBegin, nEnd;
     TrimBounds(str, nBegin, nEnd);
-    return nBegin < nEnd && str.data()[nBegin] == L'-';
+    return nBegin < nEnd && str.data()[nBegin] == '-';
 }
 
 using RunRoom::Around;
@@ -415,7 +415,7 @@ void NoteWriter::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
             const bool bNextHyphen = i + 1 < line.size() && StartsWithHyphen(line[i + 1]);
             size_t nBegin, nEnd;
             TrimBounds(strThis, nBegin, nEnd);
-            const bool bHyphen = nBegin < nEnd && strThis.data()[nBegin] == L'-';
+            const bool bHyphen = nBegin < nEnd && strThis.data()[nBegin] == '-';
             // The hyphen only says that the syllable continues a word.
             if (bHyphen) ++nBegin;
             {

@@ -3,7 +3,7 @@
 // plans the MusicXML is written from: measures whose voices do not fill the time signature in
 // force, the objects MusicXML does not receive, and clef codes written as a treble clef.
 
-#include <wx/string.h>
+#include <string>
 
 #include <cstddef>
 #include <string>
@@ -25,7 +25,7 @@ struct MeasureNote {
 
 struct StaffNotes {
     int nStaff; // from 1, in document order
-    wxString strName;
+    std::string strName;
     std::vector<MeasureNote> vecMeasures;
     size_t nInstrumentChanges = 0;
     size_t nControllers = 0;

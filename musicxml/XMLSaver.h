@@ -17,8 +17,7 @@
 #include "musicxml/PitchState.h"
 #include "musicxml/ScoreNotes.h"
 
-#include <wx/string.h>
-
+#include <string>
 #include <vector>
 
 class CNWCFile;
@@ -31,8 +30,10 @@ public:
     XMLSaver();
     virtual ~XMLSaver();
 
-    // Writes the document into a sink; false when any write failed.
-    bool Save(const wxString& strInput, XMLSink& sink, const CNWCFile& file, int nVersion);
+    // Writes the document into a sink, with the encoding date ("YYYY-MM-DD") given; false when
+    // any write failed.
+    bool Save(const std::string& strEncodingDate, XMLSink& sink, const CNWCFile& file,
+              int nVersion);
     // Save adds the notes of every staff that has any (ScoreNotes.h) to vecNotes.
     void CollectNotes(std::vector<StaffNotes>& vecNotes) { m_pNotes = &vecNotes; }
 
@@ -41,7 +42,8 @@ public:
 
 private:
     // The whole document, closing the writer at the end.
-    bool WriteDocument(XMLWriter& w, const wxString& strInput, const CNWCFile& file, int nVersion);
+    bool WriteDocument(XMLWriter& w, const std::string& strEncodingDate, const CNWCFile& file,
+                       int nVersion);
 
     // The staff's bar rests and plan; both lists are kept for the next staff.
     std::vector<BarRest> m_barRests;

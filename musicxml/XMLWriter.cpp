@@ -106,25 +106,20 @@ template <size_t kRun> inline bool EscapeRun(char*& d, const unsigned char*& p) 
     return false;
 }
 
-// Escapes the wide characters p[i..nEnd) of a text of n into d, which has room for
-// kMaxBytesPerChar bytes for each; i ends at nEnd, or one past it after a surrogate pair (whose
-// four bytes still fit).
-inline char* EscapeWide(char* d, const wchar_t* p, size_t& i, size_t nEnd, size_t n) {
+// Escapes the UTF-8 bytes p[i..nEnd) of a text of n bytes into d, which has room for
+// kMaxBytesPerChar bytes for each; i ends at nEnd, or up to two past it after U+FFFE or U+FFFF,
+// which are left out.
+inline char* EscapeUtf8(char* d, const unsigned char* p, size_t& i, size_t nEnd, size_t n) {
     while (i < nEnd) {
-        while (i < nEnd && static_cast<uint32_t>(p[i]) < 0x80 &&
-               kAsciiClass[static_cast<uint32_t>(p[i])] == kPlain)
-            *d++ = static_cast<char>(p[i++]);
+        while (i < nEnd && p[i] < 0x80 && kAsciiClass[p[i]] == kPlain) *d++ = static_cast<char>(p[i++]);
         if (i == nEnd) break;
-        uint32_t c = static_cast<uint32_t>(p[i++]);
+        const unsigned char c = p[i++];
         if (c < 0x80) {
             d = PutEntity(d, kAsciiClass[c]);
-        } else if (c >= 0xD800 && c <= 0xDBFF && i < n && static_cast<uint32_t>(p[i]) >= 0xDC00 &&
-                   static_cast<uint32_t>(p[i]) <= 0xDFFF) {
-            // A surrogate pair.
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(p[i++]) - 0xDC00);
-            d = PutCodePoint(d, c);
+        } else if (c == 0xEF && i + 1 < n && p[i] == 0xBF && (p[i + 1] & 0xFE) == 0xBE) {
+            i += 2;
         } else {
-            d = PutCodePoint(d, c);
+            *d++ = static_cast<char>(c);
         }
     }
     return d;
@@ -239,7 +234,7 @@ void XMLWriter::StartElementSlow(Name name) {
     bHasText = false;
 }
 
-void XMLWriter::Attribute(Name name, const wxString& strValue) {
+void XMLWriter::Attribute(Name name, const std::string& strValue) {
     char* d = Reserve(3 + name.size());
     if (!d) return;
     *d++ = ' ';
@@ -247,7 +242,7 @@ void XMLWriter::Attribute(Name name, const wxString& strValue) {
     *d++ = '=';
     *d++ = '"';
     m_pPos = d;
-    PutEscaped(strValue.wc_str(), strValue.length());
+    PutEscaped(strValue.data(), strValue.size());
     Put("\"", 1);
 }
 
@@ -275,10 +270,10 @@ void XMLWriter::IntAttribute(Name name, int nValue) {
     m_pPos = d;
 }
 
-void XMLWriter::Text(const wxString& str) {
+void XMLWriter::Text(const std::string& str) {
     if (char* d = Reserve(1)) m_pPos = FinishStartTag(d, false);
     bTagOpen = false;
-    PutEscaped(str.wc_str(), str.length());
+    PutEscaped(str.data(), str.size());
     bHasText = true;
 }
 
@@ -349,17 +344,18 @@ void XMLWriter::Elements(Name lines) {
     run.Lines(lines);
 }
 
-void XMLWriter::TextElement(Name name, const wxString& str) {
-    TextElement(name, str.wc_str(), str.length());
+void XMLWriter::TextElement(Name name, const std::string& str) {
+    TextElement(name, str.data(), str.size());
 }
 
-void XMLWriter::TextElement(Name name, const wchar_t* pText, size_t n) {
+void XMLWriter::TextElement(Name name, const char* pText, size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(pText);
     // A short text (a syllable, most words) with its tags in one go.
     if (name.size() <= kShortName && n <= kTextRun &&
         HasRoom(8 + 2 * kShortName + kTextRun * kMaxBytesPerChar)) {
         char* d = OpenLine<true>(m_pPos, name);
         size_t i = 0;
-        d = EscapeWide(d, pText, i, n, n);
+        d = EscapeUtf8(d, p, i, n, n);
         m_pPos = PutEndTag<true>(d, name);
         return;
     }
@@ -453,8 +449,9 @@ void XMLWriter::Put(const char* p, size_t n) {
     m_pPos = CopyShort(m_pPos, p, n);
 }
 
-void XMLWriter::PutEscaped(const wchar_t* p, size_t n) {
+void XMLWriter::PutEscaped(const char* pText, size_t n) {
     if (!m_pBuf) return;
+    const auto* p = reinterpret_cast<const unsigned char*>(pText);
     size_t i = 0;
     while (i < n) {
         if (static_cast<size_t>(m_pEnd - m_pPos) < kTextRun * kMaxBytesPerChar) FlushBuffer();
@@ -462,7 +459,7 @@ void XMLWriter::PutEscaped(const wchar_t* p, size_t n) {
         // bounds checks of its own.
         const size_t nEnd =
             i + std::min(n - i, static_cast<size_t>(m_pEnd - m_pPos) / kMaxBytesPerChar);
-        m_pPos = EscapeWide(m_pPos, p, i, nEnd, n);
+        m_pPos = EscapeUtf8(m_pPos, p, i, nEnd, n);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include "musicxml/OutputBytes.h"
 
-#include <wx/string.h>
 
 #include <algorithm>
 #include <array>
@@ -162,16 +161,16 @@ public:
 
     void WriteDoctype(const char* szRoot, const char* szPublic, const char* szSystem);
     void StartElement(Name name);
-    void Attribute(Name name, const wxString& strValue);
+    void Attribute(Name name, const std::string& strValue);
     void Attribute(Name name, const char* szValue);
     void IntAttribute(Name name, int nValue);
-    void Text(const wxString& str);
+    void Text(const std::string& str);
     void EndElement();
     void EmptyElement(Name name);
-    void TextElement(Name name, const wxString& str);
+    void TextElement(Name name, const std::string& str);
     void TextElement(Name name, const char* szText);
-    // Text of n wide characters (a piece of a longer string).
-    void TextElement(Name name, const wchar_t* pText, size_t n);
+    // Text of n UTF-8 bytes (a piece of a longer string).
+    void TextElement(Name name, const char* pText, size_t n);
     void IntElement(Name name, int nValue);
     // Complete elements, whole lines already escaped ("<stem>up</stem>\n"), copied as they
     // stand: one call for a fixed run of tags.
@@ -223,7 +222,7 @@ private:
     // The rest of a text too long for the short path, and the end tag.
     void FinishTextElement(Name name, const unsigned char* p);
     void Put(const char* p, size_t n);
-    void PutEscaped(const wchar_t* p, size_t n);
+    void PutEscaped(const char* p, size_t n);
     void PutEscaped(const char* sz);
     // Empties the buffer in the middle of the output; the sink may give back another one.
     void FlushBuffer();

@@ -146,11 +146,11 @@ void COutputFile::Fail(const char* szWhat, int nErr) {
               SystemErrorText(nErr).c_str());
 }
 
-bool COutputFile::Create(const wxString& strPath, FolderCheck check) {
+bool COutputFile::Create(const std::string& strPath, FolderCheck check) {
     Discard();
     m_bFailed = false;
     m_strName = strPath;
-    m_strFinal = static_cast<const char*>(strPath.fn_str());
+    m_strFinal = strPath;
     m_bCheckFolder = check == FolderCheck::kAtCommit;
     if (m_strFinal.empty()) {
         Fail("create", ENOENT);

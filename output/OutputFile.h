@@ -14,7 +14,7 @@
 // name. A run killed without warning (SIGKILL) can leave such files behind; one whose lock is
 // free belongs to no running conversion, and the next output of that final name removes it.
 
-#include <wx/string.h>
+#include <string>
 
 #include <cstddef>
 #include <string>
@@ -37,7 +37,7 @@ public:
     // Creates the temporary file exclusively (never through a link), with the mode of an
     // ordinary new file, after removing the stale temporary files of the final name. Fails when
     // the final name is a folder, at once or on Commit.
-    bool Create(const wxString& strPath, FolderCheck check = FolderCheck::kAtCreate);
+    bool Create(const std::string& strPath, FolderCheck check = FolderCheck::kAtCreate);
     bool IsOpen() const { return m_fd >= 0; }
     // Writes all n bytes. After the first failure nothing more is written.
     bool Write(const void* p, size_t n);
@@ -77,7 +77,7 @@ private:
     bool m_bFailed = false;
     bool m_bFinished = false;
     bool m_bCheckFolder = false; // a folder under the final name is still to be looked for
-    wxString m_strName;          // the final name, for messages
+    std::string m_strName;          // the final name, for messages
     std::string m_strFinal;      // the final name, as the file system spells it
     std::string m_strTemp;       // the temporary name; empty while the file has none
     size_t m_nTempSlot = static_cast<size_t>(-1); // where a stop signal finds m_strTemp

@@ -1,33 +1,42 @@
 #pragma once
-// The character set a score's 8-bit strings are read in, with what the string readers need to
-// know of it found once rather than per string.
+// The character set a score's 8-bit strings are read in: the score's byte strings decoded once,
+// into UTF-8, with what the string readers need to know of the set found when it is opened.
 
-#include <wx/strconv.h>
+#include <iconv.h>
 
-#include <memory>
+#include <string>
+#include <string_view>
 
 class CCharsetDecoder {
 public:
-    // Decodes with conv, which must outlive the decoder. Testing a converter that is not UTF-8 for
-    // ASCII takes thousands of conversions: make one decoder per run and copy it per conversion.
-    explicit CCharsetDecoder(const wxMBConv& conv);
-    // A converter of its own (a copy of the other's), so that conversions running at once share no
-    // converter state.
-    CCharsetDecoder(const CCharsetDecoder& other);
+    // A character set as --charset names it; empty for the system's (the locale's) set. One
+    // decoder per conversion: a converter may keep a shift state from one string to the next.
+    explicit CCharsetDecoder(const std::string& strName);
+    ~CCharsetDecoder();
+    CCharsetDecoder(const CCharsetDecoder&) = delete;
     CCharsetDecoder& operator=(const CCharsetDecoder&) = delete;
 
-    // The system's default character set: what --charset falls back to.
-    static const CCharsetDecoder& SystemDefault();
-
-    const wxMBConv& Conv() const { return *m_pConv; }
+    // Whether the system has a converter of this name; a decoder without one reads every string
+    // as ISO-8859-1.
+    bool IsOk() const { return m_cd != kNone; }
     bool IsUtf8() const { return m_bUtf8; }
     // Whether the converter turns every byte from 0x01 to 0x7F into the character of the same
     // code, in any context: then plain ASCII strings may skip it.
     bool MapsAscii() const { return m_bMapsAscii; }
 
+    // The UTF-8 text of the bytes, empty when the converter refuses them. The converter goes on
+    // in the state the last string left it in.
+    std::string Decode(std::string_view strBytes) const;
+
 private:
-    std::unique_ptr<wxMBConv> m_pOwn;
-    const wxMBConv* m_pConv;
-    bool m_bUtf8;
-    bool m_bMapsAscii;
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+    iconv_t m_cd = kNone;
+    bool m_bUtf8 = false;
+    bool m_bMapsAscii = true;
 };
+
+// Whether --charset can take this name.
+bool IsKnownCharsetName(const std::string& strName);
+
+// The ISO-8859-1 reading of the bytes, in UTF-8: what a string falls back to.
+std::string Latin1ToUtf8(std::string_view strBytes);

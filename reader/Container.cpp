@@ -1,35 +1,25 @@
 #include "reader/Container.h"
 
 #include "model/NWCFile.h"
-#include "output/OutputFile.h"
-#include "output/TempFiles.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 #include "reader/ZlibWalk.h"
 
-#include <wx/file.h>
-#include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
-#include <wx/zstream.h>
-
+#ifdef STAVEPORT_ISAL
 #include <isa-l/igzip_lib.h>
-
-#include <unistd.h>
+#endif
+#include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
 
 constexpr int64_t kContainerHeaderSize = 6;
 constexpr size_t kInflateChunk = 64 * 1024;
-// The fast inflater's window of output, written to the copy at once.
-constexpr size_t kFastInflateWindow = size_t(256) << 10;
 
 int64_t nMaxInflatedSize = kMaxInflatedSize;
 
@@ -47,24 +37,16 @@ int64_t SetMaxInflatedSize(int64_t nBytes) {
 
 namespace {
 
-// Writes inflated bytes to the temporary file: 0, or the system's error after a message.
-int WriteInflated(wxFile& file, const void* p, size_t n) {
-    if (WriteAll(file.fd(), p, n)) return 0;
-    const int nErr = errno;
-    ErrPrintf("can't write the inflated score %s\n", SystemErrorText(nErr).c_str());
-    return nErr;
-}
+#ifdef STAVEPORT_ISAL
+// The fast inflater's window of output.
+constexpr size_t kFastInflateWindow = size_t(256) << 10;
 
-// Inflates the stream window by window into the file with the fast inflater (about three times
-// as fast as the library's stream), so that the inflated data is never held in memory as a
-// whole. Given only streams whose walk found them sound, so that it takes what zlib takes. kDone
-// when the stream was complete, its check held and all of it, within the bound, is in the file.
-// kDeclined for anything else: the file is then as it was, for the library's stream to take the
-// stream from the beginning and say what is wrong with it. Otherwise the system's error of a
-// failed write, after its message.
-constexpr int kDone = 0;
-constexpr int kDeclined = -1;
-int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit) {
+// Inflates the stream window by window with the fast inflater (about three times as fast as
+// zlib). Given only streams whose walk found them sound, so that it takes what zlib takes: true
+// when the stream was complete, its check held and all of it, within the bound, is in strOut.
+// False for anything else: strOut is then empty again, for zlib to take the stream from the
+// beginning and say what is wrong with it.
+bool InflateFast(std::string& strOut, const uint8_t* pData, size_t nSize, int64_t nLimit) {
     // About 35 KiB: on the heap, not the stack.
     const auto pState = std::make_unique<inflate_state>();
     inflate_state& st = *pState;
@@ -72,125 +54,133 @@ int InflateFast(wxFile& file, const uint8_t* pData, size_t nSize, int64_t nLimit
     st.crc_flag = ISAL_ZLIB;
     st.next_in = const_cast<uint8_t*>(pData);   // only read
     st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize
-    std::unique_ptr<uint8_t[]> pWindow(new uint8_t[kFastInflateWindow]);
-    const off_t nStart = lseek(file.fd(), 0, SEEK_CUR);
-    if (nStart < 0) return kDeclined;
-    int64_t nTotal = 0;
     for (;;) {
-        st.next_out = pWindow.get();
+        const size_t nOld = strOut.size();
+        strOut.resize(nOld + kFastInflateWindow);
+        st.next_out = reinterpret_cast<uint8_t*>(&strOut[nOld]);
         st.avail_out = static_cast<uint32_t>(kFastInflateWindow);
         const uint32_t nInBefore = st.avail_in;
         const int nResult = isal_inflate(&st);
         const size_t nGot = kFastInflateWindow - st.avail_out;
-        nTotal += static_cast<int64_t>(nGot);
-        if (nResult != ISAL_DECOMP_OK || nTotal > nLimit) break;
-        if (nGot > 0) {
-            if (const int nErr = WriteInflated(file, pWindow.get(), nGot)) return nErr;
-        }
+        strOut.resize(nOld + nGot);
+        if (nResult != ISAL_DECOMP_OK || static_cast<int64_t>(strOut.size()) > nLimit) break;
         // Finished only once the check at the end has held; bytes after it are not looked at.
-        if (st.block_state == ISAL_BLOCK_FINISH) return kDone;
+        if (st.block_state == ISAL_BLOCK_FINISH) return true;
         if (nGot == 0 && st.avail_in == nInBefore) break; // cut short: nothing more comes
     }
-    if (ftruncate(file.fd(), nStart) != 0 || lseek(file.fd(), nStart, SEEK_SET) != nStart)
-        return errno;
-    return kDeclined;
+    strOut.clear();
+    return false;
 }
+#endif
 
-// Inflates chunk by chunk through the library's stream, whatever the stream holds: the path of
-// every stream that the fast inflater declines. It gives the messages, applies the
-// bound and leaves damaged streams' copies empty.
-Status InflateStreaming(wxFile& file, const uint8_t* pData, size_t nSize) {
-    wxMemoryInputStream memIn(pData, nSize);
-    wxZlibInputStream zlibIn(memIn, wxZLIB_ZLIB);
-    std::unique_ptr<char[]> pChunk(new char[kInflateChunk]);
-    const int64_t nLimit = MaxInflatedSize();
-    int64_t nTotal = 0;
-    for (;;) {
-        zlibIn.Read(pChunk.get(), kInflateChunk);
-        const size_t nGot = zlibIn.LastRead();
-        if (nGot == 0) break;
-        nTotal += static_cast<int64_t>(nGot);
-        if (nTotal > nLimit) {
-            ErrPrintf("inflated data too large\n");
-            return Status::kNotScore;
-        }
-        if (const int nErr = WriteInflated(file, pChunk.get(), nGot)) return SystemError(nErr);
+// Inflates up to the room of strOut after nUsed bytes, going on where the last call stopped,
+// as zlib's stream has always been read here: a chunk at a time, each filled until it is full or
+// the stream ends or fails. The bytes it gave, and after a failure its reason in messages.
+size_t InflateChunk(z_stream& z, char* pOut, size_t nRoom, bool& bEnd, bool& bFailed,
+                    CMessageLines& messages) {
+    z.next_out = reinterpret_cast<Bytef*>(pOut);
+    z.avail_out = static_cast<uInt>(nRoom);
+    int nErr = Z_OK;
+    while (nErr == Z_OK && z.avail_out > 0) nErr = inflate(&z, Z_SYNC_FLUSH);
+    switch (nErr) {
+    case Z_OK: break;
+    case Z_STREAM_END:
+        if (z.avail_out) bEnd = true;
+        break;
+    case Z_BUF_ERROR:
+        // zlib wants more than there is.
+        messages.Printf("damaged compressed data: unexpected end of file\n");
+        bFailed = true;
+        break;
+    default:
+        if (z.msg)
+            messages.Printf("damaged compressed data: %s\n", z.msg);
+        else
+            messages.Printf("damaged compressed data: zlib error %d\n", nErr);
+        bFailed = true;
     }
-    // A stream that is damaged, fails its check or is cut short gives nothing at all (the
-    // library has said why), like data that is no zlib stream: the empty copy then fails the
-    // header check. Bytes after the end of a complete stream are not looked at.
-    if (zlibIn.GetLastError() != wxSTREAM_EOF) {
-        if (ftruncate(file.fd(), 0) != 0) return SystemError(errno);
-    }
-    return Status::kOk;
+    return nRoom - z.avail_out;
 }
 
 } // namespace
 
-Status InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize) {
-    // The fast inflater takes streams that zlib refuses. The walk, which decodes without writing
-    // (about as long as the fast inflater takes, and half as long as zlib), tells which streams
-    // zlib takes whole, and where zlib would stop at the bound. On a thread of its own beside the
-    // fast inflater it made the program slower still: see BENCHMARKS.md.
+Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSize,
+                          CMessageLines& messages) {
+    strOut.clear();
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        messages.Printf("damaged compressed data: zlib error %d\n", Z_MEM_ERROR);
+        return Status::kNotScore;
+    }
+    std::unique_ptr<z_stream, int (*)(z_streamp)> pEnd(&z, inflateEnd);
+    z.next_in = const_cast<Bytef*>(pData); // only read
+    z.avail_in = static_cast<uInt>(nSize); // at most kMaxCompressedSize
+    const int64_t nLimit = MaxInflatedSize();
+    bool bEnd = false, bFailed = false;
+    while (!bEnd && !bFailed) {
+        const size_t nOld = strOut.size();
+        strOut.resize(nOld + kInflateChunk);
+        const size_t nGot = InflateChunk(z, &strOut[nOld], kInflateChunk, bEnd, bFailed, messages);
+        strOut.resize(nOld + nGot);
+        if (nGot == 0) break;
+        if (static_cast<int64_t>(strOut.size()) > nLimit) {
+            messages.Printf("inflated data too large\n");
+            strOut.clear();
+            return Status::kNotScore;
+        }
+    }
+    // A stream that is damaged, fails its check or is cut short gives nothing at all (zlib has
+    // said why), like data that is no zlib stream: the empty copy then fails the header check.
+    // Bytes after the end of a complete stream are not looked at.
+    if (!bEnd) strOut.clear();
+    return Status::kOk;
+}
+
+Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessageLines& messages) {
+    // The walk, which decodes without writing (about as long as the fast inflater takes, and half
+    // as long as zlib), tells which streams zlib takes whole, and where zlib would stop at the
+    // bound. On a thread of its own beside the fast inflater it made the program slower still:
+    // see BENCHMARKS.md.
     switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
-    case ZlibWalk::kOverBound: ErrPrintf("inflated data too large\n"); return Status::kNotScore;
+    case ZlibWalk::kOverBound: messages.Printf("inflated data too large\n"); return Status::kNotScore;
     case ZlibWalk::kSound:
-        if (const int nFast = InflateFast(file, pData, nSize, MaxInflatedSize());
-            nFast != kDeclined)
-            return nFast == kDone ? Status::kOk : SystemError(nFast);
+#ifdef STAVEPORT_ISAL
+        // The fast inflater takes streams that zlib refuses: only sound ones are given to it.
+        if (InflateFast(strOut, pData, nSize, MaxInflatedSize())) return Status::kOk;
+#endif
         break;
     case ZlibWalk::kDoubtful: break;
     }
-    return InflateStreaming(file, pData, nSize);
-}
-
-Status InflateWithLibrary(wxFile& file, const uint8_t* pData, size_t nSize) {
-    return InflateStreaming(file, pData, nSize);
+    return InflateWithLibrary(strOut, pData, nSize, messages);
 }
 
 Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
     if (nContainerDepth >= kMaxContainerDepth) {
-        in.Close();
-        ErrPrintf("containers nested too deeply\n");
+        in.Messages().Printf("containers nested too deeply\n");
         return Status::kNotScore;
     }
     const int64_t nLength = in.Length();
     if (nLength <= kContainerHeaderSize) {
-        in.Close();
-        ReportUnexpectedEnd(kContainerHeaderSize);
+        ReportUnexpectedEnd(in, kContainerHeaderSize);
         return Status::kNotScore;
     }
-
-    // Private and without a name: it is used only through its descriptor, so even a killed run
-    // leaves nothing behind.
-    const std::string strTempDir = static_cast<const char*>(wxFileName::GetTempDir().fn_str());
-    const int fd = CreateScratchFile(strTempDir, "SVP");
-    if (fd < 0) {
-        const int nErr = errno;
-        ErrPrintf("can't create the inflated score in '%s' %s\n", EscapedName(strTempDir).c_str(),
-                  SystemErrorText(nErr).c_str());
-        in.Close();
-        return SystemError(nErr);
-    }
-    wxFile tmpFile(fd);
 
     // Whatever lies beyond is never needed by a stream within the inflation bound.
     const size_t nSize =
         static_cast<size_t>(std::min(nLength - kContainerHeaderSize, kMaxCompressedSize));
-    std::unique_ptr<uint8_t[]> pBuf(new uint8_t[nSize]());
-    in.Seek(kContainerHeaderSize);
-    in.Read(pBuf.get(), nSize); // a short read leaves the rest of the buffer zero
-    in.Close();
+    std::string strScore;
+    {
+        std::unique_ptr<uint8_t[]> pBuf(new uint8_t[nSize]);
+        in.Seek(kContainerHeaderSize);
+        in.Read(pBuf.get(), nSize);
+        const Status status = Inflate(strScore, pBuf.get(), nSize, in.Messages());
+        if (status != Status::kOk) return status;
+    }
 
-    Status status = InflateToFile(tmpFile, pBuf.get(), nSize);
-    pBuf.reset();
-    if (status != Status::kOk) return status;
-
-    CInputStream tmpIn(in.Decoder());
-    tmpIn.Attach(tmpFile.Detach());
+    CInputStream inner(reinterpret_cast<const uint8_t*>(strScore.data()), strScore.size(),
+                       in.Decoder(), in.Messages());
     ++nContainerDepth;
-    status = Load(tmpIn, log);
+    const Status status = Load(inner, log);
     --nContainerDepth;
-    tmpIn.Close();
     return status;
 }

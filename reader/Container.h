@@ -5,22 +5,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-class wxFile;
+class CMessageLines;
 
-// Inflates the zlib stream of nSize bytes at pData into the open file (written at its current
-// position): a stream that zlib takes whole by the fast inflater, anything else through the
-// library's stream, both a window at a time. Status::kOk when the copy ran (a damaged stream,
-// reported by the library, leaves the file empty); Status::kNotScore, after a message, when the
-// inflated data would exceed MaxInflatedSize(); the system's error when the file can't be written.
-Status InflateToFile(wxFile& file, const uint8_t* pData, size_t nSize);
+// Inflates the zlib stream of nSize bytes at pData into strOut: a stream that zlib takes whole
+// by the fast inflater (where the build has it), anything else through zlib's stream.
+// Status::kOk when the copy ran (a damaged stream, with its reason in messages, leaves strOut
+// empty); Status::kNotScore, after a message, when the inflated data would exceed
+// MaxInflatedSize().
+Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessageLines& messages);
 
-// The same through the library's stream alone: what InflateToFile must give for every stream,
-// its messages, result and copy.
-Status InflateWithLibrary(wxFile& file, const uint8_t* pData, size_t nSize);
+// The same through zlib's stream alone: what Inflate must give for every stream, its messages,
+// result and copy.
+Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSize,
+                          CMessageLines& messages);
 
 // The bound on the inflated size of one container: kMaxInflatedSize unless a test lowered it,
 // so that the bound can be reached without inflating hundreds of megabytes. Returns the bound
-// that was in force before.
+// that was in force before. Only tests set it, before any conversion runs.
 int64_t MaxInflatedSize();
 int64_t SetMaxInflatedSize(int64_t nBytes);

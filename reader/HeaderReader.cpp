@@ -3,6 +3,7 @@
 #include "model/NWCFile.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
+#include "reader/MessageLines.h"
 #include "reader/LogFile.h"
 #include "reader/NameTables.h"
 #include "reader/ObjectFactory.h"
@@ -90,8 +91,8 @@ void LogGroupVisibility(CLogFile& log, const CNWCFile& f) {
     log.Printf("\nallowlayering:%d\n", f.btAllowLayering);
 }
 
-Status EndedAt(int64_t nAt) {
-    ReportUnexpectedEnd(nAt);
+Status EndedAt(CInputStream& in, int64_t nAt) {
+    ReportUnexpectedEnd(in, nAt);
     return Status::kNotScore;
 }
 
@@ -104,7 +105,7 @@ bool CFontInfo::Load(CInputStream& in) {
 }
 
 bool CFontInfo::Dump(CLogFile& log, int nIndex) const {
-    log.Printf("font%d:%s, size=%d, style=%s\n", nIndex, Utf8(strName).c_str(), btSize,
+    log.Printf("font%d:%s, size=%d, style=%s\n", nIndex, strName.c_str(), btSize,
                kFontStyleNames[btStyle & 0x03]);
     return true;
 }
@@ -117,17 +118,17 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
         if (nGot >= static_cast<long>(sizeof kContainerHeader) &&
             std::memcmp(abtHeader, kContainerHeader, sizeof kContainerHeader) == 0)
             return LoadCompressed(in, log);
-        ErrPrintf("invalid szNWCHeader\n");
+        in.Messages().Printf("invalid szNWCHeader\n");
         return Status::kNotScore;
     }
 
     if (!in.ReadI16(nVersion)) {
-        ErrPrintf("unexpected EOF while reading version\n");
+        in.Messages().Printf("unexpected EOF while reading version\n");
         return Status::kNotScore;
     }
     const HeaderLayout* pLayout = HeaderLayoutOf(nVersion);
     if (!pLayout) {
-        ErrPrintf("unknown version number\n");
+        in.Messages().Printf("unknown version number\n");
         return Status::kUnknownVersion;
     }
     const HeaderLayout& layout = *pLayout;
@@ -136,7 +137,7 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     ReadField(in, btVersionInfo);
     strUser1 = ReadString(in);
     strUser2 = ReadString(in);
-    log.Printf("user:'%s', '%s'\n", Utf8(strUser1).c_str(), Utf8(strUser2).c_str());
+    log.Printf("user:'%s', '%s'\n", strUser1.c_str(), strUser2.c_str());
 
     // Eight bytes that are 0 in every known file; anything else is worth a warning only.
     const int64_t nUnknown2At = in.Tell();
@@ -145,11 +146,11 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     bool bUnknown2Zero = bUnknown2Read;
     for (size_t i = 0; bUnknown2Read && i < sizeof abtUnknown2; ++i)
         if (abtUnknown2[i] != 0) bUnknown2Zero = false;
-    if (!bUnknown2Zero) ErrPrintf("invalid btUnknown2 at 0x%08x\n", Offset(nUnknown2At));
+    if (!bUnknown2Zero) in.Messages().Printf("invalid btUnknown2 at 0x%08x\n", Offset(nUnknown2At));
 
     uint8_t abtSkip[2];
     if (!in.ReadBytes(abtSkip, sizeof abtSkip)) {
-        ErrPrintf("unexpected EOF while reading\n");
+        in.Messages().Printf("unexpected EOF while reading\n");
         return Status::kNotScore;
     }
 
@@ -159,12 +160,12 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     strCopyright1 = ReadString(in);
     strCopyright2 = ReadString(in);
     strComment = ReadString(in);
-    log.Printf("title:'%s'\n", Utf8(strTitle).c_str());
-    log.Printf("author:'%s'\n", Utf8(strAuthor).c_str());
-    if (layout.bLyricist) log.Printf("lyricist:'%s'\n", Utf8(strLyricist).c_str());
-    log.Printf("copyright1:'%s'\n", Utf8(strCopyright1).c_str());
-    log.Printf("copyright2:'%s'\n", Utf8(strCopyright2).c_str());
-    log.Printf("comment:'%s'\n", Utf8(strComment).c_str());
+    log.Printf("title:'%s'\n", strTitle.c_str());
+    log.Printf("author:'%s'\n", strAuthor.c_str());
+    if (layout.bLyricist) log.Printf("lyricist:'%s'\n", strLyricist.c_str());
+    log.Printf("copyright1:'%s'\n", strCopyright1.c_str());
+    log.Printf("copyright2:'%s'\n", strCopyright2.c_str());
+    log.Printf("comment:'%s'\n", strComment.c_str());
 
     ReadSpacingFields(in, *this);
     LogCharLine(log, "extend last system", btExtendLastSystem);
@@ -172,14 +173,14 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     log.Printf("measurenumbers:'%s'\n", NameOf(kMeasureNumberNames, btMeasureNumbers));
     log.Printf("measurestart:%d\n", nMeasureStart);
 
-    for (wxString& strWord : strMargin) strWord = ReadWord(in);
-    log.Printf("margin:%s %s %s %s\n", Utf8(strMargin[0]).c_str(), Utf8(strMargin[1]).c_str(),
-               Utf8(strMargin[2]).c_str(), Utf8(strMargin[3]).c_str());
+    for (std::string& strWord : strMargin) strWord = ReadWord(in);
+    log.Printf("margin:%s %s %s %s\n", strMargin[0].c_str(), strMargin[1].c_str(),
+               strMargin[2].c_str(), strMargin[3].c_str());
 
     in.ReadU8(btMirrorMargin);
     log.Printf("mirrormargin:%d\n", btMirrorMargin);
     const int64_t nMarginInfoAt = in.Tell();
-    if (!ReadField(in, btMarginInfo)) return EndedAt(nMarginInfoAt);
+    if (!ReadField(in, btMarginInfo)) return EndedAt(in, nMarginInfoAt);
 
     if (layout.bGroupVisibility) {
         ReadField(in, btGroupVisibility);
@@ -188,7 +189,7 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     }
     if (layout.bNotationTypeface) {
         strNotationTypeface = ReadString(in);
-        log.Printf("notationtypeface:%s\n", Utf8(strNotationTypeface).c_str());
+        log.Printf("notationtypeface:%s\n", strNotationTypeface.c_str());
     }
     in.ReadI16(nStaffHeight);
     log.Printf("staffheight=%d\n", nStaffHeight);
@@ -200,7 +201,7 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
         // Only some 1.70 files carry the two; the byte after the tenth record tells which.
         const int64_t nPeekAt = in.Tell();
         uint8_t btPeek;
-        if (!in.ReadU8(btPeek)) return EndedAt(nPeekAt);
+        if (!in.ReadU8(btPeek)) return EndedAt(in, nPeekAt);
         in.Seek(nPeekAt);
         if (btPeek != 0x00 && btPeek != 0xFF) {
             nFonts += 2;
@@ -219,18 +220,17 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
         // An optional 0xFF; any other byte already belongs to the staff count.
         uint8_t btMark;
         const int64_t nMarkAt = in.Tell();
-        if (!in.ReadU8(btMark)) return EndedAt(nMarkAt);
+        if (!in.ReadU8(btMark)) return EndedAt(in, nMarkAt);
         if (btMark != 0xFF) in.SeekCur(-1);
     }
     if (!in.ReadI16(nStaffCount)) {
-        ErrPrintf("unexpected EOF while reading\n");
+        in.Messages().Printf("unexpected EOF while reading\n");
         return Status::kNotScore;
     }
     log.Printf("titlepageinfo=%d\n", btTitlePageInfo);
     log.Printf("stafflabels=%s\n", NameOf(kStaffLabelNames, btStaffLabels));
     log.Printf("startpageno=%d\n", nStartPageNo);
     log.Printf("staffcount=%d\n", nStaffCount);
-    log.Flush();
 
     // Staves are added as they are read: the count comes from the file and proves nothing.
     for (int i = 0; i < nStaffCount; ++i) {
@@ -238,7 +238,6 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
         log.Printf("\nstaff%d\n", i);
         if (!pStaff->Load(in, log)) return Status::kStaffFailed;
         vecStaves.push_back(std::move(pStaff));
-        log.Flush();
     }
     return Status::kOk;
 }

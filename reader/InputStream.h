@@ -9,39 +9,29 @@
 // (ObjectDump.cpp, NameTables.h). Limits.h and ModelBudget.h bound what a damaged or hostile file
 // can make the reader take.
 //
-// Buffered, seekable input over one open file: the only way the reader touches the score bytes.
-// Reads deliver exact byte counts (short only at the end of the data), so record readers can test
-// every field for completeness without a system call per byte.
-
-#include <wx/file.h>
-#include <wx/string.h>
+// Seekable input over the bytes of one score file, held in memory: the only way the reader
+// touches the score bytes. Reads deliver exact byte counts (short only at the end of the data), so
+// record readers can test every field for completeness. The stream also carries what every record
+// reader may need beside the bytes: the character set of the strings and the messages of the
+// conversion.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <string>
 
 class CCharsetDecoder;
+class CMessageLines;
 
 class CInputStream {
 public:
-    // Strings are read in the system's default character set,
-    CInputStream();
-    // or in the one given, which must outlive the stream.
-    explicit CInputStream(const CCharsetDecoder& decoder);
-    ~CInputStream();
+    // The bytes, the decoder and the messages must outlive the stream.
+    CInputStream(const uint8_t* pData, size_t nSize, const CCharsetDecoder& decoder,
+                 CMessageLines& messages)
+        : m_pDecoder(&decoder), m_pMessages(&messages), m_pData(pData), m_nSize(nSize),
+          m_pBuf(pData), m_nEnd(nSize) {}
     CInputStream(const CInputStream&) = delete;
     CInputStream& operator=(const CInputStream&) = delete;
-
-    // Opens a regular file for binary reading. A file that can't be opened is reported through
-    // the library log, anything else (a FIFO, a device, a folder) on standard error, without
-    // waiting for it; LastError() then tells why.
-    bool Open(const wxString& strPath);
-    int LastError() const { return m_nError; }
-    // Takes over an already open descriptor (positioned anywhere; reading starts at its offset 0).
-    void Attach(int fd);
-    void Close();
-    bool IsOpened() const { return m_file.IsOpened(); }
 
     // Reads up to n bytes; returns the count read: n, fewer at the end of the data, 0 at the end,
     // -1 on a read error.
@@ -52,24 +42,24 @@ public:
             bt = m_pBuf[m_nPos++];
             return true;
         }
-        return ReadByteSlow(bt);
+        return false;
     }
     // Fixed-width little-endian fields: true only when every byte arrived. On a short read the
     // target keeps its value.
     bool ReadBytes(void* pBuf, size_t n) {
         if (m_nEnd - m_nPos >= n) {
-            std::memcpy(pBuf, m_pBuf.get() + m_nPos, n);
+            std::memcpy(pBuf, m_pBuf + m_nPos, n);
             m_nPos += n;
             return true;
         }
-        return ReadBytesSlow(pBuf, n);
+        return false;
     }
     // A NUL-terminated string that lies in the buffer with its NUL, without a copy: its bytes
     // (the NUL left out) and their count n, consumed with the NUL. Null, with nothing consumed,
     // when the NUL is not in the buffer yet.
     const uint8_t* ReadBufferedString(size_t& n) {
-        const uint8_t* p = m_pBuf.get() + m_nPos;
-        const uint8_t* pEnd = m_pBuf.get() + m_nEnd;
+        const uint8_t* p = m_pBuf + m_nPos;
+        const uint8_t* pEnd = m_pBuf + m_nEnd;
         const uint8_t* q = p;
         while (q < pEnd && *q != 0) ++q;
         if (q == pEnd) return nullptr;
@@ -90,7 +80,7 @@ public:
             m_nPos += 2;
             return true;
         }
-        return ReadU16Slow(v);
+        return false;
     }
     bool ReadI16(int16_t& v) {
         uint16_t u;
@@ -102,24 +92,27 @@ public:
     // The character set of the score's 8-bit strings. It travels with the bytes (as a locale with
     // a stream), so that every record reader that reads a string has it at hand.
     const CCharsetDecoder& Decoder() const { return *m_pDecoder; }
+    // Where the reasons and warnings of this conversion go.
+    CMessageLines& Messages() const { return *m_pMessages; }
+    // The bytes of the string being read (StringReader.cpp): one buffer per stream.
+    std::string& StringBuffer() { return m_strString; }
 
-    int64_t Tell() const { return m_nBufStart + static_cast<int64_t>(m_nPos); }
-    bool Seek(int64_t nPos);      // from the start of the file
-    bool SeekCur(int64_t nDelta); // from the current position
-    int64_t Length();
+    int64_t Tell() const { return m_nWindowStart + static_cast<int64_t>(m_nPos); }
+    // From the start of the data. A position past its end is taken (as a file takes it): reads
+    // there find nothing, and Tell() says where they were.
+    bool Seek(int64_t nPos);
+    bool SeekCur(int64_t nDelta) { return Seek(Tell() + nDelta); }
+    int64_t Length() const { return static_cast<int64_t>(m_nSize); }
 
 private:
-    bool ReadByteSlow(uint8_t& bt);
-    bool ReadBytesSlow(void* pBuf, size_t n);
-    bool ReadU16Slow(uint16_t& v);
-    long Fill();
-
     const CCharsetDecoder* m_pDecoder;
-    wxFile m_file;
-    std::unique_ptr<uint8_t[]> m_pBuf;
-    size_t m_nPos = 0;       // next byte in the buffer
-    size_t m_nEnd = 0;       // bytes valid in the buffer
-    int64_t m_nBufStart = 0; // file offset of m_pBuf[0]
-    bool m_bError = false;
-    int m_nError = 0; // why Open failed
+    CMessageLines* m_pMessages;
+    const uint8_t* m_pData;
+    size_t m_nSize;
+    // What reads see: all of the data, or nothing past its end.
+    const uint8_t* m_pBuf;
+    size_t m_nPos = 0; // next byte in the window
+    size_t m_nEnd;     // bytes of the window
+    int64_t m_nWindowStart = 0;
+    std::string m_strString;
 };

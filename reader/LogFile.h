@@ -1,52 +1,37 @@
 #pragma once
-// The conversion log: UTF-8 text that begins with a byte-order mark, written through one buffer.
-// Lines are formatted as 8-bit text; string arguments are passed as UTF-8 (see Utf8()).
-// A log opened on the null device discards every write without formatting it. A log file is
-// written under a temporary name and appears under its own name only once it is put in place.
-
-#include "output/Messages.h"
-#include "output/OutputFile.h"
-
-#include <wx/string.h>
+// The conversion log: UTF-8 text that begins with a byte-order mark, kept in memory for the front
+// end to put where it belongs. Lines are formatted as 8-bit text; string arguments are UTF-8. A
+// log that is not kept discards every write without formatting it.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+
+class CInputStream;
 
 class CLogFile {
 public:
-    CLogFile();
-    ~CLogFile();
+    // bKeep: the lines are kept; otherwise they are thrown away.
+    explicit CLogFile(bool bKeep = false);
     CLogFile(const CLogFile&) = delete;
     CLogFile& operator=(const CLogFile&) = delete;
 
-    // Creates the file's temporary copy and writes the byte-order mark; a failure is reported on
-    // standard error.
-    bool Open(const wxString& strPath);
-    // Opens the null device: nothing written reaches a file.
-    bool OpenNull();
-    // Writes what is buffered and closes the file, still under its temporary name; false when
-    // any write failed (reported once).
-    bool Finish();
-    // Finishes the file and puts it in place over any file of its name; false on failure.
-    bool Close();
-    bool IsOpened() const { return m_bOpen; }
-    // The file, for putting it in place together with another output.
-    COutputFile& Output() { return m_file; }
     // True when writes are thrown away; callers may skip building lines.
-    bool IsDiscarding() const { return m_bDiscard; }
+    bool IsDiscarding() const { return !m_bKeep; }
+    // The log's bytes (the byte-order mark first), empty for a log that is not kept.
+    const std::string& Text() const { return m_buf; }
+    std::string Take() { return std::move(m_buf); }
 
     void Printf(const char* szFormat, ...) __attribute__((format(printf, 2, 3)));
-    void Write(const char* p, size_t n);
+    void Write(const char* p, size_t n) {
+        if (m_bKeep) m_buf.append(p, n);
+    }
     void Write(const std::string& s) { Write(s.data(), s.size()); }
-    void Flush();
 
 private:
-    COutputFile m_file;
     std::string m_buf;
-    bool m_bOpen = false;
-    bool m_bDiscard = true;
-    bool m_bFile = false; // a real file, not the null device
+    bool m_bKeep;
 };
 
 // A file position as messages show it: its low 32 bits.
@@ -55,4 +40,4 @@ inline unsigned Offset(int64_t nPos) {
 }
 
 // The reason of a failure where a read that began at nAt came up short.
-void ReportUnexpectedEnd(int64_t nAt);
+void ReportUnexpectedEnd(CInputStream& in, int64_t nAt);

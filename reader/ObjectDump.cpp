@@ -111,7 +111,7 @@ bool CTimeSigObj::Dump(CLogFile& log) {
 bool CTempoObj::Dump(CLogFile& log) {
     log.Printf("tempo: ");
     DumpPlacement(log, *this);
-    log.Printf(",%s=%d,String(%s)\n", TempoBaseText(btBase).c_str(), nTempo, Utf8(strText).c_str());
+    log.Printf(",%s=%d,String(%s)\n", TempoBaseText(btBase).c_str(), nTempo, strText.c_str());
     return true;
 }
 
@@ -214,7 +214,7 @@ bool CPerformObj::Dump(CLogFile& log) {
 }
 
 bool CTextObj::Dump(CLogFile& log) {
-    log.Printf("text: (%s),Pos(%d)", Utf8(strText).c_str(), btPos);
+    log.Printf("text: (%s),Pos(%d)", strText.c_str(), btPos);
     if (btPreserveWidth != 0) log.Printf(",PreserveWidth=%d", btPreserveWidth);
     log.Printf(",Justification=%d,Alignment=%d,Font=%d\n", btJustification, btAlignment, btFont);
     return true;

@@ -7,6 +7,7 @@
 #include "model/Objects.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
+#include "reader/MessageLines.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
 #include "reader/ModelBudget.h"
@@ -101,7 +102,7 @@ ObjPtr ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth) {
     const int64_t nPos = in.Tell();
     int16_t nCode = 0;
     if (!in.ReadI16(nCode)) {
-        ErrPrintf("unexpected end of file\n");
+        in.Messages().Printf("unexpected end of file\n");
         return nullptr;
     }
     const unsigned nCodeBits = static_cast<uint16_t>(nCode);
@@ -109,20 +110,20 @@ ObjPtr ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth) {
 
     ObjPtr pObj = CreateObject(type, pStaff);
     if (!pObj) {
-        ErrPrintf("unknown object type=0x%04x, at file offset=%08x\n", nCodeBits, Offset(nPos));
+        in.Messages().Printf("unknown object type=0x%04x, at file offset=%08x\n", nCodeBits, Offset(nPos));
         return nullptr;
     }
     // Bounds the recursion of reading (and of destroying) chords inside chords.
     if (HasMembers(type) && nDepth >= kMaxChordDepth) {
-        ErrPrintf("chord members nested too deeply, at file offset=%08x\n", Offset(nPos));
+        in.Messages().Printf("chord members nested too deeply, at file offset=%08x\n", Offset(nPos));
         return nullptr;
     }
     if (!pObj->Load(in)) {
-        ErrPrintf("failed to load object type=0x%04x, at file offset=%08x\n", nCodeBits,
+        in.Messages().Printf("failed to load object type=0x%04x, at file offset=%08x\n", nCodeBits,
                   Offset(nPos));
         return nullptr;
     }
-    if (pStaff && !ChargeObject(*pStaff, in.Tell() - nPos, nPos)) return nullptr;
+    if (pStaff && !ChargeObject(in.Messages(), *pStaff, in.Tell() - nPos, nPos)) return nullptr;
 
     // A discarding log would throw the line away anyway.
     if (!log.IsDiscarding()) {

@@ -56,7 +56,7 @@ public:
     }
     // A string cut short by the end of the data still counts as read; it is read only when the
     // fixed fields before it all arrived.
-    Fields& String(wxString& str) {
+    Fields& String(std::string& str) {
         if (m_bOk) str = ReadString(m_in);
         return *this;
     }

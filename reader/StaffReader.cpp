@@ -4,6 +4,7 @@
 #include "model/NWCFile.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
+#include "reader/MessageLines.h"
 #include "reader/LogFile.h"
 #include "reader/ModelBudget.h"
 #include "reader/ObjectFactory.h"
@@ -144,8 +145,8 @@ bool ReadHeaderRecord(CInputStream& in, CStaff& s) {
     return true;
 }
 
-bool EndedAt(int64_t nAt) {
-    ReportUnexpectedEnd(nAt);
+bool EndedAt(CInputStream& in, int64_t nAt) {
+    ReportUnexpectedEnd(in, nAt);
     return false;
 }
 
@@ -155,25 +156,25 @@ bool CStaff::Load(CInputStream& in, CLogFile& log) {
     const int16_t nVersion = GetVersion();
     const int64_t nAt = in.Tell();
     strName = ReadString(in);
-    log.Printf("name=%s\n", Utf8(strName).c_str());
+    log.Printf("name=%s\n", strName.c_str());
     if (nVersion >= kVersion200) {
         strLabel = ReadString(in);
-        log.Printf("label=%s\n", Utf8(strLabel).c_str());
+        log.Printf("label=%s\n", strLabel.c_str());
         strInst = ReadString(in);
-        log.Printf("inst=%s\n", Utf8(strInst).c_str());
+        log.Printf("inst=%s\n", strInst.c_str());
     }
     strGroup = ReadString(in);
-    log.Printf("group=%s\n", Utf8(strGroup).c_str());
-    if (!ChargeStaff(*this, in.Tell() - nAt, nAt)) return false;
+    log.Printf("group=%s\n", strGroup.c_str());
+    if (!ChargeStaff(in.Messages(), *this, in.Tell() - nAt, nAt)) return false;
 
     ClearHeader(*this);
     const int64_t nRecordAt = in.Tell();
-    if (!ReadHeaderRecord(in, *this)) return EndedAt(nRecordAt);
+    if (!ReadHeaderRecord(in, *this)) return EndedAt(in, nRecordAt);
     if (nVersion == kVersion155 && nNumLyric == kNoLyrics155) nNumLyric = 0;
     if (LayoutOf(nVersion) != RecordLayout::k130 && nNumLyric != 0) {
         for (uint16_t* pWord : {&nInfo41, &nInfo43}) {
             const int64_t nWordAt = in.Tell();
-            if (!in.ReadU16(*pWord)) return EndedAt(nWordAt);
+            if (!in.ReadU16(*pWord)) return EndedAt(in, nWordAt);
         }
     }
     if (!LoadLyrics(in, log)) return false;
@@ -184,10 +185,10 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
     const int64_t nAt = in.Tell();
     log.Printf("#lyric = %d\n", nNumLyric);
     if (nNumLyric < 0 || nNumLyric > kMaxLyricLines) {
-        ErrPrintf("invalid nNumLyric=%d at file offset=%08x\n", nNumLyric, Offset(nAt));
+        in.Messages().Printf("invalid nNumLyric=%d at file offset=%08x\n", nNumLyric, Offset(nAt));
         return false;
     }
-    vecLyrics.assign(static_cast<size_t>(nNumLyric), wxString());
+    vecLyrics.assign(static_cast<size_t>(nNumLyric), std::string());
     vecSyllables.assign(static_cast<size_t>(nNumLyric), CSyllableLine());
     // Reads inside a block are not checked: at the end of the data a word keeps its value and
     // the next string comes back empty, which ends the line.
@@ -203,15 +204,14 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
             while (in.Tell() < nTextAt + nLyricBlockSize) {
                 const int64_t nSyllableAt = in.Tell();
                 if (!ReadSyllable(in, vecSyllables[i])) break;
-                if (!ChargeSyllable(*this, in.Tell() - nSyllableAt, nSyllableAt)) return false;
+                if (!ChargeSyllable(in.Messages(), *this, in.Tell() - nSyllableAt, nSyllableAt)) return false;
             }
             // The block may hold more than its strings.
             in.Seek(nTextAt + nLyricBlockSize);
             vecSyllables[i].ShrinkToFit();
-            const std::wstring& strLine = vecSyllables[i].Text();
-            vecLyrics[i] = wxString(strLine.data(), strLine.size());
+            vecLyrics[i] = vecSyllables[i].Text();
         }
-        if (!log.IsDiscarding()) log.Printf("lyric%d : %s\n", i, Utf8(vecLyrics[i]).c_str());
+        if (!log.IsDiscarding()) log.Printf("lyric%d : %s\n", i, vecLyrics[i].c_str());
     }
     return true;
 }
@@ -224,14 +224,14 @@ bool CStaff::LoadObjects(CInputStream& in, CLogFile& log) {
     if (bRead && nNumLyric != 0) bRead = in.ReadU16(nWord);
     if (bRead) bRead = in.ReadU16(nCount);
     if (!bRead) {
-        ErrPrintf("error in file, at file offset=%08x\n", Offset(nAt));
+        in.Messages().Printf("error in file, at file offset=%08x\n", Offset(nAt));
         return false;
     }
     // From 1.55 the stored count is two more than the records that follow.
     if (GetVersion() >= kVersion155) nCount = static_cast<uint16_t>(nCount - 2);
     const int16_t nObjs = static_cast<int16_t>(nCount);
     if (nObjs < 0) {
-        ErrPrintf("invalid objcount=%d, at file offset=%08x\n", nObjs, Offset(nAt));
+        in.Messages().Printf("invalid objcount=%d, at file offset=%08x\n", nObjs, Offset(nAt));
         return false;
     }
     // No reservation by the count: it comes from the file, the objects may not.

@@ -5,8 +5,6 @@
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 
-#include <wx/strconv.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -27,48 +25,21 @@ bool IsWordEnd(uint8_t bt) {
     }
 }
 
-// Some converters (Hebrew and Vietnamese code pages) hold the last letter back in case a combining
-// mark follows, and nothing flushes it: the letter would be lost or turn up at the start of the
-// next string. A trailing space makes them give it up; it is taken off again. Character sets in
-// which a space byte is no space are converted as they stand.
-wxString Decode(std::string_view strBytes, const wxMBConv& conv) {
-    thread_local std::string strFlushed;
-    strFlushed.assign(strBytes).push_back(' ');
-    wxString str(strFlushed.data(), conv, strFlushed.size());
-    if (!str.empty() && str.Last() == ' ') {
-        str.RemoveLast();
-        return str;
-    }
-    return wxString(strBytes.data(), conv, strBytes.size());
-}
-
 // Most strings of a score are plain ASCII (syllables above all); they skip the converter when it
 // would give the same characters. bAscii: no byte of strBytes is 0x80 or above.
-wxString DecodeFast(std::string_view strBytes, bool bAscii, const CCharsetDecoder& decoder) {
-    if (!bAscii || !decoder.MapsAscii()) return Decode(strBytes, decoder.Conv());
-    constexpr size_t kShort = 256;
-    if (strBytes.size() <= kShort) {
-        wchar_t awc[kShort];
-        std::copy(strBytes.begin(), strBytes.end(), awc);
-        return wxString(awc, strBytes.size());
-    }
-    const std::wstring strWide(strBytes.begin(), strBytes.end());
-    return wxString(strWide.data(), strWide.size());
+std::string DecodeFast(std::string_view strBytes, bool bAscii, const CCharsetDecoder& decoder) {
+    if (!bAscii || !decoder.MapsAscii()) return decoder.Decode(strBytes);
+    return std::string(strBytes);
 }
 
-// Bytes of the string being read: one buffer per thread (at most kMaxStringBytes), so reading a
-// string allocates only the result.
-std::string& ByteBuffer() {
-    thread_local std::string strBytes;
-    strBytes.clear();
-    return strBytes;
-}
 
 // The bytes up to the first byte that isEnd accepts (consumed) or the end of the data, at most
 // kMaxStringBytes of them kept; bAscii: none is 0x80 or above.
 template <class IsEnd>
 std::string_view ReadBytesUntil(CInputStream& in, IsEnd isEnd, bool& bAscii) {
-    std::string& strBytes = ByteBuffer();
+    // The stream's buffer (at most kMaxStringBytes), so reading a string allocates only the result.
+    std::string& strBytes = in.StringBuffer();
+    strBytes.clear();
     uint8_t btAll = 0;
     uint8_t bt;
     while (in.ReadByte(bt) && !isEnd(bt)) {
@@ -114,22 +85,22 @@ bool HasUtf8Shape(std::string_view strBytes) {
     return true;
 }
 
-wxString DecodeString(std::string_view strBytes, bool bAscii, const CCharsetDecoder& decoder) {
-    if (strBytes.empty()) return wxString();
+std::string DecodeString(std::string_view strBytes, bool bAscii, const CCharsetDecoder& decoder) {
+    if (strBytes.empty()) return std::string();
     // A UTF-8 converter refuses bytes that are no UTF-8 (Latin-1 letters in an old score read in
-    // a UTF-8 locale), and the library takes some 10,000 instructions to say so: such bytes go to
-    // the fallback at once.
-    wxString str;
+    // a UTF-8 locale), and the converter takes its time to say so: such bytes go to the fallback
+    // at once.
+    std::string str;
     if (bAscii || !decoder.IsUtf8() || HasUtf8Shape(strBytes))
         str = DecodeFast(strBytes, bAscii, decoder);
     // Bytes the chosen character set rejects still come through, read as Latin-1.
-    if (str.empty()) str = Decode(strBytes, wxConvISO8859_1);
+    if (str.empty()) str = Latin1ToUtf8(strBytes);
     return str;
 }
 
 } // namespace
 
-wxString ReadString(CInputStream& in) {
+std::string ReadString(CInputStream& in) {
     bool bAscii = false;
     const std::string_view strBytes = ReadStringBytes(in, bAscii);
     return DecodeString(strBytes, bAscii, in.Decoder());
@@ -143,18 +114,18 @@ bool ReadSyllable(CInputStream& in, CSyllableLine& line) {
     // own.
     const CCharsetDecoder& decoder = in.Decoder();
     if (bAscii && decoder.MapsAscii()) {
-        line.AppendAscii(strBytes.data(), strBytes.size());
+        line.Append(strBytes.data(), strBytes.size());
         return true;
     }
-    const wxString str = DecodeString(strBytes, bAscii, decoder);
+    const std::string str = DecodeString(strBytes, bAscii, decoder);
     if (str.empty()) return false;
     line.Append(str);
     return true;
 }
 
-wxString ReadWord(CInputStream& in) {
+std::string ReadWord(CInputStream& in) {
     bool bAscii = false;
     const std::string_view strBytes = ReadBytesUntil(in, IsWordEnd, bAscii);
-    if (strBytes.empty()) return wxString();
+    if (strBytes.empty()) return std::string();
     return DecodeFast(strBytes, bAscii, in.Decoder());
 }

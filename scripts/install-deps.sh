@@ -7,7 +7,7 @@
 # Usage: install-deps.sh [--build-only | --web] [PACKAGE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=(build-essential cmake ninja-build pkg-config wx3.2-headers libwxbase3.2-1 zlib1g-dev libisal-dev file)
+build=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev file)
 tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev lintian parallel)
 # dpkg-dev unpacks the source package (apt-get source). Node.js and npm from Debian only when there
 # are none: a Node.js from elsewhere brings its own npm.
@@ -15,7 +15,6 @@ web=(emscripten dpkg-dev)
 command -v node >/dev/null || web+=(nodejs)
 command -v npm >/dev/null || web+=(npm)
 sources=0
-webonly=0
 if [ "${1:-}" = --build-only ]; then
   shift
   packages=("${build[@]}" "$@")
@@ -23,7 +22,6 @@ elif [ "${1:-}" = --web ]; then
   shift
   packages=("${web[@]}" "$@")
   sources=1
-  webonly=1
 else
   packages=("${build[@]}" "${tools[@]}" "${web[@]}" chromium "$@")
   sources=1
@@ -62,27 +60,5 @@ if [ $sources = 1 ]; then
     $SUDO apt-get update
   elif ! apt-cache showsrc zlib 2>/dev/null | grep -q '^Package: zlib'; then
     $SUDO apt-get update
-  fi
-fi
-
-[ $webonly = 0 ] || exit 0
-
-# The base library's build configuration (wx/setup.h) comes only with the GUI toolkit's
-# development package, which pulls in GTK, X and OpenGL. Where that package is not installed,
-# setup.h of the same version is taken from its archive into .deps/wx (cmake/WxBase.cmake);
-# if the archive can't be had, the package is installed after all.
-version=$(dpkg-query -W -f='${Version}' libwxbase3.2-1)
-if ! command -v wx-config >/dev/null && [ "$(cat .deps/wx/version 2>/dev/null)" != "$version" ]; then
-  tmp=$(mktemp -d)
-  trap 'rm -rf "$tmp"' EXIT
-  download() { (cd "$tmp" && apt-get download "libwxgtk3.2-dev=$version") >/dev/null 2>&1; }
-  if { download || { $SUDO apt-get update >/dev/null && download; }; } &&
-    dpkg-deb --fsys-tarfile "$tmp"/libwxgtk3.2-dev_*.deb | tar -x -C "$tmp" --wildcards '*/wx/setup.h'; then
-    mkdir -p .deps/wx/wx
-    cp "$tmp"/usr/lib/*/wx/include/*/wx/setup.h .deps/wx/wx/setup.h.new
-    mv .deps/wx/wx/setup.h.new .deps/wx/wx/setup.h
-    echo "$version" >.deps/wx/version
-  else
-    install libwxgtk3.2-dev
   fi
 fi

@@ -9,11 +9,9 @@
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 
 #include <gtest/gtest.h>
-#include <wx/file.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -71,7 +69,6 @@ protected:
         m_pWork = std::make_unique<ts::TempDir>();
         m_pTmp = std::make_unique<ts::TempDir>();
         setenv("TMPDIR", m_pTmp->Path().c_str(), 1);
-        ASSERT_EQ(wxFileName::GetTempDir(), m_pTmp->Path());
     }
     void TearDown() override {
         EXPECT_EQ(ts::ListDir(m_pTmp->Path()), std::vector<std::string>());
@@ -118,7 +115,7 @@ TEST_F(Container, ReadsLikeThePlainScore) {
             // Past its limit a string is read to its end but not kept.
             EXPECT_EQ(z.pDoc->strComment.length(), std::min(c.nCommentSize, kMaxStringBytes));
             ASSERT_EQ(z.pDoc->vecStaves.size(), 2u);
-            EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics, (std::vector<wxString>{"Al-le", "lu-ia"}));
+            EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics, (std::vector<std::string>{"Al-le", "lu-ia"}));
             EXPECT_EQ(z.pDoc->nContainerDepth, 0);
         }
     }
@@ -140,16 +137,13 @@ TEST_F(Container, CopyIsTheInflatedStream) {
         Bytes trailing = z;
         trailing.insert(trailing.end(), {0x78, 0x9c, 0xde, 0xad, 0xbe, 0xef});
         for (const Bytes& stream : {z, trailing}) {
-            // A new file each time: rewriting a truncated one makes ext4 flush it to the disk.
-            const std::string strCopy = m_pWork->File("copy");
-            unlink(strCopy.c_str());
-            wxFile file(strCopy, wxFile::write);
-            ts::StderrCapture capture(m_pWork->File("stderr"));
-            const int nStatus = static_cast<int>(InflateToFile(file, stream.data(), stream.size()));
-            EXPECT_EQ(capture.Finish(), "");
-            file.Close();
+            std::string strCopy;
+            CMessageLines messages;
+            const int nStatus =
+                static_cast<int>(Inflate(strCopy, stream.data(), stream.size(), messages));
+            EXPECT_EQ(messages.Text(), "");
             EXPECT_EQ(nStatus, 0);
-            EXPECT_TRUE(ts::ReadFile(strCopy) == std::string(inflated.begin(), inflated.end()));
+            EXPECT_TRUE(strCopy == std::string(inflated.begin(), inflated.end()));
         }
     }
     SetMaxInflatedSize(nOld);
@@ -286,8 +280,8 @@ TEST_F(Container, InflatedSizeHasABound) {
     EXPECT_EQ(MaxInflatedSize(), kMaxInflatedSize);
 }
 
-TEST_F(Container, TemporaryFileThatCannotBeCreatedGivesTheSystemError) {
-    // No descriptor left for the temporary file: its creation fails with EMFILE.
+// The container inflates in memory: with no file descriptor left, a compressed score still reads.
+TEST_F(Container, InflatesWithoutAnyFile) {
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     auto fnNoMoreFiles = [&] {
@@ -298,12 +292,12 @@ TEST_F(Container, TemporaryFileThatCannotBeCreatedGivesTheSystemError) {
         setrlimit(RLIMIT_NOFILE, &low);
     };
     auto fnRestore = [&] { setrlimit(RLIMIT_NOFILE, &old); };
-    const Loaded r = ts::LoadDocument(sb::Compress(SampleScore(sb::V200)), m_pWork->Path(),
-                                      fnNoMoreFiles, fnRestore);
-    // The library's logging may overwrite errno on the way; the reader then says EIO.
-    EXPECT_TRUE(r.nStatus == EMFILE || r.nStatus == EIO) << r.nStatus;
-    EXPECT_NE(r.strErr.find("Too many open files"), std::string::npos) << r.strErr;
-    EXPECT_EQ(r.strLog, "");
+    const Bytes plain = SampleScore(sb::V200);
+    const Loaded r =
+        ts::LoadDocument(sb::Compress(plain), m_pWork->Path(), fnNoMoreFiles, fnRestore);
+    EXPECT_EQ(r.nStatus, 0);
+    EXPECT_EQ(r.strErr, "");
+    EXPECT_EQ(r.strLog, ts::LoadDocument(plain, m_pWork->Path()).strLog);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(DirectionsTest, TempoDirection) {
         int8_t btPos;
         int16_t nTempo;
         uint8_t btBase;
-        wxString strText;
+        std::string strText;
         const char* szExpected;
     } kCases[] = {
         {-8, 60, 3, "Allegro",
@@ -98,7 +98,7 @@ TEST_F(DirectionsTest, TempoDirection) {
          "<beat-unit>quarter</beat-unit>\n<per-minute>120</per-minute>\n</metronome>\n"
          "</direction-type>\n<sound tempo=\"120\"/>\n</direction>\n"},
         // A text of characters XML cannot carry still has its (empty) words.
-        {-1, 100, 1, wxString::FromUTF8("\x01\x02"),
+        {-1, 100, 1, std::string("\x01\x02"),
          "<direction placement=\"above\">\n<direction-type>\n<words></words>\n"
          "</direction-type>\n<direction-type>\n<metronome>\n<beat-unit>eighth</beat-unit>\n"
          "<beat-unit-dot/>\n<per-minute>100</per-minute>\n</metronome>\n</direction-type>\n"
@@ -234,15 +234,15 @@ TEST_F(DirectionsTest, PedalStyles) {
 
 TEST_F(DirectionsTest, TextWords) {
     const struct {
-        wxString strText;
+        std::string strText;
         const char* szWords;
     } kCases[] = {
         {"Allegro", "<words relative-y=\"-20\">Allegro</words>\n"},
         {"Tempo I & II", "<words relative-y=\"-20\">Tempo I &amp; II</words>\n"},
         {"", "<words relative-y=\"-20\"></words>\n"},
         {"<cresc.> \"molto\"", "<words relative-y=\"-20\">&lt;cresc.&gt; \"molto\"</words>\n"},
-        {wxString::FromUTF8("\x01rit.\x1F"), "<words relative-y=\"-20\">rit.</words>\n"},
-        {wxString::FromUTF8("pi\xC3\xB9 mosso"),
+        {std::string("\x01rit.\x1F"), "<words relative-y=\"-20\">rit.</words>\n"},
+        {std::string("pi\xC3\xB9 mosso"),
          "<words relative-y=\"-20\">pi\xC3\xB9 mosso</words>\n"},
     };
     for (const auto& c : kCases) {

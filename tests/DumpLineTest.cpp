@@ -6,12 +6,13 @@
 #include "model/Objects.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
+#include "reader/CharsetDecoder.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 #include "reader/NameTables.h"
 #include "reader/ObjectFactory.h"
 
 #include <gtest/gtest.h>
-#include <wx/strconv.h>
 
 #include <cstdio>
 #include <functional>
@@ -38,25 +39,23 @@ struct Dumped {
 // Reads the records (placed at kAt) with ReadObject until the data ends or a record fails, their
 // strings in charset.
 Dumped DumpOf(const sb::Objs& objs, int nRecords = 1,
-              const CCharsetDecoder& charset = CCharsetDecoder::SystemDefault()) {
-    ts::TempDir dir;
+              const std::string& strCharset = "") {
     Bytes bytes(kAt, 0xEE);
     bytes.insert(bytes.end(), objs.Data().begin(), objs.Data().end());
-    ts::WriteFile(dir.File("records.bin"), bytes);
 
     CNWCFile file;
     file.nVersion = static_cast<int16_t>(objs.Version());
     CStaff staff(&file);
-    CInputStream in(charset);
-    CLogFile log;
-    if (!in.Open(dir.File("records.bin")) || !in.Seek(kAt) || !log.Open(dir.File("log.txt")))
-        throw std::runtime_error("cannot open the test files");
+    const CCharsetDecoder decoder(strCharset);
+    CMessageLines messages;
+    CInputStream in(bytes.data(), bytes.size(), decoder, messages);
+    CLogFile log(true);
+    if (!in.Seek(kAt)) throw std::runtime_error("cannot seek");
     Dumped d;
     d.bLoaded = true;
     for (int i = 0; i < nRecords && d.bLoaded; ++i)
         d.bLoaded = ReadObject(in, log, &staff) != nullptr;
-    log.Close();
-    const std::string strFile = ts::ReadFile(dir.File("log.txt"));
+    const std::string& strFile = log.Text();
     if (strFile.compare(0, 3, kBom) != 0) throw std::runtime_error("log without byte-order mark");
     d.strLog = strFile.substr(3);
     return d;
@@ -290,7 +289,7 @@ TEST(DumpLine, EveryTypeWithItsPrefix) {
 TEST(DumpLine, TextsAsUtf8) {
     sb::Objs o(sb::V200);
     o.Text(0, "caf\xE9", 0, 0).Tempo(0, 0, 80, 2, "\xC0 l'aise");
-    const Dumped d = DumpOf(o, 2, CCharsetDecoder(wxConvISO8859_1));
+    const Dumped d = DumpOf(o, 2, "ISO-8859-1");
     char szPrefix[16];
     std::snprintf(szPrefix, sizeof szPrefix, "%08x:", static_cast<unsigned>(kAt + o.Starts()[1]));
     EXPECT_EQ(
@@ -335,17 +334,15 @@ TEST(DumpLine, FailedRecordsWriteNoLine) {
 
 // Reading with a discarding log gives the same objects.
 TEST(DumpLine, DiscardingLogStillReads) {
-    ts::TempDir dir;
     sb::Objs o(sb::V200);
     o.Chord(Note::Quarter(), {Note::Quarter(2)}).Text(1, "t");
-    ts::WriteFile(dir.File("records.bin"), o.Data());
     CNWCFile file;
     file.nVersion = sb::V200;
     CStaff staff(&file);
-    CInputStream in;
-    ASSERT_TRUE(in.Open(dir.File("records.bin")));
+    const CCharsetDecoder decoder("");
+    CMessageLines messages;
+    CInputStream in(o.Data().data(), o.Data().size(), decoder, messages);
     CLogFile log;
-    ASSERT_TRUE(log.OpenNull());
     EXPECT_TRUE(ReadObject(in, log, &staff));
     EXPECT_TRUE(ReadObject(in, log, &staff));
     EXPECT_EQ(in.Tell(), static_cast<int64_t>(o.Data().size()));
@@ -373,12 +370,9 @@ TEST(DumpBytes, SpaceOrCommaFirst) {
         {forty, false, strForty},
     };
     for (const Case& c : kCases) {
-        ts::TempDir dir;
-        CLogFile log;
-        ASSERT_TRUE(log.Open(dir.File("log.txt")));
+        CLogFile log(true);
         DumpBytes(log, c.bytes.data(), c.bytes.size(), c.bCommaFirst);
-        log.Close();
-        EXPECT_EQ(ts::ReadFile(dir.File("log.txt")), kBom + c.strText);
+        EXPECT_EQ(log.Text(), kBom + c.strText);
     }
 }
 

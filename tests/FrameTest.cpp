@@ -10,8 +10,7 @@
 #include "musicxml/InstrumentNames.h"
 
 #include <gtest/gtest.h>
-#include <wx/datetime.h>
-#include <wx/log.h>
+#include <ctime>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -36,7 +35,7 @@ const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='
 
 // What a test sets of a staff.
 struct StaffDescription {
-    wxString strName;
+    std::string strName;
     uint8_t btChannel;
     uint8_t btPatch;
 };
@@ -175,7 +174,7 @@ TEST_F(FrameTest, ScoreWithoutStaves) {
 TEST_F(FrameTest, TitleAndIdentification) {
     const struct {
         const char* szName;
-        wxString strTitle, strAuthor, strLyricist, strCopyright1, strCopyright2, strComment;
+        std::string strTitle, strAuthor, strLyricist, strCopyright1, strCopyright2, strComment;
         Lines vecWork;     // the work element, empty when there is none
         Lines vecIdentity; // lines between <identification> and <encoding>
         Lines vecMisc;     // lines between </encoding> and </identification>
@@ -245,7 +244,7 @@ TEST_F(FrameTest, TitleAndIdentification) {
          {}},
         {"non-ASCII author",
          "",
-         wxString::FromUTF8("Dvo\xC5\x99\xC3\xA1k"),
+         std::string("Dvo\xC5\x99\xC3\xA1k"),
          "",
          "",
          "",
@@ -267,14 +266,14 @@ TEST_F(FrameTest, TitleAndIdentification) {
           "organ</miscellaneous-field>",
           "</miscellaneous>"}},
         {"forbidden characters dropped",
-         wxString::FromUTF8("A\x01"
+         std::string("A\x01"
                             "B"),
          "",
          "",
-         wxString::FromUTF8("\x1F"
+         std::string("\x1F"
                             "C"),
          "",
-         wxString::FromUTF8("\x02"),
+         std::string("\x02"),
          {"<work>", "<work-title>AB</work-title>", "</work>"},
          {"<rights>C</rights>"},
          {"<miscellaneous>", "<miscellaneous-field name=\"comment\"></miscellaneous-field>",
@@ -391,7 +390,7 @@ TEST_F(FrameTest, TenStavesAndMeasureStart) {
         m_file.nMeasureStart = nStart;
         std::vector<StaffDescription> vecStaves;
         for (int i = 0; i < 10; ++i)
-            vecStaves.push_back({wxString::Format("Staff %d", i), static_cast<uint8_t>(i),
+            vecStaves.push_back({"Staff " + std::to_string(i), static_cast<uint8_t>(i),
                                  static_cast<uint8_t>(i + 40)});
         AddStaves(vecStaves);
         const std::string strXml = Save();
@@ -475,18 +474,17 @@ TEST_F(FrameTest, EncodingDateInLocalTime) {
 TEST_F(FrameTest, EncodingDateOfMissingInputIsToday) {
     unlink(m_strInput.c_str());
     auto Today = [] {
-        const wxDateTime now = wxDateTime::Now();
-        return std::string(wxString::Format("%04d-%02d-%02d", now.GetYear(),
-                                            static_cast<int>(now.GetMonth()) + 1,
-                                            static_cast<int>(now.GetDay()))
-                               .utf8_str());
+        const time_t t = time(nullptr);
+        struct tm tmNow;
+        localtime_r(&t, &tmNow);
+        char sz[32];
+        std::snprintf(sz, sizeof sz, "%04d-%02d-%02d", tmNow.tm_year + 1900, tmNow.tm_mon + 1,
+                      tmNow.tm_mday);
+        return std::string(sz);
     };
     const std::string strBefore = Today();
     std::string strXml;
-    {
-        wxLogNull noLog;
-        strXml = Save();
-    }
+    strXml = Save();
     const std::string strAfter = Today();
     const Lines vecDate = ts::Slice(strXml, "<encoding>", "</encoding>");
     ASSERT_EQ(vecDate.size(), 4u);
@@ -515,7 +513,7 @@ TEST_F(FrameTest, CannotCreateOutput) {
 // older output.
 TEST_F(FrameTest, FailedWriteKeepsOlderOutput) {
     ts::WriteFile(m_strOutput, std::string("old"));
-    m_file.strTitle = wxString('t', 20000);
+    m_file.strTitle = std::string(20000, 't');
     AddStaves({{"S", 0, 0}});
     fflush(nullptr);
     const pid_t pid = fork();

@@ -9,8 +9,6 @@
 #include "reader/LogFile.h"
 
 #include <gtest/gtest.h>
-#include <wx/log.h>
-#include <wx/strconv.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -482,7 +480,6 @@ TEST(HeaderReader, TruncatedFieldsKeepTheirValues) {
 // ---- Strings ----
 
 TEST(HeaderReader, StringsFallBackToLatin1AndWordsDoNot) {
-    const CCharsetDecoder utf8(wxConvUTF8);
     const struct {
         const char* what;
         std::string strBytes;
@@ -498,10 +495,10 @@ TEST(HeaderReader, StringsFallBackToLatin1AndWordsDoNot) {
         SCOPED_TRACE(c.what);
         sb::Score score(sb::V200);
         score.Title(c.strBytes).Margins({c.strBytes, "1", "2", "3"});
-        const Loaded r = LoadBytes(score.Build(), utf8);
+        const Loaded r = LoadBytes(score.Build(), "UTF-8");
         ASSERT_EQ(r.nStatus, 0);
-        EXPECT_EQ(Utf8(r.pDoc->strTitle), c.szString);
-        EXPECT_EQ(Utf8(r.pDoc->strMargin[0]), c.szWord);
+        EXPECT_EQ(r.pDoc->strTitle, c.szString);
+        EXPECT_EQ(r.pDoc->strMargin[0], c.szWord);
         EXPECT_EQ(r.pDoc->strMargin[1], "1");
         EXPECT_TRUE(HasLine(r.strLog, std::string("title:'") + c.szString + "'"));
     }

@@ -5,12 +5,10 @@
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
 #include "reader/Container.h"
+#include "reader/MessageLines.h"
 #include "reader/ZlibWalk.h"
 
 #include <gtest/gtest.h>
-#include <wx/file.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -225,30 +223,19 @@ struct Answer {
 
 class InflaterAgreement : public testing::Test {
 protected:
-    // The library's messages carry the time: two runs a second apart would differ.
-    void SetUp() override {
-        m_strTimestamp = wxLog::GetTimestamp();
-        wxLog::DisableTimestamp();
-    }
-    void TearDown() override { wxLog::SetTimestamp(m_strTimestamp); }
-
-    Answer Inflate(const std::function<Status(wxFile&, const uint8_t*, size_t)>& fnInflater,
+    Answer Inflate(const std::function<Status(std::string&, const uint8_t*, size_t,
+                                              CMessageLines&)>& fnInflater,
                    const Bytes& z) {
-        const std::string strCopy = m_work.File("copy");
-        unlink(strCopy.c_str());
-        wxFile file(strCopy, wxFile::write);
-        ts::StderrCapture capture(m_work.File("stderr"));
         Answer answer;
-        answer.nStatus = static_cast<int>(fnInflater(file, z.data(), z.size()));
-        answer.strErr = capture.Finish();
-        file.Close();
-        answer.strCopy = ts::ReadFile(strCopy);
+        CMessageLines messages;
+        answer.nStatus = static_cast<int>(fnInflater(answer.strCopy, z.data(), z.size(), messages));
+        answer.strErr = messages.Text();
         return answer;
     }
 
     // Both inflaters' answers to the stream at the bound in force.
     void ExpectAgreement(const Bytes& z) {
-        const Answer fast = Inflate(InflateToFile, z);
+        const Answer fast = Inflate(::Inflate, z);
         const Answer library = Inflate(InflateWithLibrary, z);
         EXPECT_EQ(fast.nStatus, library.nStatus);
         EXPECT_EQ(fast.strErr, library.strErr);
@@ -275,7 +262,6 @@ protected:
 
     static constexpr int64_t kMaxWalkLimit = int64_t(1) << 40;
     ts::TempDir m_work;
-    wxString m_strTimestamp;
 };
 
 TEST_F(InflaterAgreement, CraftedStreams) {

@@ -52,7 +52,7 @@ TEST(ArenaTest, ObjectsOfADocumentLiveInItsArenaAndHandMadeOnesOnTheHeap) {
         ObjList vecMembers{ArenaAllocator<ObjPtr>(&file.arena)};
         auto* pText = file.arena.New<CTextObj>(pStaff.get());
         pText->bInArena = true;
-        pText->strText = wxString('x', 100); // a heap string that the destructor must release
+        pText->strText = std::string(100, 'x'); // a heap string that the destructor must release
         vecMembers.emplace_back(pText);
         vecMembers.push_back(std::make_unique<CNoteObj>(pStaff.get()));
         pChord->vecMembers = std::move(vecMembers);
@@ -67,15 +67,15 @@ TEST(ArenaTest, ObjectsOfADocumentLiveInItsArenaAndHandMadeOnesOnTheHeap) {
 TEST(SyllableLineTest, SyllablesAreSpansOfTheJoinedLine) {
     CSyllableLine line;
     EXPECT_TRUE(line.empty());
-    for (const wchar_t* sz : {L"Hel", L"-lo", L" - dear ", L"w\u00F6rld"}) line.Append(sz);
+    for (const char* sz : {"Hel", "-lo", " - dear ", "w\u00F6rld"}) line.Append(sz);
     line.ShrinkToFit();
-    EXPECT_EQ(line.Text(), L"Hel-lo - dear w\u00F6rld");
+    EXPECT_EQ(line.Text(), "Hel-lo - dear w\u00F6rld");
     ASSERT_EQ(line.size(), 4u);
     EXPECT_EQ(line[0].ToString(), "Hel");
     EXPECT_EQ(line[2].ToString(), " - dear ");
-    EXPECT_EQ(line[3].length(), 5u);
-    EXPECT_EQ(line, (std::vector<wxString>{"Hel", "-lo", " - dear ", L"w\u00F6rld"}));
-    EXPECT_FALSE(line == (std::vector<wxString>{"Hel", "-lo", " - dear", L" w\u00F6rld"}));
+    EXPECT_EQ(line[3].length(), 6u); // UTF-8 bytes
+    EXPECT_EQ(line, (std::vector<std::string>{"Hel", "-lo", " - dear ", "w\u00F6rld"}));
+    EXPECT_FALSE(line == (std::vector<std::string>{"Hel", "-lo", " - dear", " w\u00F6rld"}));
 }
 
 } // namespace

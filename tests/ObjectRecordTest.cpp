@@ -6,9 +6,11 @@
 #include "model/NWCFile.h"
 #include "model/Objects.h"
 #include "model/Staff.h"
+#include "reader/CharsetDecoder.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 #include "reader/ObjectFactory.h"
 
 #include <gtest/gtest.h>
@@ -35,26 +37,27 @@ constexpr size_t kAt = 0x1A4;
 // A staff of the given version reading the given bytes from nStart on.
 class Records {
 public:
-    Records(uint16_t nVersion, const Bytes& bytes, size_t nStart = 0) {
+    Records(uint16_t nVersion, const Bytes& bytes, size_t nStart = 0) : data(bytes) {
         file.nVersion = static_cast<int16_t>(nVersion);
-        ts::WriteFile(dir.File("records.bin"), bytes);
-        if (!in.Open(dir.File("records.bin")) || !in.Seek(static_cast<int64_t>(nStart)))
-            throw std::runtime_error("cannot open the records");
+        if (!in.Seek(static_cast<int64_t>(nStart))) throw std::runtime_error("cannot seek");
     }
 
     // One ReadObject call; its messages land in strErr.
     ObjPtr Read() {
-        ts::StderrCapture capture(dir.File("stderr.txt"));
-        ObjPtr pObj = ReadObject(in, log, &staff);
-        strErr += capture.Finish();
+        ObjPtr pObj = ReadObject(in, *pLog, &staff);
+        strErr += messages.Take();
         return pObj;
     }
+    // From now on the log is kept.
+    void KeepLog() { pLog = std::make_unique<CLogFile>(true); }
 
-    ts::TempDir dir;
+    const Bytes data;
     CNWCFile file;
     CStaff staff{&file};
-    CInputStream in;
-    CLogFile log; // never opened: discards everything
+    const CCharsetDecoder decoder{""};
+    CMessageLines messages;
+    CInputStream in{data.data(), data.size(), decoder, messages};
+    std::unique_ptr<CLogFile> pLog = std::make_unique<CLogFile>(); // discards everything
     std::string strErr;
 };
 
@@ -186,7 +189,7 @@ TEST_P(ObjectRoundTrip, FieldsAndRecordStarts) {
     o.RestChord(sb::Note::Quarter(), o.Members().Note(sb::Note::Whole(-1)).Rest(sb::Note::Half()));
 
     Records r(v, o.Data());
-    r.log.Open(r.dir.File("log.txt"));
+    r.KeepLog();
     std::vector<ObjPtr> objs;
     for (int i = 0; i < o.Count(); ++i) {
         objs.push_back(r.Read());
@@ -194,10 +197,9 @@ TEST_P(ObjectRoundTrip, FieldsAndRecordStarts) {
     }
     EXPECT_EQ(r.in.Tell(), static_cast<int64_t>(o.Data().size()));
     EXPECT_EQ(r.strErr, "");
-    r.log.Close();
 
     std::vector<size_t> vecPrefixes;
-    for (const std::string& strLine : ts::Lines(ts::ReadFile(r.dir.File("log.txt")).substr(3)))
+    for (const std::string& strLine : ts::Lines(r.pLog->Text().substr(3)))
         vecPrefixes.push_back(std::stoul(strLine.substr(0, 8), nullptr, 16));
     EXPECT_EQ(vecPrefixes, o.Starts());
 
@@ -683,12 +685,11 @@ TEST(ObjectFactory, Messages) {
     for (const MessageCase& c : kMessageCases) {
         SCOPED_TRACE(c.szName);
         Records r(c.nVersion, At(kAt, c.record), kAt);
-        r.log.Open(r.dir.File("log.txt"));
+        r.KeepLog();
         EXPECT_FALSE(r.Read());
         EXPECT_EQ(r.strErr, c.szErr);
         // A record that fails leaves no line in the log.
-        r.log.Close();
-        EXPECT_EQ(ts::ReadFile(r.dir.File("log.txt")), "\xEF\xBB\xBF");
+            EXPECT_EQ(r.pLog->Text(), "\xEF\xBB\xBF");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/OutputFileSink.h"
 #include "TestSupport.h"
 #include "musicxml/XMLWriter.h"
+#include "output/Messages.h"
 #include "output/OutputFile.h"
 #include "reader/LogFile.h"
 
@@ -100,7 +101,7 @@ TEST(OutputFileSink, LargeOutputsGoThroughAThreadSmallOnesWithout) {
         ts::TempDir dir;
         {
             COutputFile out;
-            ASSERT_TRUE(out.Create(wxString::FromUTF8(dir.File("out.xml").c_str())));
+            ASSERT_TRUE(out.Create(std::string(dir.File("out.xml").c_str())));
             OutputFileSink sink(out);
             XMLWriter w(sink);
             WriteElements(w, c.nElements);
@@ -195,7 +196,7 @@ TEST(OutputFileSink, FailedWriteOfTheThreadIsReportedOnceWhereTheConversionRepor
         std::string strErr;
         {
             COutputFile out;
-            ASSERT_TRUE(out.Create(wxString::FromUTF8(strPath.c_str())));
+            ASSERT_TRUE(out.Create(strPath));
             SetErrBuffer(&strErr);
             if (c.then == Then::kWriteWithoutLimit)
                 WriteAfterAFailedWriteOfTheThread(out);

@@ -38,8 +38,8 @@ TEST(OutputFile, MusicXmlFirstThenLog) {
         std::string strErr;
         {
             COutputFile log, xml;
-            ASSERT_TRUE(log.Create(wxString::FromUTF8(strLog.c_str())));
-            ASSERT_TRUE(xml.Create(wxString::FromUTF8(strXml.c_str())));
+            ASSERT_TRUE(log.Create(strLog));
+            ASSERT_TRUE(xml.Create(strXml));
             ASSERT_TRUE(log.Write("new log\n", 8));
             ASSERT_TRUE(xml.Write("<new/>\n", 7));
             ASSERT_TRUE(log.Finish());

@@ -4,15 +4,14 @@
 
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
+#include "core/EscapedName.h"
 #include "app/ConvertFile.h"
-#include "app/MessageLog.h"
 #include "fuzz/SeedScores.h"
 #include "fuzz/XmlCheck.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
 
 #include <gtest/gtest.h>
-#include <wx/log.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -181,14 +180,9 @@ public:
         dup2(m_fdErr, 2);
         ts::Conversion c;
         {
-            MessageLog logTarget;
-            wxLog* pOld = wxLog::SetActiveTarget(&logTarget);
             ConversionSettings settings;
             settings.bWriteLog = true;
-            c.nStatus =
-                static_cast<int>(ConvertFile(wxString::FromUTF8(m_strInput.c_str()), settings));
-            wxLog::FlushActive();
-            wxLog::SetActiveTarget(pOld);
+            c.nStatus = static_cast<int>(ConvertFile(m_strInput, settings));
         }
         std::fflush(stderr);
         dup2(fdSaved, 2);
@@ -1446,10 +1440,15 @@ TEST(EscapedName, ShowsControlCharactersEscaped) {
         {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
         {"\x1b[2J\x01\x7f", "\\x1b[2J\\x01\\x7f"},
         {"c1 \xc2\x9b and \xc2\x85, not \xc2\xa0", "c1 \\x9b and \\x85, not \xc2\xa0"},
+        // Bytes that are no UTF-8 show as themselves; a surrogate's form is kept as it is.
+        {"bad\xff \xc3( \xc0\x80 \xed\xa0\x80", "bad\\xff \\xc3( \\xc0\\x80 \xed\xa0\x80"},
+        {"big\xf4\x90\x80\x80", "big\\xf4\\x90\\x80\\x80"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EscapedName(std::string(c.szName)), c.szShown);
-        EXPECT_EQ(EscapedName(wxString::FromUTF8(c.szName)), c.szShown);
+        if (std::string(c.szName).find("\xff") == std::string::npos &&
+            std::string(c.szName).find("\xf4") == std::string::npos)
+            EXPECT_EQ(EscapedText(c.szName), c.szShown);
     }
 }
 

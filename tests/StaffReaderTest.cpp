@@ -6,10 +6,11 @@
 #include "model/NWCFile.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
+#include "reader/CharsetDecoder.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 
 #include <gtest/gtest.h>
-#include <wx/log.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,21 +41,17 @@ ReadResult ReadStaff(const sb::Score& score, size_t nCut = SIZE_MAX) {
     ReadResult r;
     Bytes bytes = score.Build(&r.layout);
     if (nCut < bytes.size()) bytes.resize(nCut);
-    ts::TempDir dir;
-    ts::WriteFile(dir.File("score.nwc"), bytes);
-    CInputStream in;
-    EXPECT_TRUE(in.Open(dir.File("score.nwc")));
+    const CCharsetDecoder decoder("");
+    CMessageLines messages;
+    CInputStream in(bytes.data(), bytes.size(), decoder, messages);
     EXPECT_TRUE(in.Seek(static_cast<int64_t>(r.layout.staves.at(0).start)));
-    CLogFile log;
-    EXPECT_TRUE(log.Open(dir.File("score.txt")));
+    CLogFile log(true);
     r.pDoc->nVersion = static_cast<int16_t>(score.nVersion);
     r.pStaff = std::make_unique<CStaff>(r.pDoc.get());
-    ts::StderrCapture capture(dir.File("stderr"));
     r.bOk = r.pStaff->Load(in, log);
-    r.strErr = capture.Finish();
+    r.strErr = messages.Text();
     r.nEnd = in.Tell();
-    log.Close();
-    r.strLog = ts::ReadFile(dir.File("score.txt")).substr(3);
+    r.strLog = log.Text().substr(3);
     return r;
 }
 
@@ -349,11 +346,11 @@ TEST(StaffReader, LyricLinesCollectTheirSyllables) {
         ASSERT_TRUE(r.bOk) << r.strErr;
         EXPECT_EQ(r.nEnd, static_cast<int64_t>(r.layout.staves[0].end));
         const CStaff& s = *r.pStaff;
-        EXPECT_EQ(s.vecLyrics, (std::vector<wxString>{"Hel-loworld", "", "padded", "last"}));
+        EXPECT_EQ(s.vecLyrics, (std::vector<std::string>{"Hel-loworld", "", "padded", "last"}));
         ASSERT_EQ(s.vecSyllables.size(), 4u);
-        EXPECT_EQ(s.vecSyllables[0], (std::vector<wxString>{"Hel", "-lo", "world"}));
+        EXPECT_EQ(s.vecSyllables[0], (std::vector<std::string>{"Hel", "-lo", "world"}));
         EXPECT_TRUE(s.vecSyllables[1].empty());
-        EXPECT_EQ(s.vecSyllables[2], (std::vector<wxString>{"pad", "ded"}));
+        EXPECT_EQ(s.vecSyllables[2], (std::vector<std::string>{"pad", "ded"}));
         EXPECT_NE(r.strLog.find("#lyric = 4\nlyric0 : Hel-loworld\nlyric1 : \nlyric2 : padded\n"
                                 "lyric3 : last\nend of staff\n"),
                   std::string::npos);
@@ -392,7 +389,7 @@ TEST(StaffReader, LargeLyricBlocksSeekForward) {
         const ReadResult r = ReadStaff(score);
         ASSERT_TRUE(r.bOk) << r.strErr;
         EXPECT_EQ(r.nEnd, static_cast<int64_t>(r.layout.staves[0].end));
-        EXPECT_EQ(r.pStaff->vecLyrics, (std::vector<wxString>{"big", "after"}));
+        EXPECT_EQ(r.pStaff->vecLyrics, (std::vector<std::string>{"big", "after"}));
     }
 }
 
@@ -416,7 +413,7 @@ TEST(StaffReader, Version130LyricsHaveNoWordsBeforeTheBlocks) {
     ASSERT_TRUE(r.bOk) << r.strErr;
     EXPECT_EQ(r.pStaff->nInfo41, 0);
     EXPECT_EQ(r.pStaff->nInfo43, 0);
-    EXPECT_EQ(r.pStaff->vecLyrics, (std::vector<wxString>{"one", "two"}));
+    EXPECT_EQ(r.pStaff->vecLyrics, (std::vector<std::string>{"one", "two"}));
     // Two words before the object count, then the next staff.
     EXPECT_EQ(r.nEnd, static_cast<int64_t>(r.layout.staves[0].end));
     EXPECT_EQ(r.layout.staves[0].end - r.layout.staves[0].objectList, 6u);
@@ -430,7 +427,7 @@ TEST(StaffReader, LyricsCutShortEndTheLineQuietly) {
     const size_t nCut = layout.staves[0].lyrics + 6 + 2; // two bytes into "abc"
     const ReadResult r = ReadStaff(score, nCut);
     EXPECT_FALSE(r.bOk); // the object list is missing
-    EXPECT_EQ(r.pStaff->vecLyrics, (std::vector<wxString>{"ab"}));
+    EXPECT_EQ(r.pStaff->vecLyrics, (std::vector<std::string>{"ab"}));
     // The seek past the block lands where the object list would begin.
     EXPECT_EQ(r.strErr,
               "error in file, at file offset=" + Hex8(layout.staves[0].objectList) + "\n");

@@ -86,12 +86,12 @@ TEST(StaffWriterSmokeTest, GMajorStaffLineForLine) {
 TEST(StaffWriterSmokeTest, BusyStaffIsValidMusicXml) {
     CNWCFile file;
     file.nVersion = 512;
-    file.strTitle = L"Smoke";
+    file.strTitle = "Smoke";
     for (int nStaff = 0; nStaff < 2; ++nStaff) {
         file.vecStaves.push_back(std::make_unique<CStaff>(&file));
         CStaff& st = *file.vecStaves.back();
         st.btEndingBar = static_cast<uint8_t>(nStaff == 0 ? 1 : 2);
-        st.vecSyllables = {{L"Hel", L"-lo", L" - dear ", L"world"}, {L"one"}};
+        st.vecSyllables = {{"Hel", "-lo", " - dear ", "world"}, {"one"}};
         if (nStaff == 0) {
             Add<CClefObj>(st).nClef = 1;
             Add<CKeySigObj>(st).btFlat = 0x12;

@@ -5,24 +5,24 @@
 #include "model/SyllableLine.h"
 #include "reader/CharsetDecoder.h"
 #include "reader/InputStream.h"
+#include "reader/MessageLines.h"
+#include "reader/InputStream.h"
 #include "reader/Limits.h"
 
 #include <gtest/gtest.h>
-#include <wx/strconv.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-wxString ReadWith(const char* szCharset, const std::string& strBytes) {
-    ts::TempDir dir;
-    ts::WriteFile(dir.File("s.bin"), strBytes + std::string(1, '\0'));
-    wxCSConv conv(szCharset);
-    EXPECT_TRUE(conv.IsOk()) << szCharset;
-    const CCharsetDecoder charset(conv);
-    CInputStream in(charset);
-    EXPECT_TRUE(in.Open(dir.File("s.bin")));
+std::string ReadWith(const char* szCharset, const std::string& strBytes) {
+    const std::string strData = strBytes + std::string(1, '\0');
+    const CCharsetDecoder decoder(szCharset);
+    EXPECT_TRUE(decoder.IsOk()) << szCharset;
+    CMessageLines messages;
+    CInputStream in(reinterpret_cast<const uint8_t*>(strData.data()), strData.size(), decoder,
+                    messages);
     return ReadString(in);
 }
 
@@ -32,15 +32,15 @@ TEST(StringReader, AsciiBytesStillGoThroughStatefulCharsets) {
     struct Case {
         const char* szCharset;
         std::string strBytes;
-        std::wstring strExpected;
+        std::string strExpected;
     } cases[] = {
-        {"ISO-2022-JP", "\x1b$B\x30\x21\x1b(B", L"\u4e9c"},
-        {"UTF-7", "+AOk-", L"\u00e9"},
-        {"cp1252", "plain", L"plain"},
-        {"cp1252", "caf\xe9", L"caf\u00e9"},
+        {"ISO-2022-JP", "\x1b$B\x30\x21\x1b(B", u8"\u4e9c"},
+        {"UTF-7", "+AOk-", u8"\u00e9"},
+        {"cp1252", "plain", u8"plain"},
+        {"cp1252", "caf\xe9", u8"caf\u00e9"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ReadWith(c.szCharset, c.strBytes).ToStdWstring(), c.strExpected) << c.szCharset;
+        EXPECT_EQ(ReadWith(c.szCharset, c.strBytes), c.strExpected) << c.szCharset;
 }
 
 // In UTF-8, bytes that are no UTF-8 come through as Latin-1, whether they can't be UTF-8 at all
@@ -48,25 +48,25 @@ TEST(StringReader, AsciiBytesStillGoThroughStatefulCharsets) {
 TEST(StringReader, BytesThatAreNoUtf8ComeThroughAsLatin1) {
     const struct {
         std::string strBytes;
-        std::wstring strExpected;
+        std::string strExpected;
     } cases[] = {
         {"Gr\xc3\xbc\xc3\x9f"
          "e",
-         L"Gr\u00fc\u00dfe"},                                    // UTF-8
-        {"\xe2\x82\xac \xf0\x9f\x8e\xb5", L"\u20ac \U0001f3b5"}, // three and four bytes
+         u8"Gr\u00fc\u00dfe"},                                    // UTF-8
+        {"\xe2\x82\xac \xf0\x9f\x8e\xb5", u8"\u20ac \U0001f3b5"}, // three and four bytes
         {"Gr\xfc\xdf"
          "e",
-         L"Gr\u00fc\u00dfe"},                                        // Latin-1
-        {"caf\xe9", L"caf\u00e9"},                                   // a lead byte at the end
-        {"\xa9 1990", L"\u00a9 1990"},                               // a continuation byte alone
-        {"\xc3(", L"\u00c3("},                                       // a lead byte before ASCII
-        {"\xc0\xaf", L"\u00c0\u00af"},                               // overlong: the converter says
-        {"\xed\xa0\x80", L"\u00ed\u00a0\u0080"},                     // a surrogate
-        {"\xf8\x88\x80\x80\x80", L"\u00f8\u0088\u0080\u0080\u0080"}, // the five-byte form
-        {"\xfe\xff", L"\u00fe\u00ff"},
+         u8"Gr\u00fc\u00dfe"},                                        // Latin-1
+        {"caf\xe9", u8"caf\u00e9"},                                   // a lead byte at the end
+        {"\xa9 1990", u8"\u00a9 1990"},                               // a continuation byte alone
+        {"\xc3(", u8"\u00c3("},                                       // a lead byte before ASCII
+        {"\xc0\xaf", u8"\u00c0\u00af"},                               // overlong: the converter says
+        {"\xed\xa0\x80", u8"\u00ed\u00a0\u0080"},                     // a surrogate
+        {"\xf8\x88\x80\x80\x80", u8"\u00f8\u0088\u0080\u0080\u0080"}, // the five-byte form
+        {"\xfe\xff", u8"\u00fe\u00ff"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReadWith("UTF-8", c.strBytes).ToStdWstring(), c.strExpected) << c.strBytes;
+        EXPECT_EQ(ReadWith("UTF-8", c.strBytes), c.strExpected) << c.strBytes;
 }
 
 // Strings are read in place while they lie in the input buffer and byte by byte across its end:
@@ -82,36 +82,33 @@ TEST(StringReader, StringsAcrossTheEndsOfTheInputBuffer) {
     std::string strFile;
     for (const std::string& str : vecStrings) strFile += str + std::string(1, '\0');
     strFile += "cut";
-    ts::TempDir dir;
-    ts::WriteFile(dir.File("s.bin"), strFile);
-
-    wxCSConv conv("cp1252");
-    const CCharsetDecoder charset(conv);
+    const CCharsetDecoder decoder("cp1252");
+    CMessageLines messages;
     for (const bool bSyllables : {false, true}) {
-        CInputStream in(charset);
-        ASSERT_TRUE(in.Open(dir.File("s.bin")));
+        CInputStream in(reinterpret_cast<const uint8_t*>(strFile.data()), strFile.size(), decoder,
+                        messages);
         CSyllableLine line;
         for (size_t i = 0; i < vecStrings.size(); ++i) {
             const std::string& str = vecStrings[i];
-            const std::wstring strExpected(
+            const std::string strExpected(
                 str == "caf\xe9"
-                    ? std::wstring(L"caf\u00e9")
-                    : std::wstring(str.begin(),
+                    ? std::string(u8"caf\u00e9")
+                    : std::string(str.begin(),
                                    str.begin() + std::min(str.size(), kMaxStringBytes)));
             if (bSyllables) {
                 ASSERT_TRUE(ReadSyllable(in, line)) << i;
-                ASSERT_EQ(line[i].ToString().ToStdWstring(), strExpected) << i;
+                ASSERT_EQ(line[i].ToString(), strExpected) << i;
             } else {
-                ASSERT_EQ(ReadString(in).ToStdWstring(), strExpected) << i;
+                ASSERT_EQ(ReadString(in), strExpected) << i;
             }
         }
         if (bSyllables) {
             ASSERT_TRUE(ReadSyllable(in, line));
-            EXPECT_EQ(line[vecStrings.size()].ToString(), L"cut");
+            EXPECT_EQ(line[vecStrings.size()].ToString(), u8"cut");
             EXPECT_FALSE(ReadSyllable(in, line));
         } else {
-            EXPECT_EQ(ReadString(in), L"cut");
-            EXPECT_EQ(ReadString(in), L"");
+            EXPECT_EQ(ReadString(in), u8"cut");
+            EXPECT_EQ(ReadString(in), u8"");
         }
     }
 }

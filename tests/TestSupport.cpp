@@ -1,16 +1,13 @@
 #include "TestSupport.h"
 
 #include "app/ConvertFile.h"
-#include "app/MessageLog.h"
 #include "model/NWCFile.h"
+#include "reader/CharsetDecoder.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/init.h>
-#include <wx/log.h>
-#include <wx/strconv.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,14 +27,6 @@
 #include <stdexcept>
 
 namespace {
-
-// The library must be initialised for in-process conversions, as the program does.
-class WxEnvironment : public testing::Environment {
-public:
-    void SetUp() override { wxInitialize(); }
-    void TearDown() override { wxUninitialize(); }
-};
-testing::Environment* const g_pWxEnv = testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 void RemoveTree(const std::string& strPath) {
     struct stat st;
@@ -238,13 +227,12 @@ RunResult RunProgramOnTerminal(const std::vector<std::string>& vecArgs, const st
 }
 
 StderrCapture::StderrCapture(const std::string& strPath)
-    : m_strPath(strPath), m_pTarget(std::make_unique<MessageLog>()) {
+    : m_strPath(strPath) {
     fflush(stderr);
     m_nSaved = dup(2);
     const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 2);
     close(fd);
-    m_pOld = wxLog::SetActiveTarget(m_pTarget.get());
 }
 
 StderrCapture::~StderrCapture() {
@@ -253,8 +241,6 @@ StderrCapture::~StderrCapture() {
 
 std::string StderrCapture::Finish() {
     if (m_nSaved < 0) return ReadFile(m_strPath);
-    wxLog::FlushActive();
-    wxLog::SetActiveTarget(m_pOld);
     fflush(stderr);
     dup2(m_nSaved, 2);
     close(m_nSaved);
@@ -266,24 +252,21 @@ std::string StderrCapture::Finish() {
 
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
                     const std::function<void()>& fnBefore, const std::function<void()>& fnAfter,
-                    const CCharsetDecoder& charset) {
-    const std::string strInput = strDir + "/in.nwc";
-    WriteFile(strInput, bytes);
+                    const std::string& strCharset) {
     Loaded r;
     r.pDoc = std::make_unique<CNWCFile>();
-    CInputStream in(charset);
-    EXPECT_TRUE(in.Open(strInput));
-    CLogFile log;
-    EXPECT_TRUE(log.Open(strDir + "/in.txt"));
+    const CCharsetDecoder decoder(strCharset);
+    CMessageLines messages;
+    CInputStream in(bytes.data(), bytes.size(), decoder, messages);
+    CLogFile log(true);
     {
         StderrCapture capture(strDir + "/stderr");
         if (fnBefore) fnBefore();
         r.nStatus = static_cast<int>(r.pDoc->Load(in, log));
         if (fnAfter) fnAfter();
-        r.strErr = capture.Finish();
+        r.strErr = messages.Text() + capture.Finish();
     }
-    log.Close();
-    r.strLog = ReadFile(strDir + "/in.txt");
+    r.strLog = log.Text();
     EXPECT_EQ(r.strLog.substr(0, 3), "\xEF\xBB\xBF");
     r.strLog.erase(0, 3);
     return r;
@@ -300,7 +283,7 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
         StderrCapture capture(dir.File("stderr.capture"));
         ConversionSettings settings;
         settings.bWriteLog = bWriteLog;
-        c.nStatus = static_cast<int>(ConvertFile(wxString::FromUTF8(strInput.c_str()), settings));
+        c.nStatus = static_cast<int>(ConvertFile(strInput, settings));
         c.strErr = capture.Finish();
     }
     c.bXmlExists = FileExists(strBase + "xml");
@@ -310,9 +293,9 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
     return c;
 }
 
-Loaded LoadBytes(const std::vector<uint8_t>& bytes, const CCharsetDecoder& charset) {
+Loaded LoadBytes(const std::vector<uint8_t>& bytes, const std::string& strCharset) {
     TempDir dir;
-    return LoadDocument(bytes, dir.Path(), {}, {}, charset);
+    return LoadDocument(bytes, dir.Path(), {}, {}, strCharset);
 }
 
 void KeepDocument(const std::string& strPath, const std::string& strName) {

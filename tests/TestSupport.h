@@ -10,8 +10,6 @@
 #include <vector>
 
 class CNWCFile;
-class wxLog;
-class MessageLog;
 
 namespace ts {
 
@@ -74,7 +72,7 @@ struct Conversion {
 Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog = false,
                    const std::string& strName = "score.nwc");
 
-// Standard error (and the library's log, through the program's own target) into a file, from
+// Standard error into a file, from
 // construction to Finish() or destruction.
 class StderrCapture {
 public:
@@ -88,13 +86,11 @@ public:
 private:
     std::string m_strPath;
     int m_nSaved = -1;
-    std::unique_ptr<MessageLog> m_pTarget;
-    wxLog* m_pOld = nullptr;
 };
 
-// CNWCFile::Load on score bytes written to <dir>/in.nwc, with a real log even when the load
-// fails (the program would delete that log). fnBefore and fnAfter run right before and after Load;
-// the score's strings are read in charset.
+// CNWCFile::Load on score bytes, with the log kept even when the load fails (the program would
+// drop that log); strErr holds the load's messages. fnBefore and fnAfter run right before and
+// after Load; the score's strings are read in the character set named (--charset's names).
 struct Loaded {
     int nStatus = -1;
     std::string strErr;
@@ -104,10 +100,10 @@ struct Loaded {
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
                     const std::function<void()>& fnBefore = {},
                     const std::function<void()>& fnAfter = {},
-                    const CCharsetDecoder& charset = CCharsetDecoder::SystemDefault());
+                    const std::string& strCharset = "");
 // LoadDocument in a temporary folder of its own.
 Loaded LoadBytes(const std::vector<uint8_t>& bytes,
-                 const CCharsetDecoder& charset = CCharsetDecoder::SystemDefault());
+                 const std::string& strCharset = "");
 
 // Empty when the file is valid MusicXML 1.0 (DTD, offline); otherwise xmllint's complaint.
 std::string ValidateMusicXml(const std::string& strPath);

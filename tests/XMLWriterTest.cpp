@@ -71,7 +71,7 @@ const LayoutCase kLayoutCases[] = {
      [](XMLWriter& w) {
          w.StartElement("e");
          w.IntAttribute("x", 1);
-         w.Attribute("y", wxString("z"));
+         w.Attribute("y", std::string("z"));
          w.EndElement();
      },
      "<e x=\"1\" y=\"z\"/>\n"},
@@ -100,7 +100,7 @@ const LayoutCase kLayoutCases[] = {
      "<a>\n<b>t</b>\n</a>\n"},
     {"empty text element",
      [](XMLWriter& w) {
-         w.TextElement("e", wxString());
+         w.TextElement("e", std::string());
          w.TextElement("f", "");
          w.TextElement("g", static_cast<const char*>(nullptr));
      },
@@ -108,7 +108,7 @@ const LayoutCase kLayoutCases[] = {
     {"empty text still terminates the start tag",
      [](XMLWriter& w) {
          w.StartElement("e");
-         w.Text(wxString());
+         w.Text(std::string());
          w.EndElement();
      },
      "<e></e>\n"},
@@ -216,7 +216,7 @@ TEST_F(XMLWriterTest, LongNamesDeepNestingAndBufferEnds) {
         vecNames.push_back(std::string(n, 'a' + n % 26));
     std::string strExpected;
     const std::string strText = "t&x";
-    const wxString strWide = L"w<\u00e9";
+    const std::string strWide = "w<\u00e9";
     auto fnWrite = [&](XMLWriter& w) {
         for (int nRound = 0; nRound < 4000; ++nRound) {
             const std::string& strName = vecNames[nRound % vecNames.size()];
@@ -236,7 +236,7 @@ TEST_F(XMLWriterTest, LongNamesDeepNestingAndBufferEnds) {
                 run.IntElement("v", -nRound);
                 run.Lines("</r>\n");
             }
-            w.TextElement(name, strWide.wc_str(), strWide.length());
+            w.TextElement(name, strWide.data(), strWide.size());
             for (int i = 0; i < nDepth; ++i) w.EndElement();
         }
     };
@@ -282,13 +282,30 @@ TEST_F(XMLWriterTest, StackFollowsOpenElements) {
 // a literal, content after a start tag, and attribute values.
 struct EscapeCase {
     const char* szName;
-    wxString strIn;
+    std::string strIn; // UTF-8, as the model holds text
     std::string strOut; // the UTF-8 bytes expected in the file
 };
 
-wxString Wide(std::initializer_list<wchar_t> chars) {
-    wxString str;
-    for (wchar_t c : chars) str.append(1, c);
+// The UTF-8 bytes of the code points, NUL included.
+std::string Utf8Of(std::initializer_list<char32_t> chars) {
+    std::string str;
+    for (const char32_t c : chars) {
+        if (c < 0x80) {
+            str += static_cast<char>(c);
+        } else if (c < 0x800) {
+            str += static_cast<char>(0xC0 | (c >> 6));
+            str += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            str += static_cast<char>(0xE0 | (c >> 12));
+            str += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            str += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            str += static_cast<char>(0xF0 | (c >> 18));
+            str += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            str += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            str += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
     return str;
 }
 
@@ -299,35 +316,26 @@ const EscapeCase kEscapeCases[] = {
     {"only specials", "<>&&", "&lt;&gt;&amp;&amp;"},
     {"tab, line feed and carriage return kept", "a\tb\nc\rd", "a\tb\nc\rd"},
     {"control characters dropped",
-     Wide({L'a', 0x01, 0x08, L'b', 0x0B, 0x0C, 0x0E, 0x1F, L'c', 0x00, L'd'}), "abcd"},
-    {"noncharacters dropped", Wide({L'x', 0xFFFE, L'y', 0xFFFF, L'z'}), "xyz"},
-    {"delete and replacement character kept", Wide({0x7F, 0xFFFD}), "\x7F\xEF\xBF\xBD"},
-    {"two-byte forms", Wide({0x80, 0xE9, 0x7FF}), "\xC2\x80\xC3\xA9\xDF\xBF"},
-    {"three-byte forms", Wide({0x800, 0x20AC, 0xD7FF, 0xE000}),
+     Utf8Of({U'a', 0x01, 0x08, U'b', 0x0B, 0x0C, 0x0E, 0x1F, U'c', 0x00, U'd'}), "abcd"},
+    {"noncharacters dropped", Utf8Of({U'x', 0xFFFE, U'y', 0xFFFF, U'z'}), "xyz"},
+    {"delete and replacement character kept", Utf8Of({0x7F, 0xFFFD}), "\x7F\xEF\xBF\xBD"},
+    {"two-byte forms", Utf8Of({0x80, 0xE9, 0x7FF}), "\xC2\x80\xC3\xA9\xDF\xBF"},
+    {"three-byte forms", Utf8Of({0x800, 0x20AC, 0xD7FF, 0xE000}),
      "\xE0\xA0\x80\xE2\x82\xAC\xED\x9F\xBF\xEE\x80\x80"},
-    {"four-byte forms", Wide({0x10000, 0x1D11E, 0x10FFFF}),
+    {"four-byte forms", Utf8Of({0x10000, 0x1D11E, 0x10FFFF}),
      "\xF0\x90\x80\x80\xF0\x9D\x84\x9E\xF4\x8F\xBF\xBF"},
-    {"surrogate pair joined", Wide({L'a', 0xD834, 0xDD1E, L'b'}),
-     "a\xF0\x9D\x84\x9E"
-     "b"},
-    {"lone surrogates dropped", Wide({0xD800, L'a', 0xDC00, L'b', 0xDBFF}), "ab"},
-    {"beyond the code space dropped", Wide({L'a', static_cast<wchar_t>(0x110000), L'b'}), "ab"},
     {"text converted from UTF-8",
-     wxString::FromUTF8("D\xC3\xBC"
-                        "rer & S\xC3\xB6hne"),
+     "D\xC3\xBC"
+     "rer & S\xC3\xB6hne",
      "D\xC3\xBCrer &amp; S\xC3\xB6hne"},
 };
 
 TEST_F(XMLWriterTest, EscapingInEveryContext) {
     for (const EscapeCase& c : kEscapeCases) {
         SCOPED_TRACE(c.szName);
-        // Literals are UTF-8 of valid code points without NUL.
-        bool bLiteral = true;
-        for (wxUniChar ch : c.strIn) {
-            const wxUint32 n = ch.GetValue();
-            if (n == 0 || (n >= 0xD800 && n <= 0xDFFF) || n > 0x10FFFF) bLiteral = false;
-        }
-        const std::string strUtf8 = bLiteral ? std::string(c.strIn.utf8_str()) : std::string();
+        // Literals end at their first NUL.
+        const bool bLiteral = c.strIn.find('\0') == std::string::npos;
+        const std::string& strUtf8 = c.strIn;
         const std::string strXml = Write([&](XMLWriter& w) {
             w.TextElement("a", c.strIn);
             w.StartElement("b");
@@ -361,12 +369,12 @@ TEST_F(XMLWriterTest, LiteralTextsDropForbiddenCharacters) {
               "<a>xyz!\xEF\xBF\xBD&amp;</a>\n<b v=\"&lt;\xC3\xA9&gt;\"/>\n");
 }
 
-// Texts far longer than the buffer, so that escapes and surrogate pairs land on every kind of
+// Texts far longer than the buffer, so that escapes and four-byte characters land on every kind of
 // chunk boundary.
 TEST_F(XMLWriterTest, LongTextsCrossBufferBoundaries) {
-    wxString strMixed;
+    std::string strMixed;
     std::string strMixedOut;
-    const wxString strUnit = Wide({L'a', L'&', 0xE9, 0xD834, 0xDD1E, 0x01, 0x20AC, L'<'});
+    const std::string strUnit = Utf8Of({U'a', U'&', 0xE9, 0x1D11E, 0x01, 0x20AC, U'<'});
     const std::string strUnitOut = "a&amp;\xC3\xA9\xF0\x9D\x84\x9E\xE2\x82\xAC&lt;";
     for (int i = 0; i < 300000; ++i) {
         strMixed += strUnit;

@@ -24,25 +24,16 @@ else
   echo "lintian is missing: the package's policy checks are skipped"
 fi
 # The names of the packages depended on, without their versions (which follow the build
-# machine's libraries): the C and C++ runtimes, the wxWidgets base library, ISA-L and zlib,
-# nothing of the GUI toolkit and no development package. The program reaches zlib through the
-# base library, so dpkg-shlibdeps names zlib1g only where the linker kept the program's own link
-# to it (it does in the sanitizer build); otherwise zlib1g must come in as a dependency of
-# libwxbase3.2-1.
-# A sanitizer build also needs the sanitizers' runtimes.
+# machine's libraries): the C and C++ runtimes, ISA-L and zlib, no GUI toolkit and no development
+# package. A sanitizer build also needs the sanitizers' runtimes.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | grep -v '^$' | sort)
 if [ "$sanitized" = ON ]; then
   depends=$(printf '%s\n' "$depends" | grep -v '^lib\(a\|ub\)san[0-9]*$')
 fi
-if ! printf '%s\n' "$depends" | grep -qx zlib1g; then
-  dpkg-query -W -f='${Depends}' libwxbase3.2-1 | grep -q 'zlib1g' ||
-    { echo "neither the package nor libwxbase3.2-1 depends on zlib1g"; exit 1; }
-fi
-depends=$(printf '%s\n' "$depends" | grep -vx zlib1g)
-expected=$(printf '%s\n' libc6 libgcc-s1 libisal2 libstdc++6 libwxbase3.2-1)
+expected=$(printf '%s\n' libc6 libgcc-s1 libisal2 libstdc++6 zlib1g)
 if [ "$depends" != "$expected" ]; then
   echo "Depends: $(dpkg-deb -f "$deb" Depends)"
-  echo "expected the packages: $(echo $expected), zlib1g, and nothing else"
+  echo "expected the packages: $(echo $expected), and nothing else"
   exit 1
 fi
 echo "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"

@@ -1,6 +1,8 @@
-#include "app/ScoreNoteLines.h"
+#include "core/ScoreNoteLines.h"
 
-#include "output/Messages.h"
+#include "core/EscapedName.h"
+
+#include <string>
 
 namespace {
 
