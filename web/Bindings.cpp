@@ -1,19 +1,31 @@
 // The WebAssembly module's functions: the conversion library's ConvertScore and IsKnownCharset
-// with C names and plain arguments, for web/converter.js. The outputs of the last conversion stay
+// with C names and plain arguments, for web/converter.js. The MusicXML goes out to the caller's
+// Module.svpTakeOutput as it is formatted, a buffer at a time (a large score's document would
+// otherwise be held whole, and copied as it grows); the other outputs of the last conversion stay
 // in the module until the next one (or svp_release), so that the caller copies them out once.
 
 #include "core/Conversion.h"
 #include "core/EscapedName.h"
+#include "musicxml/XMLWriter.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
 #include <string>
 
+// The caller takes the n bytes at p (they are valid only during the call): 1, or 0 when it
+// could not, which fails the conversion.
+EM_JS(int, svp_take_output, (const char* p, size_t n), { return Module.svpTakeOutput(p, n); });
+
 namespace {
 
 ConversionResult g_result;
 std::string g_strEscaped;
+
+class CallerSink : public XMLSink {
+public:
+    bool Write(const char* p, size_t n) override { return n == 0 || svp_take_output(p, n) != 0; }
+};
 
 } // namespace
 
@@ -33,12 +45,11 @@ EMSCRIPTEN_KEEPALIVE int svp_convert(const unsigned char* pBytes, size_t nBytes,
     request.strCharset = szCharset;
     request.bLog = bLog != 0;
     request.bNotes = bNotes != 0;
-    g_result = ConvertScore(request);
+    CallerSink sink;
+    g_result = ConvertScore(request, sink);
     return g_result.nStatus;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* svp_xml() { return g_result.strMusicXml.data(); }
-EMSCRIPTEN_KEEPALIVE size_t svp_xml_size() { return g_result.strMusicXml.size(); }
 EMSCRIPTEN_KEEPALIVE const char* svp_log() { return g_result.strLog.data(); }
 EMSCRIPTEN_KEEPALIVE size_t svp_log_size() { return g_result.strLog.size(); }
 EMSCRIPTEN_KEEPALIVE const char* svp_messages() { return g_result.strMessages.data(); }

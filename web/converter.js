@@ -64,11 +64,22 @@
         }
 
         // request: {bytes: Uint8Array, name, date: "YYYY-MM-DD", charset ("" for the default),
-        // log, notes}. Returns {status, xml, log (Uint8Array each), messages (the text before the
-        // outcome line), withNotes}.
-        async convert(request) {
+        // log, notes}. The MusicXML goes to takeOutput(bytes) as it comes, a view into the
+        // module's memory valid only during the call (false: it could not take them, which fails
+        // the conversion); without takeOutput it is returned as xml. Returns {status, xml, log
+        // (Uint8Array each), messages (the text before the outcome line), noteLinesAt (where in
+        // messages the notes of --notes begin), withNotes}.
+        async convert(request, takeOutput) {
             const core = this.core;
             const pointers = [];
+            const chunks = [];
+            core.svpTakeOutput = (ptr, size) => {
+                const start = ptr >>> 0;
+                const view = core.HEAPU8.subarray(start, start + (size >>> 0));
+                if (takeOutput) return takeOutput(view) === false ? 0 : 1;
+                chunks.push(view.slice());
+                return 1;
+            };
             try {
                 const pBytes = core._malloc(Math.max(request.bytes.length, 1));
                 if (!pBytes) throw new RangeError('out of memory');
@@ -84,7 +95,7 @@
                     pCharset, request.log ? 1 : 0, request.notes ? 1 : 0);
                 const result = {
                     status,
-                    xml: this.bytesAt(core._svp_xml(), core._svp_xml_size()),
+                    xml: concat(chunks),
                     log: this.bytesAt(core._svp_log(), core._svp_log_size()),
                     messages: decoder.decode(
                         this.bytesAt(core._svp_messages(), core._svp_messages_size())),
@@ -112,6 +123,17 @@
     }
 
     const ENOMEM = 12;
+
+    function concat(chunks) {
+        if (chunks.length === 1) return chunks[0];
+        const all = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+        let at = 0;
+        for (const chunk of chunks) {
+            all.set(chunk, at);
+            at += chunk.length;
+        }
+        return all;
+    }
 
     // What ended the module, as the reason line of the failed conversion: a C++ exception (the
     // thrown object's address, a number) is the library's std::bad_alloc.

@@ -141,16 +141,60 @@ function readScore(name) {
     }
 }
 
-// Writes the file aside, to be put in place with one rename, so that an older file of that name
-// stays as it was when a write fails. Returns {aside} or {fault: the failure's line}.
-function writeAside(name, bytes) {
-    const aside = path.join(path.dirname(name), `.svp-web-${process.pid}-${path.basename(name)}`);
-    try {
-        fs.writeFileSync(aside, bytes);
-        return {aside};
-    } catch (error) {
-        fs.rmSync(aside, {force: true});
-        return {fault: `can't create file '${escapedName(name)}' ${systemErrorText(error)}\n`};
+// An output is written aside, under a name of its own in the same folder, and put in place with
+// one rename once the whole conversion has succeeded, so that an older file of that name stays as
+// it was when anything fails.
+class AsideFile {
+    constructor(name) {
+        this.name = name;
+        this.aside = path.join(path.dirname(name), `.svp-web-${process.pid}-${path.basename(name)}`);
+        this.fd = null;
+        this.fault = null;
+    }
+
+    faultLine(doing, error) {
+        this.fault = `can't ${doing} file '${escapedName(this.name)}' ${systemErrorText(error)}\n`;
+        return false;
+    }
+
+    // Made at the first write; false (with the fault's line kept) when a write fails.
+    write(bytes) {
+        if (this.fault) return false;
+        if (this.fd === null) {
+            try {
+                this.fd = fs.openSync(this.aside, 'w', 0o666);
+            } catch (error) {
+                return this.faultLine('create', error);
+            }
+        }
+        try {
+            for (let at = 0; at < bytes.length;) at += fs.writeSync(this.fd, bytes, at);
+            return true;
+        } catch (error) {
+            return this.faultLine('write', error);
+        }
+    }
+
+    finish() {
+        if (this.fd === null && !this.write(new Uint8Array(0))) return false;
+        try {
+            fs.closeSync(this.fd);
+            this.fd = null;
+            return true;
+        } catch (error) {
+            this.fd = null;
+            return this.faultLine('write', error);
+        }
+    }
+
+    discard() {
+        if (this.fd !== null) fs.closeSync(this.fd);
+        this.fd = null;
+        fs.rmSync(this.aside, {force: true});
+    }
+
+    commit() {
+        fs.renameSync(this.aside, this.name);
     }
 }
 
@@ -161,6 +205,9 @@ async function convertOne(input, options) {
     const shownInput = escapedName(input);
     const read = readScore(input);
     if (!read.bytes) return {saved: false, lines: read.lines + shownInput + ' : conversion failed.\n'};
+    const base = outputBase(input);
+    const output = new AsideFile(base + 'xml');
+    const log = new AsideFile(base + 'txt');
     const result = await converter.convert({
         bytes: read.bytes,
         name: input,
@@ -168,26 +215,23 @@ async function convertOne(input, options) {
         charset: options.charset || '',
         log: options.log,
         notes: options.notes,
-    });
-    const base = outputBase(input);
-    const output = base + 'xml';
-    if (result.status !== 0) return {saved: false, lines: outcomeLines(result, shownInput, '')};
+    }, (bytes) => output.write(bytes));
+    const failed = (fault) => {
+        output.discard();
+        log.discard();
+        // The notes of a score whose outputs were not put in place are not shown.
+        const reasons = result.status === 0 ? result.messages.slice(0, result.noteLinesAt) :
+            result.messages;
+        return {saved: false, lines: reasons + fault + shownInput + ' : conversion failed.\n'};
+    };
+    if (output.fault) return failed(output.fault);
+    if (result.status !== 0) return failed('');
     // The MusicXML first, then the log, each put in place whole.
-    const files = [[output, result.xml]];
-    if (options.log) files.push([base + 'txt', result.log]);
-    const aside = [];
-    for (const [name, bytes] of files) {
-        const written = writeAside(name, bytes);
-        if (written.fault) {
-            for (const file of aside) fs.rmSync(file, {force: true});
-            // The notes of a score whose outputs were not put in place are not shown.
-            const reasons = result.messages.slice(0, result.noteLinesAt);
-            return {saved: false, lines: reasons + written.fault + shownInput + ' : conversion failed.\n'};
-        }
-        aside.push(written.aside);
-    }
-    files.forEach(([name], i) => fs.renameSync(aside[i], name));
-    return {saved: true, lines: outcomeLines(result, shownInput, escapedName(output))};
+    if (!output.finish()) return failed(output.fault);
+    if (options.log && !(log.write(result.log) && log.finish())) return failed(log.fault);
+    output.commit();
+    if (options.log) log.commit();
+    return {saved: true, lines: outcomeLines(result, shownInput, escapedName(output.name))};
 }
 
 async function main() {

@@ -79,13 +79,14 @@ compare all --log --notes "${all[@]}"
 compare plain --strict "${all[@]}"
 mapfile -t some < <(cd "$scores" && ls MorningSong*.nwc song-*.nwc)
 compare cyrillic --charset cp1251 --log "${some[@]}"
-compare japanese --charset=cp932 --notes "${some[@]}"
+compare greek --charset=cp1253 --notes "${some[@]}"
 compare unknown-charset --charset win1252 "${some[@]}"
 compare missing --strict MorningSong.nwc missing.nwc ./-dash.nwc
 
 # Every MusicXML document written, valid against the DTD (the other runs wrote the same
-# documents, or ones of the same scores in other character sets).
-if ! find "$work"/*.wasm -name '*.xml' -print0 |
+# documents, or ones of the same scores in other character sets). Not the seed without staves:
+# its document has no part, which the DTD does not allow, from either build alike.
+if ! find "$work"/*.wasm -name '*.xml' ! -name 'empty-*.xml' -print0 |
   XML_CATALOG_FILES="$root/tests/dtd/catalog.xml" xargs -0 -n 200 xmllint --nonet --noout --valid \
     >"$work/xmllint.out" 2>&1; then
   echo "identity: not valid MusicXML 1.0:"
