@@ -50,17 +50,31 @@ EMSCRIPTEN_KEEPALIVE int svp_convert(const unsigned char* pBytes, size_t nBytes,
     return g_result.nStatus;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* svp_log() { return g_result.strLog.data(); }
-EMSCRIPTEN_KEEPALIVE size_t svp_log_size() { return g_result.strLog.size(); }
-EMSCRIPTEN_KEEPALIVE const char* svp_messages() { return g_result.strMessages.data(); }
-EMSCRIPTEN_KEEPALIVE size_t svp_messages_size() { return g_result.strMessages.size(); }
-EMSCRIPTEN_KEEPALIVE int svp_with_notes() { return g_result.bWithNotes ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE const char* svp_log() {
+    return g_result.strLog.data();
+}
+EMSCRIPTEN_KEEPALIVE size_t svp_log_size() {
+    return g_result.strLog.size();
+}
+EMSCRIPTEN_KEEPALIVE const char* svp_messages() {
+    return g_result.strMessages.data();
+}
+EMSCRIPTEN_KEEPALIVE size_t svp_messages_size() {
+    return g_result.strMessages.size();
+}
+EMSCRIPTEN_KEEPALIVE int svp_with_notes() {
+    return g_result.bWithNotes ? 1 : 0;
+}
 // Where in the messages the notes of --notes begin.
-EMSCRIPTEN_KEEPALIVE size_t svp_note_lines_at() { return g_result.nNoteLinesAt; }
+EMSCRIPTEN_KEEPALIVE size_t svp_note_lines_at() {
+    return g_result.nNoteLinesAt;
+}
 
-// Gives the memory of the last conversion's outputs back: a large score's MusicXML would
+// Gives the memory of the last conversion's outputs back: a large score's log would
 // otherwise be held until the next conversion.
-EMSCRIPTEN_KEEPALIVE void svp_release() { g_result = ConversionResult(); }
+EMSCRIPTEN_KEEPALIVE void svp_release() {
+    g_result = ConversionResult();
+}
 
 // A name as the messages show it, NUL-terminated, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* svp_escaped_name(const char* szName) {
