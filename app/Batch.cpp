@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -36,29 +37,35 @@ bool MakeFoldersOf(const BatchItem& item) {
         const std::string strFolder = strBase.substr(0, nSlash);
         if (mkdir(strFolder.c_str(), 0777) == 0 || errno == EEXIST) continue;
         const int nErr = errno;
-        ErrPrintf("can't create folder '%s' %s\n", EscapedText(strFolder).c_str(),
-                  SystemErrorText(nErr).c_str());
-        ErrPrintf("%s : conversion failed.\n", EscapedName(item.strInput).c_str());
+        const std::string strShown = EscapedName(item.strInput);
+        ErrPrintf("%s%s : conversion failed.\n",
+                  NamedLines(strShown, "can't create folder '" + EscapedText(strFolder) + "' " +
+                                           SystemErrorText(nErr))
+                      .c_str(),
+                  strShown.c_str());
         return false;
     }
     return true;
 }
 
-// One item; true when its output was saved. *pbWithNotes, when given: a saved score had notes.
-bool RunItem(const BatchItem& item, const BatchSettings& settings, bool* pbWithNotes = nullptr) {
+enum class ItemResult { kSaved, kFailed, kSkipped };
+
+// One item and how it went. *pbWithNotes, when given: a saved score had notes.
+ItemResult RunItem(const BatchItem& item, const BatchSettings& settings,
+                   bool* pbWithNotes = nullptr) {
     if (!item.strRefusal.empty()) {
         ErrPrintf("%s", item.strRefusal.c_str());
-        return false;
+        return item.bSkipped ? ItemResult::kSkipped : ItemResult::kFailed;
     }
-    if (settings.bMakeFolders && !MakeFoldersOf(item)) return false;
-    return ConvertFile(item.strInput, settings.conversion, item.strBase, pbWithNotes) ==
-           Status::kOk;
+    if (settings.bMakeFolders && !MakeFoldersOf(item)) return ItemResult::kFailed;
+    return ConvertFile(item.strInput, settings.conversion, item.strBase, pbWithNotes) == Status::kOk
+               ? ItemResult::kSaved
+               : ItemResult::kFailed;
 }
 
 struct Outcome {
     std::string strLines;
     bool bDone = false;
-    bool bSaved = false;
 };
 
 class ParallelRun {
@@ -73,6 +80,7 @@ public:
         // wins as in a run with one job.
         std::map<std::string, size_t> mapLast;
         for (size_t i = 0; i < vecItems.size(); ++i) {
+            if (!vecItems[i].bSkipped) ++m_nTotal;
             if (!vecItems[i].strRefusal.empty()) continue;
             auto it = mapLast.emplace(vecItems[i].strBase, i);
             if (!it.second) {
@@ -108,23 +116,23 @@ private:
             }
             std::string strLines;
             SetErrBuffer(&strLines);
-            bool bSaved = false;
+            ItemResult result = ItemResult::kFailed;
             bool bWithNotes = false;
             try {
-                bSaved = RunItem(m_vecItems[i], m_settings, &bWithNotes);
+                result = RunItem(m_vecItems[i], m_settings, &bWithNotes);
             } catch (const std::bad_alloc&) {
                 // Ends this input only; on a thread of its own it would end the program.
-                strLines += "out of memory\n" + EscapedName(m_vecItems[i].strInput) +
-                            " : conversion failed.\n";
+                const std::string strShown = EscapedName(m_vecItems[i].strInput);
+                strLines +=
+                    NamedLines(strShown, "out of memory") + strShown + " : conversion failed.\n";
             }
             SetErrBuffer(nullptr);
             std::lock_guard<std::mutex> lock(m_mutex);
             m_vecOutcomes[i].strLines = std::move(strLines);
-            m_vecOutcomes[i].bSaved = bSaved;
             m_vecOutcomes[i].bDone = true;
-            ++m_nDone;
-            if (!bSaved) ++m_nFailed;
-            if (bSaved && bWithNotes) ++m_nWithNotes;
+            if (result != ItemResult::kSkipped) ++m_nDone;
+            if (result == ItemResult::kFailed) ++m_nFailed;
+            if (result == ItemResult::kSaved && bWithNotes) ++m_nWithNotes;
             // The reporter waits only for the first input it has not printed; waking it for
             // any other would cost a switch of threads per input and print nothing.
             if (i == m_nPrinted) m_cv.notify_one();
@@ -135,7 +143,7 @@ private:
     // Writes the lines of each input once it and all before it are done, in input order.
     void Report() {
         std::unique_ptr<Progress> pProgress;
-        if (m_settings.bProgress) pProgress = std::make_unique<Progress>(m_vecItems.size());
+        if (m_settings.bProgress) pProgress = std::make_unique<Progress>(m_nTotal, m_start);
         std::unique_lock<std::mutex> lock(m_mutex);
         while (m_nPrinted < m_vecItems.size()) {
             m_cv.wait_for(lock, std::chrono::milliseconds(250),
@@ -152,12 +160,15 @@ private:
             lock.lock();
         }
         if (pProgress)
-            pProgress->Finish(m_vecItems.size() - m_nFailed, m_nFailed,
+            pProgress->Finish(m_nTotal - m_nFailed, m_nFailed,
                               m_settings.conversion.bNotes ? m_nWithNotes : Progress::kNoNotes);
     }
 
     const std::vector<BatchItem>& m_vecItems;
     const BatchSettings& m_settings;
+    // The rate of the progress bar is over the whole run, from before the first job started.
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    size_t m_nTotal = 0; // the items that are conversions (not skipped)
     std::vector<Outcome> m_vecOutcomes;
     std::atomic<size_t> m_nNext{0};
     std::mutex m_mutex;
@@ -177,7 +188,7 @@ size_t RunBatch(const std::vector<BatchItem>& vecItems, const BatchSettings& set
     // One after another, every line written as it comes.
     size_t nFailed = 0;
     for (const BatchItem& item : vecItems) {
-        if (!RunItem(item, settings)) ++nFailed;
+        if (RunItem(item, settings) == ItemResult::kFailed) ++nFailed;
     }
     return nFailed;
 }

@@ -29,6 +29,10 @@ Status ConvertFile(const std::string& strInput, const ConversionSettings& settin
 Status ConvertFile(const std::string& strInput, const ConversionSettings& settings,
                    const std::string& strBase, bool* pbWithNotes = nullptr);
 
+// Every line of strLines (reasons, warnings) as "name : line", so that each line about a score
+// names it as its outcome line does. strShownName is the name as messages show it (EscapedName).
+std::string NamedLines(const std::string& strShownName, const std::string& strLines);
+
 // The input name without its last three characters: the accepted names end in "nwc" in some
 // letter case, and the dot stays.
 std::string BaseOfInput(const std::string& strInput);

@@ -32,6 +32,12 @@ std::string FolderFailure(const std::string& strPath, int nErr) {
     return EscapedText(strPath) + " : can't open folder " + SystemErrorText(nErr) + "\n";
 }
 
+// A folder argument named as a folder: with its "/" at the end.
+std::string FolderName(const std::string& strPath) {
+    const std::string strName = EscapedName(strPath);
+    return strName.empty() || strName.back() != '/' ? strName + "/" : strName;
+}
+
 enum class EntryKind { kOther, kFolder, kRegular };
 
 // What a folder entry is, by the type the listing gives, else by lstat (and stat for a link: a
@@ -52,9 +58,11 @@ EntryKind KindOf(unsigned char nType, const std::string& strPath) {
     }
 }
 
-// Scores under a folder: regular files (or links to them) with the ".nwc" ending, by name in
-// byte order, a subfolder's scores at the subfolder's place. Links to folders are not followed,
-// so no tree is walked twice and no loop is possible.
+// Scores under a folder: entries with the ".nwc" ending that are not folders, by name in byte
+// order, a subfolder's scores at the subfolder's place. Links to folders are not followed, so
+// no tree is walked twice and no loop is possible. An entry of that name that is no regular file
+// (a dangling link, a FIFO, one that can't be looked at) is taken too, so that its conversion
+// says why it fails instead of passing it by in silence.
 class FolderWalk {
 public:
     FolderWalk(const std::string& strRootBytes, std::vector<std::pair<std::string, std::string>>& out)
@@ -83,7 +91,7 @@ public:
             const EntryKind kind = KindOf(entry.second, JoinPath(m_strRoot, strChildRel));
             if (kind == EntryKind::kFolder)
                 Walk(strChildRel);
-            else if (kind == EntryKind::kRegular && bNwc)
+            else if (bNwc)
                 m_out.emplace_back(strChildRel, std::string());
         }
     }
@@ -158,11 +166,21 @@ std::vector<BatchItem> CollectInputs(const Options& opts) {
             item.strRefusal = strLine;
             vecItems.push_back(std::move(item));
         };
+        auto skip = [&](const std::string& strLine) {
+            refuse(FolderName(strBytes) + " : " + strLine + "\n");
+            vecItems.back().bSkipped = true;
+        };
         const bool bNwc = HasNwcEnding(strParam);
-        const int nFolder = opts.bRecursive ? FolderState(strBytes) : -1;
+        // Without -r only a folder is looked at: any other argument is a score or passed by.
+        const int nFolder = opts.bRecursive || !bNwc ? FolderState(strBytes) : -1;
+        if (nFolder == 0 && !opts.bRecursive) {
+            skip("a folder; add -r to convert the scores in it");
+            continue;
+        }
         if (nFolder == 0) {
             std::vector<std::pair<std::string, std::string>> vecFound;
             FolderWalk(strBytes, vecFound).Walk(std::string());
+            if (vecFound.empty()) skip("no .nwc file in this folder");
             for (const auto& found : vecFound) {
                 if (!found.second.empty())
                     refuse(found.second);
@@ -172,7 +190,7 @@ std::vector<BatchItem> CollectInputs(const Options& opts) {
             continue;
         }
         // With -r, any argument that is not a score's name is meant as a folder.
-        if (nFolder > 0 && !bNwc) refuse(FolderFailure(strBytes, nFolder));
+        if (opts.bRecursive && nFolder > 0 && !bNwc) refuse(FolderFailure(strBytes, nFolder));
         if (!bNwc) continue;
         const size_t nSlash = strParam.rfind('/');
         add(strParam, nSlash == std::string::npos ? strParam : strParam.substr(nSlash + 1));

@@ -63,7 +63,10 @@ const char kExamples[] =
     "  staveport Song.nwc                  writes Song.xml beside Song.nwc\n"
     "  staveport -r -o out -j 0 library/   converts the tree library/ into out/, one\n"
     "                                      conversion per CPU\n"
-    "  staveport --strict *.nwc            exit status 1 if any conversion failed\n";
+    "  staveport --strict *.nwc            exit status 1 if any conversion failed\n"
+    "  staveport -- -odd.nwc               a file whose name begins with -\n"
+    "\nExit status: 0 done, 1 a conversion failed (--strict), 255 usage/write error.\n"
+    "See `man staveport`.\n";
 
 // The usage line and one line per option, from the table, aligned with spaces.
 std::string UsageText() {

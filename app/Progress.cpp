@@ -29,8 +29,8 @@ std::string Duration(double dSeconds) {
 
 } // namespace
 
-Progress::Progress(size_t nTotal)
-    : m_nTotal(nTotal), m_start(std::chrono::steady_clock::now()), m_lastDraw(m_start) {}
+Progress::Progress(size_t nTotal, std::chrono::steady_clock::time_point tStart)
+    : m_nTotal(nTotal), m_start(tStart), m_lastDraw(std::chrono::steady_clock::now()) {}
 
 std::string Progress::Line(size_t nDone, size_t nFailed, size_t nTotal, double dSeconds,
                            size_t nColumns) {

@@ -7,7 +7,8 @@
 
 class Progress {
 public:
-    explicit Progress(size_t nTotal);
+    // nTotal inputs; the rate counts from tStart, the start of the run.
+    Progress(size_t nTotal, std::chrono::steady_clock::time_point tStart);
     // Writes lines of finished inputs above the bar, then the bar again.
     void Print(const std::string& strLines, size_t nDone, size_t nFailed);
     // Redraws the bar (at most a few times a second, unless bForce).

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -30,6 +31,19 @@ void OpenClosedStandardStreams() {
     }
 }
 
+// The exit status once everything is written: a write to standard output or standard error
+// that failed (a full disk, a closed terminal) makes it 255, as a failed run, after the work
+// that could be done; what was already put in place stays.
+int Finished(int nStatus) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int nErr = errno;
+        ErrPrintf("staveport: can't write standard output %s\n", SystemErrorText(nErr).c_str());
+        nStatus = 255;
+    }
+    if (std::fflush(stderr) != 0 || std::ferror(stderr)) nStatus = 255;
+    return nStatus;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -41,7 +55,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> vecArgs(argv, argv + argc);
     Options opts;
     int nExit = 0;
-    if (!ParseCommandLine(vecArgs, opts, nExit)) return nExit;
+    if (!ParseCommandLine(vecArgs, opts, nExit)) return Finished(nExit);
 
     BatchSettings settings;
     if (opts.bCharset) {
@@ -59,9 +73,12 @@ int main(int argc, char** argv) {
     settings.bMakeFolders = opts.bOutputDir;
     settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
                                     : std::max(1u, std::thread::hardware_concurrency());
-    settings.bProgress = vecItems.size() > 1 && isatty(STDERR_FILENO);
+    // A bar for more than one conversion: skipped arguments are none.
+    const auto nConversions = std::count_if(vecItems.begin(), vecItems.end(),
+                                            [](const BatchItem& item) { return !item.bSkipped; });
+    settings.bProgress = nConversions > 1 && isatty(STDERR_FILENO);
     settings.conversion.bNotes = opts.bNotes;
     RemoveTemporaryOutputsOnStop();
     const size_t nFailed = RunBatch(vecItems, settings);
-    return opts.bStrict && nFailed > 0 ? 1 : 0;
+    return Finished(opts.bStrict && nFailed > 0 ? 1 : 0);
 }

@@ -4,15 +4,18 @@
 // Usage: StaveportBench [--benchmark_... options] LARGE.nwc [LARGE_Z.nwc [CHORDS.nwc]]
 // The MusicXML goes to LARGE.bench.xml beside the input and is removed at the end.
 
-#include "app/ConvertFile.h"
+#include "app/OutputFileSink.h"
+#include "app/ScoreFile.h"
 #include "model/NWCFile.h"
 #include "model/Staff.h"
+#include "musicxml/XMLSaver.h"
 #include "output/OutputFile.h"
+#include "reader/CharsetDecoder.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/init.h>
 
 #include <sys/stat.h>
 
@@ -34,18 +37,20 @@ long FileSize(const std::string& strPath) {
     return stat(strPath.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
-// Reads a score the way the program does without --log: the log on the null device.
+// Reads a score the way the program does without --log: its bytes, then the model, the log
+// discarded.
 std::unique_ptr<CNWCFile> ReadScore(const std::string& strPath, int& nStatus) {
     auto pFile = std::make_unique<CNWCFile>();
-    CInputStream in;
-    CLogFile log;
-    if (!in.Open(wxString::FromUTF8(strPath)) || !log.OpenNull()) {
+    ScoreFile score;
+    if (score.Read(strPath) != 0) {
         nStatus = -1;
         return pFile;
     }
+    const CCharsetDecoder decoder("");
+    CMessageLines messages;
+    CInputStream in(score.Bytes(), score.Size(), decoder, messages);
+    CLogFile log;
     nStatus = static_cast<int>(pFile->Load(in, log));
-    log.Close();
-    in.Close();
     return pFile;
 }
 
@@ -93,13 +98,17 @@ void BM_Write(benchmark::State& state, const std::string& strPath) {
         return;
     }
     const std::string strOut = strPath + ".bench.xml";
-    const wxString strInput = wxString::FromUTF8(strPath);
-    const wxString strOutput = wxString::FromUTF8(strOut);
     for (auto _ : state) {
         // Through the output file and the sink of a conversion, as the program writes it.
         COutputFile out;
-        if (!out.Create(strOutput, COutputFile::FolderCheck::kAtCommit) ||
-            !WriteMusicXml(strInput, *pFile, out) || !out.Commit()) {
+        bool bSaved = false, bWritten = false;
+        {
+            OutputFileSink sink(out, strOut);
+            XMLSaver saver;
+            bSaved = saver.Save("2000-01-01", sink, *pFile, 0x0100);
+            bWritten = sink.Finish();
+        }
+        if (!bSaved || !bWritten || !out.Finish() || !out.Commit()) {
             state.SkipWithError("writing the MusicXML failed");
             break;
         }
@@ -128,10 +137,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::setlocale(LC_ALL, "");
-    if (!wxInitialize()) {
-        std::fprintf(stderr, "StaveportBench: the wxWidgets library cannot be initialised\n");
-        return 1;
-    }
 
     const std::string strPlain = argv[1];
     Register("Read/plain", BM_Read, strPlain);
@@ -143,7 +148,5 @@ int main(int argc, char** argv) {
     if (argc >= 4) Register("Write/chords", BM_Write, argv[3]);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    wxUninitialize();
     return 0;
 }

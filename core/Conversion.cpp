@@ -49,6 +49,13 @@ void Convert(const ConversionRequest& request, XMLSink& sink, ConversionResult& 
         result.nStatus = static_cast<int>(status);
         return;
     }
+    if (request.bLog && request.pLogSink) {
+        const std::string strLog = log.Take();
+        if (!request.pLogSink->Write(strLog.data(), strLog.size())) {
+            result.nStatus = static_cast<int>(Status::kLogFailed);
+            return;
+        }
+    }
     std::vector<StaffNotes> vecNotes;
     XMLSaver saver;
     if (request.bNotes) saver.CollectNotes(vecNotes);

@@ -23,6 +23,10 @@ struct ConversionRequest {
     std::string strCharset;
     bool bLog = false;   // make the log of what was read
     bool bNotes = false; // make the lines --notes writes for a saved score
+    // With bLog: where the log goes as soon as the score is read, before the MusicXML is
+    // written (the command line writes it into its file first, as it always has); strLog then
+    // stays empty. A failed write fails the conversion.
+    XMLSink* pLogSink = nullptr;
 };
 
 struct ConversionResult {

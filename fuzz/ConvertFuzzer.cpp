@@ -7,9 +7,6 @@
 #include "fuzz/FuzzFolder.h"
 #include "fuzz/XmlCheck.h"
 
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,8 +49,7 @@ void ConvertOne(const std::string& strStem, const uint8_t* pData, size_t nSize) 
 
     ConversionSettings settings;
     settings.bWriteLog = true;
-    const int nStatus =
-        static_cast<int>(ConvertFile(wxString::FromUTF8(strInput.c_str()), settings));
+    const int nStatus = static_cast<int>(ConvertFile(strInput, settings));
 
     CheckNoTemporaryFiles();
     const bool bXml = Exists(strXml), bLog = Exists(strLog);
@@ -81,10 +77,6 @@ void ConvertOne(const std::string& strStem, const uint8_t* pData, size_t nSize) 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ff::Setup("convert_fuzzer");
-
-    if (!wxInitialize()) Fail("cannot initialise the library");
-    // The library's own messages (open failures, damaged zlib data) would flood the output.
-    wxLog::EnableLogging(false);
     return 0;
 }
 

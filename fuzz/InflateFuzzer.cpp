@@ -8,12 +8,8 @@
 #include "app/ConvertFile.h"
 #include "fuzz/FuzzFolder.h"
 #include "reader/Container.h"
+#include "reader/MessageLines.h"
 
-#include <wx/file.h>
-#include <wx/init.h>
-#include <wx/log.h>
-
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,46 +21,23 @@ using ff::CheckNoTemporaryFiles;
 using ff::Fail;
 using ff::g_strDir;
 
-int g_nStderrFd = -1; // what standard error goes to while an inflater runs
-
-std::string ReadAll(int fd) {
-    std::string str;
-    char aBuf[65536];
-    ssize_t n;
-    lseek(fd, 0, SEEK_SET);
-    while ((n = read(fd, aBuf, sizeof aBuf)) > 0) str.append(aBuf, static_cast<size_t>(n));
-    return str;
-}
-
 struct Answer {
     Status status;
     std::string strErr;
     std::string strCopy;
 };
 
-Answer Inflate(Status (*pfnInflater)(wxFile&, const uint8_t*, size_t), const uint8_t* pData,
-               size_t nSize) {
-    const int fdCopy = memfd_create("copy", 0);
-    if (fdCopy < 0 || ftruncate(g_nStderrFd, 0) != 0 || lseek(g_nStderrFd, 0, SEEK_SET) != 0)
-        Fail("cannot make the copy's file");
-    fflush(stderr);
-    const int fdSaved = dup(2);
-    dup2(g_nStderrFd, 2);
-    wxFile file(fdCopy);
+Answer Inflate(Status (*pfnInflater)(std::string&, const uint8_t*, size_t, CMessageLines&),
+               const uint8_t* pData, size_t nSize) {
     Answer answer;
-    answer.status = pfnInflater(file, pData, nSize);
-    fflush(stderr);
-    if (fdSaved >= 0) {
-        dup2(fdSaved, 2);
-        close(fdSaved);
-    }
-    answer.strErr = ReadAll(g_nStderrFd);
-    answer.strCopy = ReadAll(fdCopy);
-    return answer; // the file closes the copy
+    CMessageLines messages;
+    answer.status = pfnInflater(answer.strCopy, pData, nSize, messages);
+    answer.strErr = messages.Text();
+    return answer;
 }
 
 void CheckAgreement(const uint8_t* pData, size_t nSize, const char* szBound) {
-    const Answer fast = Inflate(InflateToFile, pData, nSize);
+    const Answer fast = Inflate(::Inflate, pData, nSize);
     const Answer library = Inflate(InflateWithLibrary, pData, nSize);
     if (fast.status != library.status)
         Fail(std::string(szBound) + ": status " + std::to_string(static_cast<int>(fast.status)) +
@@ -87,7 +60,7 @@ void ConvertContainer(const uint8_t* pData, size_t nSize) {
         Fail("cannot write " + strInput);
     ConversionSettings settings;
     settings.bWriteLog = true;
-    ConvertFile(wxString::FromUTF8(strInput.c_str()), settings);
+    ConvertFile(strInput, settings);
     CheckNoTemporaryFiles();
     for (const char* szOut : {"/zipped.xml", "/zipped.txt", "/zipped.nwc"})
         unlink((g_strDir + szOut).c_str());
@@ -97,13 +70,6 @@ void ConvertContainer(const uint8_t* pData, size_t nSize) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ff::Setup("inflate_fuzzer");
-    g_nStderrFd = memfd_create("stderr", 0);
-    if (g_nStderrFd < 0) Fail("cannot make a file for standard error");
-
-    if (!wxInitialize()) Fail("cannot initialise the library");
-    // The library's messages are compared: they go to standard error, as in the program.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxLog::DisableTimestamp(); // the two inflaters' messages may come a second apart
     return 0;
 }
 

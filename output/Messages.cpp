@@ -56,8 +56,10 @@ void ErrPrintf(const char* szFormat, ...) {
     va_end(argsAgain);
 }
 
-void SetErrBuffer(std::string* pBuf) {
+std::string* SetErrBuffer(std::string* pBuf) {
+    std::string* pOld = t_pErrBuffer;
     t_pErrBuffer = pBuf;
+    return pOld;
 }
 
 std::string* ErrBuffer() {

@@ -15,7 +15,6 @@ std::string SystemErrorTextUtf8(int nErr);
 void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // Collects this thread's ErrPrintf messages in pBuf instead of writing them (nullptr: standard
-// error again), so that conversions running at once keep their lines apart.
-void SetErrBuffer(std::string* pBuf);
-// Where this thread's ErrPrintf messages go now: nullptr for standard error.
-std::string* ErrBuffer();
+// error again), so that conversions running at once keep their lines apart. Returns the buffer
+// that was collecting before, so that a caller can collect for a while and then pass them on.
+std::string* SetErrBuffer(std::string* pBuf);

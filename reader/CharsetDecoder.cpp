@@ -58,20 +58,26 @@ void PutUtf8(std::string& str, uint32_t c) {
 // back (or keeps a shift state) answers by how it was asked: the first pass measures, eight
 // characters at a time; the second fills room for just as many. Either failing (an invalid or cut
 // sequence) fails the string.
-bool Decode2(iconv_t cd, std::string_view strBytes, std::string& strOut) {
+// kMeasure: the characters the first pass takes at a time (the test of a converter, which only
+// compares, takes all at once).
+constexpr size_t kChar = 4;
+bool Decode2(iconv_t cd, std::string_view strBytes, std::string& strOut, size_t nMeasure = 8) {
     strOut.clear();
-    constexpr size_t kChar = 4;
     size_t nChars = 0;
     {
         char* pIn = const_cast<char*>(strBytes.data()); // only read
         size_t nIn = strBytes.size();
-        char aBuf[8 * kChar];
+        char aSmall[8 * kChar];
+        std::string strBig;
+        if (nMeasure > 8) strBig.assign(nMeasure * kChar, '\0');
+        char* const aBuf = nMeasure > 8 ? &strBig[0] : aSmall;
+        const size_t nBuf = nMeasure > 8 ? strBig.size() : sizeof aSmall;
         size_t nResult;
         do {
             char* pOut = aBuf;
-            size_t nOut = sizeof aBuf;
+            size_t nOut = nBuf;
             nResult = iconv(cd, &pIn, &nIn, &pOut, &nOut);
-            nChars += (sizeof aBuf - nOut) / kChar;
+            nChars += (nBuf - nOut) / kChar;
         } while (nResult == static_cast<size_t>(-1) && errno == E2BIG);
         if (nResult == static_cast<size_t>(-1)) return false;
     }
@@ -113,7 +119,7 @@ bool MapsAsciiToItself(const std::string& strName) {
         }
     }
     std::string strOut;
-    bool bMaps = Decode2(cd, strBytes, strOut) && strOut == strBytes;
+    bool bMaps = Decode2(cd, strBytes, strOut, strBytes.size()) && strOut == strBytes;
     // Nor may a string that ends in some other byte leave something behind for the next one
     // (converters that wait for a combining mark do).
     for (int c = 0x80; bMaps && c < 0x100; ++c) {

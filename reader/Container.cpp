@@ -37,6 +37,19 @@ int64_t SetMaxInflatedSize(int64_t nBytes) {
 
 namespace {
 
+// Room for n more bytes: the copy grows by half again, never much past the bound, so that the
+// inflated score takes little more memory than its size.
+void Grow(std::string& str, size_t n, int64_t nLimit) {
+    const size_t nNeed = str.size() + n;
+    if (nNeed <= str.capacity()) return;
+    const size_t nCap = std::max(nNeed, str.capacity() + str.capacity() / 2);
+    // A fresh string takes the room asked for; a reserve of the string itself may double it.
+    std::string strNew;
+    strNew.reserve(std::min(nCap, std::max(nNeed, static_cast<size_t>(nLimit) + n)));
+    strNew.append(str);
+    str.swap(strNew);
+}
+
 #ifdef STAVEPORT_ISAL
 // The fast inflater's window of output.
 constexpr size_t kFastInflateWindow = size_t(256) << 10;
@@ -56,6 +69,7 @@ bool InflateFast(std::string& strOut, const uint8_t* pData, size_t nSize, int64_
     st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize
     for (;;) {
         const size_t nOld = strOut.size();
+        Grow(strOut, kFastInflateWindow, nLimit);
         strOut.resize(nOld + kFastInflateWindow);
         st.next_out = reinterpret_cast<uint8_t*>(&strOut[nOld]);
         st.avail_out = static_cast<uint32_t>(kFastInflateWindow);
@@ -92,6 +106,18 @@ size_t InflateChunk(z_stream& z, char* pOut, size_t nRoom, bool& bEnd, bool& bFa
         messages.Printf("damaged compressed data: unexpected end of file\n");
         bFailed = true;
         break;
+    // zlib names two of its faults by number only: a score's stream never asks for a preset
+    // dictionary, and inflating can only fail for want of memory.
+    case Z_NEED_DICT:
+        messages.Printf(z.msg ? "damaged compressed data: %s\n" : "%s\n",
+                        z.msg ? z.msg : "damaged compressed data: needs a preset dictionary");
+        bFailed = true;
+        break;
+    case Z_MEM_ERROR:
+        messages.Printf(z.msg ? "damaged compressed data: %s\n" : "%s\n",
+                        z.msg ? z.msg : "out of memory");
+        bFailed = true;
+        break;
     default:
         if (z.msg)
             messages.Printf("damaged compressed data: %s\n", z.msg);
@@ -109,7 +135,8 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     strOut.clear();
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
-        messages.Printf("damaged compressed data: zlib error %d\n", Z_MEM_ERROR);
+        // It can only fail to start for want of memory.
+        messages.Printf("out of memory\n");
         return Status::kNotScore;
     }
     std::unique_ptr<z_stream, int (*)(z_streamp)> pEnd(&z, inflateEnd);
@@ -119,6 +146,7 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     bool bEnd = false, bFailed = false;
     while (!bEnd && !bFailed) {
         const size_t nOld = strOut.size();
+        Grow(strOut, kInflateChunk, nLimit);
         strOut.resize(nOld + kInflateChunk);
         const size_t nGot = InflateChunk(z, &strOut[nOld], kInflateChunk, bEnd, bFailed, messages);
         strOut.resize(nOld + nGot);
@@ -129,10 +157,14 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
             return Status::kNotScore;
         }
     }
-    // A stream that is damaged, fails its check or is cut short gives nothing at all (zlib has
-    // said why), like data that is no zlib stream: the empty copy then fails the header check.
-    // Bytes after the end of a complete stream are not looked at.
-    if (!bEnd) strOut.clear();
+    // A stream that is damaged, fails its check or is cut short (or is no zlib stream at all)
+    // ends the conversion with zlib's reason alone: what it inflated so far is no score, and the
+    // reader's complaint about it would only mislead. Bytes after the end of a complete stream
+    // are not looked at.
+    if (!bEnd) {
+        strOut.clear();
+        return Status::kNotScore;
+    }
     return Status::kOk;
 }
 
@@ -141,9 +173,12 @@ Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessage
     // as long as zlib), tells which streams zlib takes whole, and where zlib would stop at the
     // bound. On a thread of its own beside the fast inflater it made the program slower still:
     // see BENCHMARKS.md.
-    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk)) {
+    int64_t nInflated = 0;
+    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk, &nInflated)) {
     case ZlibWalk::kOverBound: messages.Printf("inflated data too large\n"); return Status::kNotScore;
     case ZlibWalk::kSound:
+        // The copy's room at once, with a window to spare for the inflater's last call.
+        strOut.reserve(static_cast<size_t>(nInflated) + kInflateChunk + (size_t(256) << 10));
 #ifdef STAVEPORT_ISAL
         // The fast inflater takes streams that zlib refuses: only sound ones are given to it.
         if (InflateFast(strOut, pData, nSize, MaxInflatedSize())) return Status::kOk;

@@ -11,9 +11,8 @@ class CMessageLines;
 
 // Inflates the zlib stream of nSize bytes at pData into strOut: a stream that zlib takes whole
 // by the fast inflater (where the build has it), anything else through zlib's stream.
-// Status::kOk when the copy ran (a damaged stream, with its reason in messages, leaves strOut
-// empty); Status::kNotScore, after a message, when the inflated data would exceed
-// MaxInflatedSize().
+// Status::kOk when the whole stream is in strOut; Status::kNotScore, after its reason in
+// messages, for a damaged stream or when the inflated data would exceed MaxInflatedSize().
 Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessageLines& messages);
 
 // The same through zlib's stream alone: what Inflate must give for every stream, its messages,

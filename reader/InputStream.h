@@ -45,13 +45,15 @@ public:
         return false;
     }
     // Fixed-width little-endian fields: true only when every byte arrived. On a short read the
-    // target keeps its value.
+    // target keeps its value and the rest of the data is consumed.
     bool ReadBytes(void* pBuf, size_t n) {
         if (m_nEnd - m_nPos >= n) {
             std::memcpy(pBuf, m_pBuf + m_nPos, n);
             m_nPos += n;
             return true;
         }
+        // A short read takes what is left, as a read of a file does.
+        m_nPos = m_nEnd;
         return false;
     }
     // A NUL-terminated string that lies in the buffer with its NUL, without a copy: its bytes
@@ -80,6 +82,7 @@ public:
             m_nPos += 2;
             return true;
         }
+        m_nPos = m_nEnd;
         return false;
     }
     bool ReadI16(int16_t& v) {

@@ -181,6 +181,9 @@ public:
         : bits_(p, n), nLimit_(nLimit), nFull_((nLimit / nChunk + 1) * nChunk),
           pLit_(std::make_unique<HuffmanCode>()), pDist_(std::make_unique<HuffmanCode>()) {}
 
+    // The bytes the stream inflates to, as far as the walk went.
+    int64_t Inflated() const { return nOut_; }
+
     ZlibWalk Run() {
         for (;;) {
             bits_.Refill();
@@ -364,12 +367,16 @@ private:
 
 } // namespace
 
-ZlibWalk WalkZlibStream(const uint8_t* pData, size_t nSize, int64_t nLimit, int64_t nChunk) {
+ZlibWalk WalkZlibStream(const uint8_t* pData, size_t nSize, int64_t nLimit, int64_t nChunk,
+                        int64_t* pnInflated) {
     // zlib's header: deflate, a window of at most 32 KiB, the check bits, no preset dictionary.
     if (nSize < 2) return ZlibWalk::kDoubtful;
     const unsigned nMethod = pData[0], nFlags = pData[1];
     if ((nMethod & 0x0f) != 8 || (nMethod >> 4) > 7 || (nMethod << 8 | nFlags) % 31 != 0 ||
         (nFlags & 0x20) != 0)
         return ZlibWalk::kDoubtful;
-    return Walker(pData + 2, nSize - 2, nLimit, nChunk).Run();
+    Walker walker(pData + 2, nSize - 2, nLimit, nChunk);
+    const ZlibWalk walk = walker.Run();
+    if (pnInflated) *pnInflated = walker.Inflated();
+    return walk;
 }

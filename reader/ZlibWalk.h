@@ -19,4 +19,6 @@ enum class ZlibWalk {
 
 // The walk of the nSize bytes at pData, for an inflater that reads nChunk bytes at a time and
 // stops after the chunk in which more than nLimit bytes have come.
-ZlibWalk WalkZlibStream(const uint8_t* pData, size_t nSize, int64_t nLimit, int64_t nChunk);
+// *pnInflated, when given, receives the size the stream inflates to (for a sound one).
+ZlibWalk WalkZlibStream(const uint8_t* pData, size_t nSize, int64_t nLimit, int64_t nChunk,
+                        int64_t* pnInflated = nullptr);

@@ -13,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,11 +57,12 @@ std::vector<std::string> Names(const std::map<std::string, std::string>& mapFile
 //   lib/a.nwc  lib/B.NWC (compressed)  lib/broken.nwc  lib/notes.txt  lib/song.nwc.bak
 //   lib/sub/c.nwc  lib/sub/deeper/d.Nwc  lib/e.nwc -> sub/c.nwc  lib/link -> sub
 //   lib/gone.nwc -> nothing
-//   ro/r.nwc (folder read-only)  clash/Song.nwc  clash/Song.NWC
+//   ro/r.nwc (folder read-only)  clash/Song.nwc  clash/Song.NWC  empty/  docs/readme.txt
 class Library {
 public:
     Library() {
-        for (const char* szFolder : {"lib", "lib/sub", "lib/sub/deeper", "ro", "clash"})
+        for (const char* szFolder :
+             {"lib", "lib/sub", "lib/sub/deeper", "ro", "clash", "empty", "docs"})
             mkdir(m_dir.File(szFolder).c_str(), 0755);
         ts::WriteFile(m_dir.File("lib/a.nwc"), SmallScore("A"));
         ts::WriteFile(m_dir.File("lib/B.NWC"), sb::Compress(SmallScore("B")));
@@ -75,6 +78,7 @@ public:
         chmod(m_dir.File("ro").c_str(), 0555);
         ts::WriteFile(m_dir.File("clash/Song.nwc"), SmallScore("first"));
         ts::WriteFile(m_dir.File("clash/Song.NWC"), SmallScore("second"));
+        ts::WriteFile(m_dir.File("docs/readme.txt"), std::string("no score here"));
         m_mapBefore = Tree(m_dir.Path());
     }
     ~Library() { chmod(m_dir.File("ro").c_str(), 0755); }
@@ -96,11 +100,15 @@ private:
     std::map<std::string, std::string> m_mapBefore;
 };
 
+// Every line about a score names it; a link that leads nowhere is not passed by in silence.
 const std::string kLibLines = "lib/B.NWC : conversion saved to out/B.xml.\n"
                               "lib/a.nwc : conversion saved to out/a.xml.\n"
-                              "invalid szNWCHeader\n"
+                              "lib/broken.nwc : invalid szNWCHeader\n"
                               "lib/broken.nwc : conversion failed.\n"
                               "lib/e.nwc : conversion saved to out/e.xml.\n"
+                              "lib/gone.nwc : can't open file 'lib/gone.nwc' (error 2: No such "
+                              "file or directory)\n"
+                              "lib/gone.nwc : conversion failed.\n"
                               "lib/sub/c.nwc : conversion saved to out/sub/c.xml.\n"
                               "lib/sub/deeper/d.Nwc : conversion saved to out/sub/deeper/d.xml.\n";
 
@@ -141,12 +149,21 @@ const Case kCases[] = {
      "lib/a.nwc/x : can't open folder (error 20: Not a directory)\n",
      {"out/d.xml"},
      1},
-    // Without -r a folder is skipped, also one that is not there; files keep only their name
-    // under the output folder.
+    // Without -r a folder is skipped with a word on what to do (not a failure); a name that is
+    // not there is no folder and no score, and passed by; files keep only their name under the
+    // output folder.
     {{"--strict", "-o", "out", "lib", "lib/Advent", "ro/r.nwc", "lib/sub/c.nwc"},
+     "lib/ : a folder; add -r to convert the scores in it\n"
      "ro/r.nwc : conversion saved to out/r.xml.\n"
      "lib/sub/c.nwc : conversion saved to out/c.xml.\n",
      {"out/c.xml", "out/r.xml"},
+     0},
+    // With -r a folder with no score in its tree says so, and is no failure either.
+    {{"--strict", "-r", "-o", "out", "empty/", "docs", "lib/sub/deeper"},
+     "empty/ : no .nwc file in this folder\n"
+     "docs/ : no .nwc file in this folder\n"
+     "lib/sub/deeper/d.Nwc : conversion saved to out/d.xml.\n",
+     {"out/d.xml"},
      0},
     // Two inputs for one output: the second is refused; the same input twice is not a clash.
     {{"--strict", "-o", "out", "clash/Song.nwc", "clash/Song.NWC", "clash/../clash/Song.nwc"},
@@ -164,7 +181,7 @@ const Case kCases[] = {
      0},
     // An output folder that can't be made fails each conversion.
     {{"--strict", "-o", "lib/a.nwc/out", "lib/sub/c.nwc"},
-     "can't create folder 'lib/a.nwc/out' (error 20: Not a directory)\n"
+     "lib/sub/c.nwc : can't create folder 'lib/a.nwc/out' (error 20: Not a directory)\n"
      "lib/sub/c.nwc : conversion failed.\n",
      {},
      1},
@@ -251,46 +268,124 @@ TEST(Batch, FolderInsideTheTreeThatCantBeRead) {
     EXPECT_EQ(c.strErr, "lib/closed : can't open folder (error 13: Permission denied)\n");
 }
 
-// The README's recipe for several machines, on this machine alone (--sshlogin :): a folder
-// per job with its own output folder and log, names with spaces and newlines passed whole, the
-// exit status the number of folders with a failure, the outputs those of a run on one machine.
+// The lines of the README's code block that begins with strFirst.
+std::string ReadmeBlock(const std::string& strReadme, const std::string& strFirst) {
+    const size_t nStart = strReadme.find("```\n" + strFirst);
+    if (nStart == std::string::npos) return std::string();
+    const size_t nEnd = strReadme.find("\n```", nStart + 4);
+    return strReadme.substr(nStart + 4, nEnd - nStart - 4) + "\n";
+}
+
+std::string Replaced(std::string str, const std::string& strOld, const std::string& strNew) {
+    for (size_t n = str.find(strOld); n != std::string::npos;
+         n = str.find(strOld, n + strNew.size()))
+        str.replace(n, strOld.size(), strNew);
+    return str;
+}
+
+// Runs a shell script in the folder; its exit status, and standard output and error together.
+std::pair<int, std::string> RunScript(const std::string& strDir, const std::string& strScript) {
+    ts::WriteFile(strDir + "/script.sh", strScript);
+    const int nWait = std::system(("cd '" + strDir + "' && bash script.sh >said 2>&1").c_str());
+    return {WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1, ts::ReadFile(strDir + "/said")};
+}
+
+// The README's recipe for several machines, as the README writes it, on this machine (":") and
+// two more: one that is down (ssh to a port where nothing listens) and one without the program
+// (an ssh stand-in that runs the command in a shell whose PATH lacks it). The readiness check
+// names both, and an empty share; the machine that is down gets no job, the jobs that fail on the
+// other are run again here, and every score is converted or named: in its folder's log, in the
+// top folder's log, or in the job log.
 TEST(Batch, RecipeForSeveralMachines) {
-    if (std::system("command -v parallel >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "GNU parallel is not installed";
+    if (std::system("command -v parallel >/dev/null 2>&1 && command -v ssh >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel or ssh is not installed";
     ts::TempDir dir;
     for (const char* szFolder :
-         {"scores", "scores/Advent", "scores/Easter Day", "scores/Lent\nWeek"})
+         {"scores", "scores/Advent", "scores/Easter Day", "scores/Lent\nWeek", "scores/Empty",
+          "unmounted", "plainbin", "xml"})
         ASSERT_EQ(mkdir(dir.File(szFolder).c_str(), 0755), 0);
     ts::WriteFile(dir.File("scores/Advent/a.nwc"), SmallScore("A"));
     ts::WriteFile(dir.File("scores/Advent/broken.nwc"), BrokenScore());
     ts::WriteFile(dir.File("scores/Easter Day/e.nwc"), SmallScore("E"));
     ts::WriteFile(dir.File("scores/Lent\nWeek/l.nwc"), sb::Compress(SmallScore("L")));
+    ts::WriteFile(dir.File("scores/Top.nwc"), SmallScore("Top"));
+    symlink("nothing.nwc", dir.File("scores/gone.nwc").c_str());
     const std::string strExe = STAVEPORT_EXE;
-    ts::WriteFile(dir.File("recipe.sh"),
-                  "export HOME=\"$PWD\" PATH=\"" + strExe.substr(0, strExe.rfind('/')) +
-                      ":$PATH\"\n"
-                      "mkdir -p xml\n"
-                      "find scores -mindepth 1 -maxdepth 1 -type d -print0 |\n"
-                      "  parallel -0 -j 1 --sshlogin : --joblog xml/jobs.log \\\n"
-                      "    'staveport -r -o xml/{/} -j 0 --strict --charset cp1252 {} 2> "
-                      "xml/{/}.log'\n");
-    const int nWait = std::system(("cd '" + dir.Path() + "' && bash recipe.sh >out 2>err").c_str());
-    ASSERT_TRUE(WIFEXITED(nWait));
-    EXPECT_EQ(WEXITSTATUS(nWait), 1) << ts::ReadFile(dir.File("err"));
-    EXPECT_EQ(ts::ReadFile(dir.File("out")), "");
+    const std::string strDir = dir.Path();
+    // ssh to a machine that has everything but the program: options and host name dropped, the
+    // command run in the home folder by a login-less shell.
+    ts::WriteFile(
+        dir.File("fakessh"),
+        "while [ $# -gt 0 ]; do case \"$1\" in -[plioF]) shift 2;; -*) shift;; *) break;; "
+        "esac; done\nshift; [ \"$1\" = -- ] && shift\n"
+        "cd \"$HOME\" && exec env -i HOME=\"$HOME\" SHELL=/bin/sh PATH=\"" +
+            strDir + "/plainbin\" /bin/sh -c \"$*\"\n");
+    ASSERT_EQ(RunScript(strDir, "chmod +x fakessh\nfor f in /usr/bin/*; do [ \"${f##*/}\" = "
+                                "staveport ] || ln -s \"$f\" plainbin/; done\n")
+                  .first,
+              0);
+    const std::string strSetUp =
+        "export HOME=\"$PWD\" PATH=\"" + strExe.substr(0, strExe.rfind('/')) + ":$PATH\"\n";
+    const std::string strMachines =
+        "':,ssh -p 1 127.0.0.1," + strDir + "/fakessh without-staveport'";
+    const std::string strReadme = ts::ReadFile(std::string(STAVEPORT_EXAMPLES) + "/../README.md");
+    auto recipe = [&](const std::string& strFirst, const std::string& strScores,
+                      const std::string& strMachineList) {
+        const std::string strBlock = ReadmeBlock(strReadme, strFirst);
+        EXPECT_NE(strBlock, "") << strFirst;
+        return Replaced(Replaced(Replaced(strBlock, "choir1,choir2,:", strMachineList),
+                                 "/srv/scores", strDir + "/" + strScores),
+                        "/srv/xml", strDir + "/xml");
+    };
+    const std::string strCheck = "parallel --nonall";
+    const std::string strRun = "mkdir -p /srv/xml";
 
+    // Ready here; the others say what they lack; an empty share is not ready.
+    const auto ready = RunScript(strDir, strSetUp + recipe(strCheck, "scores", strMachines));
+    const std::vector<std::string> vecReady = ts::Lines(ready.second);
+    EXPECT_NE(std::find(vecReady.begin(), vecReady.end(), ":\tready"), vecReady.end())
+        << ready.second;
+    EXPECT_NE(
+        ready.second.find(strDir + "/fakessh without-staveport\tstaveport is not on the PATH"),
+        std::string::npos)
+        << ready.second;
+    EXPECT_NE(ready.second.find("port 1: Connection refused"), std::string::npos) << ready.second;
+    const auto empty = RunScript(strDir, strSetUp + recipe(strCheck, "unmounted", "':'"));
+    EXPECT_EQ(empty.second, ":\tno score in " + strDir + "/unmounted\n");
+
+    const auto run = RunScript(strDir, strSetUp + recipe(strRun, "scores", strMachines));
+    EXPECT_EQ(run.first, 0) << run.second;
+    EXPECT_NE(run.second.find("folders that no machine converted: 0\n"), std::string::npos)
+        << run.second;
+    EXPECT_NE(run.second.find("parallel: Warning: Removed ssh -p 1 127.0.0.1."), std::string::npos)
+        << run.second;
+    const std::string strScores = strDir + "/scores/", strXml = strDir + "/xml/";
     EXPECT_EQ(ts::ReadFile(dir.File("xml/Advent.log")),
-              "scores/Advent/a.nwc : conversion saved to xml/Advent/a.xml.\n"
-              "invalid szNWCHeader\n"
-              "scores/Advent/broken.nwc : conversion failed.\n");
+              strScores + "Advent/a.nwc : conversion saved to " + strXml + "Advent/a.xml.\n" +
+                  strScores + "Advent/broken.nwc : invalid szNWCHeader\n" + strScores +
+                  "Advent/broken.nwc : conversion failed.\n");
     EXPECT_EQ(ts::ReadFile(dir.File("xml/Easter Day.log")),
-              "scores/Easter Day/e.nwc : conversion saved to xml/Easter Day/e.xml.\n");
+              strScores + "Easter Day/e.nwc : conversion saved to " + strXml +
+                  "Easter Day/e.xml.\n");
     EXPECT_EQ(ts::ReadFile(dir.File("xml/Lent\nWeek.log")),
-              "scores/Lent\\nWeek/l.nwc : conversion saved to xml/Lent\\nWeek/l.xml.\n");
-    // One job per folder in the job log, the failed one with its exit status.
+              strScores + "Lent\\nWeek/l.nwc : conversion saved to " + strXml +
+                  "Lent\\nWeek/l.xml.\n");
+    EXPECT_EQ(ts::ReadFile(dir.File("xml/Empty.log")),
+              strScores + "Empty/ : no .nwc file in this folder\n");
+    // In the order find gives them.
+    const std::string strTop = ts::ReadFile(dir.File("xml/top-folder.log"));
+    EXPECT_NE(strTop.find(strScores + "Top.nwc : conversion saved to " + strXml + "Top.xml.\n"),
+              std::string::npos)
+        << strTop;
+    EXPECT_NE(strTop.find(strScores + "gone.nwc : can't open file '" + strScores +
+                          "gone.nwc' (error 2: No such file or directory)\n" + strScores +
+                          "gone.nwc : conversion failed.\n"),
+              std::string::npos)
+        << strTop;
+    EXPECT_EQ(ts::Lines(strTop).size(), 3u) << strTop;
+    // One line per folder in the job log, its last try: each ran here in the end.
     const std::vector<std::string> vecJobs = ts::Lines(ts::ReadFile(dir.File("xml/jobs.log")));
-    ASSERT_EQ(vecJobs.size(), 1u + 3u);
-    size_t nFailedJobs = 0;
+    ASSERT_EQ(vecJobs.size(), 1u + 4u);
     for (size_t i = 1; i < vecJobs.size(); ++i) {
         // Seq, Host, Starttime, JobRuntime, Send, Receive, Exitval, Signal, Command
         std::vector<std::string> vecFields;
@@ -298,20 +393,26 @@ TEST(Batch, RecipeForSeveralMachines) {
         for (std::string strField; std::getline(line, strField, '\t');)
             vecFields.push_back(strField);
         ASSERT_GE(vecFields.size(), 9u) << vecJobs[i];
-        const bool bAdvent = vecFields[8].find("scores/Advent") != std::string::npos;
-        EXPECT_EQ(vecFields[6], bAdvent ? "1" : "0") << vecJobs[i];
-        nFailedJobs += bAdvent;
+        EXPECT_EQ(vecFields[1], ":") << vecJobs[i];
+        EXPECT_EQ(vecFields[6], "0") << vecJobs[i];
     }
-    EXPECT_EQ(nFailedJobs, 1u);
-
     // The same bytes as one run of the program over the whole library.
     const ts::RunResult local =
-        ts::RunProgram({"-r", "-o", "local", "--charset", "cp1252", "scores"}, dir.Path());
-    EXPECT_EQ(local.nStatus, 0);
+        ts::RunProgram({"-r", "-o", "local", "--charset", "cp1252", "scores"}, strDir);
     const auto mapLocal = Tree(dir.File("local"));
-    EXPECT_EQ(mapLocal.size(), 3u);
+    EXPECT_EQ(mapLocal.size(), 4u);
     for (const auto& file : mapLocal)
         EXPECT_EQ(ts::ReadFile(dir.File("xml/" + file.first)), file.second) << file.first;
+
+    // With only the machine without the program, the job log has its exit value for each folder.
+    const auto lost = RunScript(
+        strDir, strSetUp + recipe(strRun, "scores", "'" + strDir + "/fakessh without-staveport'"));
+    EXPECT_NE(lost.second.find("folders that no machine converted: 4\n"), std::string::npos)
+        << lost.second;
+    const std::vector<std::string> vecLost = ts::Lines(ts::ReadFile(dir.File("xml/jobs.log")));
+    ASSERT_EQ(vecLost.size(), 1u + 4u);
+    for (size_t i = 1; i < vecLost.size(); ++i)
+        EXPECT_NE(vecLost[i].find("\t127\t0\t"), std::string::npos) << vecLost[i];
 }
 
 // Folders are made for an output folder only, also when the input is missing.
@@ -435,17 +536,20 @@ TEST(Batch, ParallelRunMatchesOneJob) {
 // the summary line.
 TEST(Batch, ProgressOnATerminal) {
     Library lib;
+    // The folder without scores is said, and counted neither as done nor as failed.
     const ts::RunResult r =
-        ts::RunProgramOnTerminal({"-r", "-o", "out", "-j", "2", "lib"}, lib.Path());
+        ts::RunProgramOnTerminal({"-r", "-o", "out", "-j", "2", "lib", "empty"}, lib.Path());
     EXPECT_EQ(r.nStatus, 0);
-    const std::string strEnd = "\r5 saved, 1 failed\r\n";
+    const std::string strEnd = "\r5 saved, 2 failed\r\n";
     ASSERT_GE(r.strErr.size(), strEnd.size());
     EXPECT_EQ(r.strErr.substr(r.strErr.size() - strEnd.size()), strEnd) << r.strErr;
-    EXPECT_NE(r.strErr.find("/6, "), std::string::npos) << r.strErr;
+    EXPECT_NE(r.strErr.find("/7, "), std::string::npos) << r.strErr;
     EXPECT_NE(r.strErr.find("files/s"), std::string::npos) << r.strErr;
     // The lines of the inputs are all there, each on a line of its own.
     for (const std::string& strLine : ts::Lines(kLibLines))
         EXPECT_NE(r.strErr.find(strLine + "\r\n"), std::string::npos) << strLine;
+    EXPECT_NE(r.strErr.find("empty/ : no .nwc file in this folder\r\n"), std::string::npos);
+    EXPECT_EQ(r.strErr.find("/8, "), std::string::npos) << r.strErr;
 
     const ts::RunResult one = ts::RunProgramOnTerminal({"-o", "out", "lib/a.nwc"}, lib.Path());
     EXPECT_EQ(one.nStatus, 0);

@@ -2,11 +2,14 @@
 // Windows code page the score was written in, under every spelling of the name that works here.
 
 #include "ScoreBuilder.h"
+#include "core/Conversion.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -212,5 +215,38 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, Charset, testing::ValuesIn(kCases), CaseName);
+
+// Every name the README's table of character sets recommends (its third column, in backticks)
+// is one --charset takes.
+TEST(CharsetNames, EveryNameTheReadmeListsIsKnown) {
+    std::ifstream readme(STAVEPORT_EXAMPLES "/../README.md");
+    ASSERT_TRUE(readme.good());
+    std::string strLine;
+    int nNames = 0;
+    bool bInTable = false;
+    while (std::getline(readme, strLine)) {
+        if (strLine.find("| `--charset` (tested) |") != std::string::npos) {
+            bInTable = true;
+            continue;
+        }
+        if (strLine.compare(0, 1, "|") != 0) bInTable = false;
+        if (!bInTable || strLine.compare(0, 4, "|---") == 0) continue;
+        // | scripts | code page | names | avoid |
+        size_t nAt = 0;
+        for (int i = 0; i < 2 && nAt != std::string::npos; ++i) nAt = strLine.find('|', nAt + 1);
+        const size_t nEnd = nAt == std::string::npos ? nAt : strLine.find('|', nAt + 1);
+        if (nEnd == std::string::npos) continue;
+        const std::string strCell = strLine.substr(nAt + 1, nEnd - nAt - 1);
+        for (size_t n = strCell.find('`'); n != std::string::npos; n = strCell.find('`', n + 1)) {
+            const size_t nClose = strCell.find('`', n + 1);
+            if (nClose == std::string::npos) break;
+            const std::string strName = strCell.substr(n + 1, nClose - n - 1);
+            EXPECT_TRUE(IsKnownCharset(strName)) << strName;
+            ++nNames;
+            n = nClose;
+        }
+    }
+    EXPECT_GE(nNames, 40);
+}
 
 } // namespace

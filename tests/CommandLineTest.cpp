@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,12 @@ TEST(CommandLine, HelpAndVersionOnStandardOutput) {
                              "texts"))
             << r.strOut;
         EXPECT_FALSE(Contains(r.strOut, "\t"));
+        // The end of the options, the exit statuses on one line and where to read more.
+        EXPECT_TRUE(Contains(r.strOut, "\n  staveport -- -odd.nwc ")) << r.strOut;
+        EXPECT_TRUE(ts::EndsWith(r.strOut, "\n\nExit status: 0 done, 1 a conversion failed "
+                                           "(--strict), 255 usage/write error.\n"
+                                           "See `man staveport`.\n"))
+            << r.strOut;
         EXPECT_EQ(ts::ListDir(dir.Path()), std::vector<std::string>{"a.nwc"});
     }
     // The option lines line up: every description starts in the same column.
@@ -109,6 +117,42 @@ TEST(CommandLine, HelpAndVersionOnStandardOutput) {
         EXPECT_EQ(r.strOut, "staveport " STAVEPORT_VERSION "\n");
         EXPECT_EQ(r.strErr, "");
         EXPECT_EQ(ts::ListDir(dir.Path()), std::vector<std::string>{"a.nwc"});
+    }
+}
+
+// A write to standard output or standard error that fails ends the program with 255, after
+// the work it could do: the outputs already put in place stay.
+TEST(CommandLine, WriteErrorsEndWith255) {
+    if (!ts::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string strNoSpace = "staveport: can't write standard output (error 28: No space "
+                                   "left on device)\n";
+    const struct {
+        const char* szArgs;
+        const char* szRedirect;
+        std::string strErr;                // when standard error is kept
+        std::vector<std::string> vecFiles; // in the folder afterwards
+    } cases[] = {
+        {"--help", ">/dev/full 2>err", strNoSpace, {"a.nwc", "bad.nwc", "err"}},
+        {"--version", ">/dev/full 2>err", strNoSpace, {"a.nwc", "bad.nwc", "err"}},
+        {"a.nwc", "2>/dev/full", "", {"a.nwc", "a.xml", "bad.nwc"}},
+        // Above the 1 of --strict.
+        {"--strict bad.nwc a.nwc", "2>/dev/full", "", {"a.nwc", "a.xml", "bad.nwc"}},
+        {"-j 2 -l bad.nwc a.nwc", "2>/dev/full", "", {"a.nwc", "a.txt", "a.xml", "bad.nwc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szArgs);
+        ts::TempDir dir;
+        ts::WriteFile(dir.File("a.nwc"), SmallScore());
+        ts::WriteFile(dir.File("bad.nwc"), BrokenScore());
+        const int nWait = std::system(
+            ("cd '" + dir.Path() + "' && '" STAVEPORT_EXE "' " + c.szArgs + " " + c.szRedirect)
+                .c_str());
+        ASSERT_TRUE(WIFEXITED(nWait));
+        EXPECT_EQ(WEXITSTATUS(nWait), 255);
+        EXPECT_EQ(ts::ListDir(dir.Path()), c.vecFiles);
+        if (ts::FileExists(dir.File("err"))) {
+            EXPECT_EQ(ts::ReadFile(dir.File("err")), c.strErr);
+        }
     }
 }
 
@@ -182,8 +226,8 @@ TEST(CommandLine, FailedConversionsKeepTheExitStatusAndTheOlderLog) {
     ts::WriteFile(dir.File("bad1.txt"), std::string("an older log"));
     ts::RunResult r = ts::RunProgram({"-l", "bad1.nwc", "bad2.nwc"}, dir.Path());
     EXPECT_EQ(r.nStatus, 0);
-    EXPECT_EQ(r.strErr, "invalid szNWCHeader\nbad1.nwc : conversion failed.\n"
-                        "invalid szNWCHeader\nbad2.nwc : conversion failed.\n");
+    EXPECT_EQ(r.strErr, "bad1.nwc : invalid szNWCHeader\nbad1.nwc : conversion failed.\n"
+                        "bad2.nwc : invalid szNWCHeader\nbad2.nwc : conversion failed.\n");
     EXPECT_EQ(ts::ListDir(dir.Path()),
               (std::vector<std::string>{"bad1.nwc", "bad1.txt", "bad2.nwc"}));
     EXPECT_EQ(ts::ReadFile(dir.File("bad1.txt")), "an older log");

@@ -183,8 +183,13 @@ TEST_F(Container, RefusedContents) {
     } cases[] = {
         {"only the six header bytes", header, 13,
          "unexpected end of file, at file offset=00000006\n", false},
+        // The inflater's reason alone: what it made of the data is no score.
         {"not a zlib stream", sb::Container({'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'}), 13,
-         "invalid szNWCHeader\n", true},
+         "damaged compressed data: incorrect header check\n", false},
+        // A zlib header that asks for a preset dictionary, which zlib names by number only.
+        {"a stream that needs a preset dictionary",
+         sb::Container({0x78, 0xBB, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00}), 13,
+         "damaged compressed data: needs a preset dictionary\n", false},
         {"a zlib stream of something else", sb::Compress({'p', 'l', 'a', 'i', 'n'}), 13,
          "invalid szNWCHeader\n", false},
         {"a zlib stream of nothing", sb::Compress({}), 13, "invalid szNWCHeader\n", false},
@@ -203,8 +208,9 @@ TEST_F(Container, RefusedContents) {
 }
 
 // A stream that does not end properly yields nothing, however much of the score came out before
-// the fault: the library says what is wrong, the empty copy fails the header check. The padded
-// score has its faults beyond the first windows that the fast inflater wrote to the copy.
+// the fault: the library says what is wrong, and that is the one reason given (the reader is not
+// asked about the part that came out). The padded score has its faults beyond the first windows
+// that the fast inflater wrote to the copy.
 TEST_F(Container, DamagedStreamsYieldNothing) {
     const Bytes plain = SampleScore(sb::V200);
     for (const Bytes& score : {plain, Padded(plain, size_t(3) << 20)}) {
@@ -234,12 +240,11 @@ TEST_F(Container, DamagedStreamsYieldNothing) {
             const Loaded r = Load(sb::Container(c.bytes));
             EXPECT_EQ(r.nStatus, 13);
             const std::vector<std::string> vecLines = ts::Lines(r.strErr);
-            ASSERT_EQ(vecLines.size(), 2u) << r.strErr;
+            ASSERT_EQ(vecLines.size(), 1u) << r.strErr;
             EXPECT_EQ(vecLines[0].compare(0, strDamaged.size(), strDamaged), 0) << r.strErr;
             if (!c.strReason.empty()) {
                 EXPECT_EQ(vecLines[0], strDamaged + c.strReason);
             }
-            EXPECT_EQ(vecLines[1], "invalid szNWCHeader");
             EXPECT_EQ(r.strLog, "");
             EXPECT_TRUE(r.pDoc->vecStaves.empty());
         }

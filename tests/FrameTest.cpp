@@ -315,7 +315,11 @@ TEST_F(FrameTest, TitleAndIdentification) {
 TEST_F(FrameTest, PartList) {
     const struct {
         const char* szName;
-        StaffDescription staff;
+        struct {
+            const char* szName;
+            uint8_t btChannel;
+            uint8_t btPatch;
+        } staff;
         Lines vecPart;
     } kCases[] = {
         {"patch 0, channel 0",
@@ -352,7 +356,7 @@ TEST_F(FrameTest, PartList) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szName);
         m_file.vecStaves.clear();
-        AddStaves({c.staff});
+        AddStaves({{c.staff.szName, c.staff.btChannel, c.staff.btPatch}});
         const std::string strXml = Save();
         Lines vecExpected = {"<score-part id=\"P1\">"};
         vecExpected.insert(vecExpected.end(), c.vecPart.begin(), c.vecPart.end());

@@ -586,8 +586,8 @@ TEST(HeaderReader, ConversionKeepsTheLogOnlyOnSuccess) {
 
     const ts::Conversion bad = ts::Convert(HeaderWithVersion({0x02, 0x02}), true);
     EXPECT_EQ(bad.nStatus, 100);
-    EXPECT_EQ(bad.strErr.substr(0, 23), "unknown version number\n");
-    EXPECT_NE(bad.strErr.find(" : conversion failed.\n"), std::string::npos);
+    EXPECT_EQ(bad.strErr, bad.strName + " : unknown version number\n" + bad.strName +
+                              " : conversion failed.\n");
     EXPECT_FALSE(bad.bLogExists);
     EXPECT_FALSE(bad.bXmlExists);
 }

@@ -2,6 +2,7 @@
 // nothing behind, or a well-formed document), leaks no temporary file, stays within small memory
 // and time bounds, and a failed write neither leaves a partial file nor stops the next input.
 
+#include "DemoScore.h"
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
 #include "core/EscapedName.h"
@@ -653,7 +654,8 @@ void ExpectFailsFastInLittleMemory(const std::vector<HostileCase>& cases) {
             << c.strWhat << "\n"
             << m.strErr.substr(0, 2000);
         EXPECT_LT(m.dSeconds, 2.0 * kTimeBoundScale) << c.strWhat;
-        EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024) << c.strWhat;
+        // A container's inflated score is held in memory, up to the bound on its size.
+        EXPECT_LT(m.nPeakKb - base.nPeakKb, 64 * 1024 + kMaxInflatedSize / 1024) << c.strWhat;
         EXPECT_EQ(ts::ListDir(dir.Path()),
                   (std::vector<std::string>{"hostile.nwc", "small.nwc", "small.xml"}))
             << c.strWhat;
@@ -811,7 +813,9 @@ TEST_F(Robustness, FailedWriteLeavesNoPartialOutputAndGoesOn) {
 
 // The inflated copy is private even when the umask would let others read new files, and has no
 // name while it is used: watched through the descriptors of the program during a long inflation.
-TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
+// A container inflates in memory: while a large one is inflated, no file of the temporary folder
+// is open, named or unnamed.
+TEST_F(Robustness, ContainerInflatesWithoutTemporaryFile) {
     const Bytes song = seeds::Song(sb::V200).Build();
     ts::TempDir dir;
     ts::WriteFile(dir.File("long.nwc"), sb::Container(ZlibWithZeros(song, kMaxInflatedSize / 2)));
@@ -842,15 +846,11 @@ TEST_F(Robustness, TemporaryFileIsPrivateAndUnnamed) {
             vecModes.push_back(st.st_mode & 0777);
         }
     };
-    RunMeasured({"long.nwc"}, dir.Path(), opt);
-    EXPECT_EQ(vecNamed, std::vector<std::string>()) << "the inflated copy had a name";
-    ASSERT_FALSE(vecSeen.empty()) << "no inflated copy seen while the container was inflated";
-    std::printf("[ private  ] %zu temporary file(s) seen, the first %s with mode 0%o\n",
-                vecSeen.size(), vecSeen[0].c_str(), static_cast<unsigned>(vecModes[0]));
-    for (size_t i = 0; i < vecSeen.size(); ++i) {
-        EXPECT_EQ(vecModes[i] & 0077, 0u) << vecSeen[i] << " has mode 0" << std::oct << vecModes[i];
-        EXPECT_NE(vecSeen[i].find(" (deleted)"), std::string::npos) << vecSeen[i];
-    }
+    const Measured m = RunMeasured({"long.nwc"}, dir.Path(), opt);
+    EXPECT_EQ(m.strErr, "long.nwc : conversion saved to long.xml.\n");
+    EXPECT_EQ(vecNamed, std::vector<std::string>());
+    EXPECT_EQ(vecSeen, std::vector<std::string>());
+    EXPECT_EQ(vecModes, std::vector<mode_t>());
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
 }
 
@@ -916,7 +916,7 @@ TEST_F(Robustness, LinksAtOutputNamesAreReplacedNeverWrittenThrough) {
             EXPECT_EQ(xc::WellFormed(ts::ReadFile(dir.File("song.xml"))), "");
             EXPECT_EQ(ts::ReadFile(dir.File("song.txt")).substr(0, 3), "\xEF\xBB\xBF");
         } else {
-            EXPECT_EQ(r.strErr, "invalid szNWCHeader\nsong.nwc : conversion failed.\n");
+            EXPECT_EQ(r.strErr, "song.nwc : invalid szNWCHeader\nsong.nwc : conversion failed.\n");
             EXPECT_TRUE(IsLink(strSymlinked));
             EXPECT_EQ(Inode(strHardLinked), Inode(strHardTarget));
         }
@@ -1000,8 +1000,9 @@ TEST_F(Robustness, FailedWritesKeepOlderOutputsAndGoOn) {
             const Measured m =
                 RunMeasured({"-j", szJobs, "-l", "big.nwc", "small.nwc"}, dir.Path(), opt);
             EXPECT_EQ(m.nStatus, 0);
-            EXPECT_EQ(m.strErr, c.strMessage + "big.nwc : conversion failed.\n"
-                                               "small.nwc : conversion saved to small.xml.\n");
+            EXPECT_EQ(m.strErr, "big.nwc : " + c.strMessage +
+                                    "big.nwc : conversion failed.\n"
+                                    "small.nwc : conversion saved to small.xml.\n");
             EXPECT_EQ(ts::ReadFile(dir.File("big.txt")), "older log\n");
             if (!bFolder) {
                 EXPECT_EQ(ts::ReadFile(dir.File("big.xml")), "<older/>\n");
@@ -1045,7 +1046,7 @@ TEST_F(Robustness, FolderAtAnOutputName) {
             vecArgs.insert(vecArgs.end(), c.vecArgs.begin(), c.vecArgs.end());
             const Measured m = RunMeasured(vecArgs, dir.Path());
             EXPECT_EQ(m.nStatus, 0);
-            EXPECT_EQ(m.strErr, std::string("can't create file '") + c.szFolder +
+            EXPECT_EQ(m.strErr, std::string("big.nwc : can't create file '") + c.szFolder +
                                     "' (error 21: Is a directory)\n"
                                     "big.nwc : conversion failed.\n"
                                     "small.nwc : conversion saved to small.xml.\n");
@@ -1090,7 +1091,7 @@ TEST_F(Robustness, FullFileSystemKeepsOlderOutputs) {
         ASSERT_EQ(statvfs(dir.Path().c_str(), &before), 0);
         const Measured m = RunMeasured({"-l", "big.nwc", "small.nwc"}, dir.Path());
         EXPECT_EQ(m.nStatus, 0);
-        EXPECT_EQ(m.strErr, std::string("can't write file '") + c.szFailed +
+        EXPECT_EQ(m.strErr, std::string("big.nwc : can't write file '") + c.szFailed +
                                 "' (error 28: No space left on device)\n"
                                 "big.nwc : conversion failed.\n"
                                 "small.nwc : conversion saved to small.xml.\n");
@@ -1281,31 +1282,36 @@ TEST_F(Robustness, HostileInputsAndNames) {
         std::string strErr; // standard error
         std::vector<std::string> vecOutputs;
     } cases[] = {
-        {"FIFO", "pipe.nwc", kFifo, {}, "not a regular file\npipe.nwc : conversion failed.\n", {}},
+        {"FIFO",
+         "pipe.nwc",
+         kFifo,
+         {},
+         "pipe.nwc : not a regular file\npipe.nwc : conversion failed.\n",
+         {}},
         {"folder",
          "folder.nwc",
          kFolder,
          {},
-         "not a regular file\nfolder.nwc : conversion failed.\n",
+         "folder.nwc : not a regular file\nfolder.nwc : conversion failed.\n",
          {}},
         {"device",
          "zero.nwc",
          kDevice,
          {},
-         "not a regular file\nzero.nwc : conversion failed.\n",
+         "zero.nwc : not a regular file\nzero.nwc : conversion failed.\n",
          {}},
         {"missing input",
          "missing.nwc",
          kMissing,
          {},
-         "can't open file 'missing.nwc' (error 2: No such file or directory)\n"
+         "missing.nwc : can't open file 'missing.nwc' (error 2: No such file or directory)\n"
          "missing.nwc : conversion failed.\n",
          {}},
         {"damaged compressed score",
          "damaged.nwc",
          kFile,
          seeds::DamagedCompressedSong(),
-         "damaged compressed data: incorrect data check\ninvalid szNWCHeader\n"
+         "damaged.nwc : damaged compressed data: incorrect data check\n"
          "damaged.nwc : conversion failed.\n",
          {}},
         {"newline in the name",
@@ -1447,8 +1453,9 @@ TEST(EscapedName, ShowsControlCharactersEscaped) {
     for (const auto& c : cases) {
         EXPECT_EQ(EscapedName(std::string(c.szName)), c.szShown);
         if (std::string(c.szName).find("\xff") == std::string::npos &&
-            std::string(c.szName).find("\xf4") == std::string::npos)
+            std::string(c.szName).find("\xf4") == std::string::npos) {
             EXPECT_EQ(EscapedText(c.szName), c.szShown);
+        }
     }
 }
 
@@ -1474,8 +1481,8 @@ TEST_F(Robustness, MemoryBoundedUnderAddressSpaceLimits) {
                     flooding.size(), static_cast<unsigned long>(nMiB), m.dSeconds * 1000, m.nPeakKb,
                     m.strErr.substr(0, m.strErr.find('\n') + 1).c_str());
         const bool bBudget =
-            m.strErr.compare(0, 41, "score too large, at file offset=00b7d264\n") == 0;
-        const bool bOutOfMemory = m.strErr.compare(0, 14, "out of memory\n") == 0;
+            m.strErr.compare(0, 53, "flood.nwc : score too large, at file offset=00b7d264\n") == 0;
+        const bool bOutOfMemory = m.strErr.compare(0, 26, "flood.nwc : out of memory\n") == 0;
         nOutOfMemory += bOutOfMemory;
         if (nMiB == 1024) {
             EXPECT_TRUE(bBudget) << m.strErr;
@@ -1490,6 +1497,34 @@ TEST_F(Robustness, MemoryBoundedUnderAddressSpaceLimits) {
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
     }
     EXPECT_GT(nOutOfMemory, 0) << "no limit was tight enough to run out of memory";
+}
+
+// Eight conversions at once in 60,000 KiB of address space: each one that can't have its memory
+// fails with "out of memory", the others are saved, and the run ends as usual, never by a signal.
+TEST_F(Robustness, ParallelRunUnderATightAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+#endif
+    ts::TempDir dir;
+    const std::string strScores = dir.File("scores");
+    ASSERT_EQ(mkdir(strScores.c_str(), 0777), 0);
+    const Bytes demo = demo::MorningSong().Build();
+    for (int i = 0; i < 20; ++i) ts::WriteFile(strScores + "/s" + std::to_string(10 + i) + ".nwc", demo);
+    RunOptions opt;
+    opt.nAddressLimit = rlim_t{60000} << 10;
+    for (int nRun = 0; nRun < 3; ++nRun) {
+        const Measured m = RunMeasured({"-r", "-j", "8", "--log", "scores"}, dir.Path(), opt);
+        EXPECT_EQ(m.nStatus, 0) << m.strErr;
+        int nOutcomes = 0;
+        for (const std::string& strLine : ts::Lines(m.strErr)) {
+            const bool bOutcome = EndsWith(strLine, " : conversion failed.") ||
+                                  strLine.find(" : conversion saved to ") != std::string::npos;
+            nOutcomes += bOutcome;
+            EXPECT_TRUE(bOutcome || EndsWith(strLine, " : out of memory")) << strLine;
+        }
+        EXPECT_EQ(nOutcomes, 20) << m.strErr;
+        EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
+    }
 }
 
 } // namespace

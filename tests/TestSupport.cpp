@@ -279,6 +279,7 @@ Conversion Convert(const std::vector<uint8_t>& score, bool bWriteLog, const std:
     const std::string strBase = strInput.substr(0, strInput.size() - 3);
 
     Conversion c;
+    c.strName = strInput;
     {
         StderrCapture capture(dir.File("stderr.capture"));
         ConversionSettings settings;

@@ -62,6 +62,7 @@ RunResult RunProgramOnTerminal(const std::vector<std::string>& vecArgs, const st
 // One conversion in-process, through the same driver the program uses. The score bytes are
 // written to <dir>/<name>; stderr of the conversion is captured.
 struct Conversion {
+    std::string strName; // the input's name, as the lines of standard error begin with it
     int nStatus = -1;
     std::string strErr;
     std::string strXml; // empty when no output was written

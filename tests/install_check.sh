@@ -27,7 +27,7 @@ if command -v groff >/dev/null; then
   warnings=$(gzip -dc "$page" | groff -man -ww -z -Tutf8 2>&1)
   [ -z "$warnings" ] || { echo "$warnings"; exit 1; }
   text=$(gzip -dc "$page" | groff -man -Tascii 2>/dev/null | sed 's/.\x08//g')
-  for word in --help --version --log --charset --output-dir --recursive --jobs --strict "EXIT STATUS" "conversion failed" "conversion saved to"; do
+  for word in --help --version --log --charset --output-dir --recursive --jobs --strict "EXIT STATUS" "conversion failed" "conversion saved to" "add -r to convert the scores in it" "no .nwc file in this folder"; do
     grep -q -- "$word" <<<"$text" || { echo "man page lacks $word"; exit 1; }
   done
 else
