@@ -144,12 +144,30 @@
         return 'internal error: ' + String((error && error.message) || error);
     }
 
-    // The lines a conversion writes on standard error: its messages, then the outcome line.
-    // shownInput and shownOutput are the escaped names.
-    function outcomeLines(result, shownInput, shownOutput) {
-        if (result.status === 0)
-            return result.messages + shownInput + ' : conversion saved to ' + shownOutput + '.\n';
-        return result.messages + shownInput + ' : conversion failed.\n';
+    // Every line of text as "name : line", so that each line about a score names it as its
+    // outcome line does.
+    function namedLines(shownName, text) {
+        let named = '';
+        for (let start = 0; start < text.length;) {
+            let end = text.indexOf('\n', start);
+            if (end < 0) end = text.length;
+            named += shownName + ' : ' + text.slice(start, end) + '\n';
+            start = end + 1;
+        }
+        return named;
+    }
+
+    // The lines a conversion writes on standard error: its reasons and warnings (with faults of
+    // the front end's own after them), each naming the score, then the notes of --notes and the
+    // outcome line. shownInput and shownOutput are the escaped names.
+    function outcomeLines(result, shownInput, shownOutput, faults = '') {
+        const notesAt = result.status === 0 ? result.noteLinesAt : result.messages.length;
+        const reasons = namedLines(shownInput, result.messages.slice(0, notesAt) + faults);
+        if (result.status === 0 && !faults) {
+            return reasons + result.messages.slice(notesAt) + shownInput +
+                ' : conversion saved to ' + shownOutput + '.\n';
+        }
+        return reasons + shownInput + ' : conversion failed.\n';
     }
 
     // "YYYY-MM-DD" of a modification time (milliseconds since 1970) in local time, the encoding
@@ -170,7 +188,7 @@
         return name.toLowerCase().endsWith('.nwc');
     }
 
-    const api = {Converter, outcomeLines, localDate, outputBase, hasScoreEnding};
+    const api = {Converter, namedLines, outcomeLines, localDate, outputBase, hasScoreEnding};
     if (typeof module === 'object' && module.exports) module.exports = api;
     else root.StaveportConverter = api;
 })(typeof self !== 'undefined' ? self : this);

@@ -100,7 +100,7 @@
             }, (error) => {
                 worker.job = null;
                 finish(job, {saved: false, withNotes: false, xml: null, log: null,
-                    lines: "can't open file '" + item.input + "' (" + error.name + ')\n' +
+                    lines: item.input + " : can't open file '" + item.input + "' (" + error.name + ')\n' +
                         item.input + ' : conversion failed.\n'});
                 dispatch();
             });

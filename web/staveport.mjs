@@ -12,7 +12,8 @@ import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
 
 const require = createRequire(import.meta.url);
-const {Converter, outcomeLines, localDate, outputBase, hasScoreEnding} = require('./converter.js');
+const {Converter, namedLines, outcomeLines, localDate, outputBase, hasScoreEnding} =
+    require('./converter.js');
 const here = path.dirname(fileURLToPath(import.meta.url));
 const wasmFolder = process.env.STAVEPORT_WASM || path.join(here, '..', 'build-web', 'wasm');
 
@@ -204,7 +205,10 @@ const escapedName = (name) => converter.escapedName(name);
 async function convertOne(input, options) {
     const shownInput = escapedName(input);
     const read = readScore(input);
-    if (!read.bytes) return {saved: false, lines: read.lines + shownInput + ' : conversion failed.\n'};
+    if (!read.bytes) {
+        return {saved: false,
+            lines: namedLines(shownInput, read.lines) + shownInput + ' : conversion failed.\n'};
+    }
     const base = outputBase(input);
     const output = new AsideFile(base + 'xml');
     const log = new AsideFile(base + 'txt');
@@ -216,13 +220,11 @@ async function convertOne(input, options) {
         log: options.log,
         notes: options.notes,
     }, (bytes) => output.write(bytes));
+    // The notes of a score whose outputs were not put in place are not shown.
     const failed = (fault) => {
         output.discard();
         log.discard();
-        // The notes of a score whose outputs were not put in place are not shown.
-        const reasons = result.status === 0 ? result.messages.slice(0, result.noteLinesAt) :
-            result.messages;
-        return {saved: false, lines: reasons + fault + shownInput + ' : conversion failed.\n'};
+        return {saved: false, lines: outcomeLines(result, shownInput, '', fault)};
     };
     if (output.fault) return failed(output.fault);
     if (result.status !== 0) return failed('');
