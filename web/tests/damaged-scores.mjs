@@ -1,7 +1,8 @@
 // Writes damaged copies of score files, the same ones on every run: each cut short at a few
 // places, with single bytes changed and with a run of bytes cleared, so that the two builds
 // compare on every kind of reason line (cut-off files, damaged records, damaged compressed data)
-// and not only on scores that convert.
+// and not only on scores that convert; and copies whose texts (every run of four letters or more)
+// are bytes of 8-bit and two-byte code pages, so that they compare on every character set too.
 // Usage: node damaged-scores.mjs OUT_FOLDER SCORE.nwc...
 import fs from 'node:fs';
 import path from 'node:path';
@@ -38,5 +39,18 @@ for (const score of scores) {
     const at = next(cleared.length);
     cleared.fill(0, at, at + 1 + next(16));
     write('cleared', cleared);
+    // Single high bytes, and pairs of a lead byte and a second byte as the two-byte code pages
+    // have them (some valid in one set, some in another, some in none).
+    const high = () => 0x80 + next(0x7f);
+    const pair = (i) => (i % 2 === 0 ? 0x81 + next(0x7e) : 0x40 + next(0xbf));
+    for (const [kind, fill] of [['texts-8bit', high], ['texts-2byte', pair]]) {
+        const texts = Buffer.from(bytes);
+        // Past the file's signatures, which must stay as they are.
+        for (const run of bytes.toString('latin1').slice(48).matchAll(/[A-Za-z]{4,}/g)) {
+            run.index += 48;
+            for (let i = 0; i < run[0].length; ++i) texts[run.index + i] = fill(i);
+        }
+        write(kind, texts);
+    }
 }
 console.log(`${written} damaged scores written to ${out}`);

@@ -80,13 +80,24 @@ compare plain --strict "${all[@]}"
 mapfile -t some < <(cd "$scores" && ls MorningSong*.nwc song-*.nwc)
 compare cyrillic --charset cp1251 --log "${some[@]}"
 compare greek --charset=cp1253 --notes "${some[@]}"
+# Every character set the README names, on the scores whose texts are 8-bit and two-byte codes;
+# not the Hebrew and Vietnamese code pages, whose converters in the command line's C library hold
+# a letter back for a combining mark, which the module's tables do not (README, "In a web
+# browser").
+mapfile -t texts < <(cd "$scores" && ls ./*-texts-*.nwc)
+for charset in ms-ansi ms-ee windows-1251 ms-greek ms-turk ms-arab winbaltrim \
+  cp874 cp932 windows-31j ms949 uhc cp936 gbk cp950 big5 windows-950 utf-8 iso-8859-2 koi8-r \
+  tis-620 shift_jis euc-kr gb2312; do
+  compare "charset-$charset" --charset "$charset" --log "${texts[@]}"
+done
 compare unknown-charset --charset win1252 "${some[@]}"
 compare missing --strict MorningSong.nwc missing.nwc ./-dash.nwc
 
 # Every MusicXML document written, valid against the DTD (the other runs wrote the same
-# documents, or ones of the same scores in other character sets). Not the seed without staves:
-# its document has no part, which the DTD does not allow, from either build alike.
-if ! find "$work"/*.wasm -name '*.xml' ! -name 'empty-*.xml' -print0 |
+# documents, or ones of the same scores in other character sets). Not those of scores without a
+# staff (the seed without staves, damaged scores whose staff count was cleared): such a document
+# has no part, which the DTD does not allow, from either build alike.
+if ! grep -lZ --include='*.xml' -r '<score-part ' "$work"/*.wasm |
   XML_CATALOG_FILES="$root/tests/dtd/catalog.xml" xargs -0 -n 200 xmllint --nonet --noout --valid \
     >"$work/xmllint.out" 2>&1; then
   echo "identity: not valid MusicXML 1.0:"
