@@ -9,9 +9,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev file)
 tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev lintian parallel openssh-client)
-# dpkg-dev unpacks the source package (apt-get source). Node.js and npm from Debian only when there
-# are none: a Node.js from elsewhere brings its own npm.
-web=(emscripten dpkg-dev)
+# dpkg-dev unpacks the source package (apt-get source); g++ builds the writer of the character set
+# tables. Node.js and npm from Debian only when there are none: a Node.js from elsewhere brings
+# its own npm.
+web=(emscripten dpkg-dev g++ cmake ninja-build)
 command -v node >/dev/null || web+=(nodejs)
 command -v npm >/dev/null || web+=(npm)
 sources=0

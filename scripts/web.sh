@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/install-deps.sh --web cmake ninja-build
+bash scripts/install-deps.sh --web
 build=$(realpath -m "${STAVEPORT_WEB_BUILD:-build-web}")
 mkdir -p "$build"
 # Debian's Emscripten looks for its node modules there; a Node.js from elsewhere does not.
