@@ -29,31 +29,30 @@ class ConversionLines {
 public:
     explicit ConversionLines(const std::string& strShownInput)
         : m_strShownInput(strShownInput), m_pOuter(SetErrBuffer(&m_strReasons)) {}
-    ~ConversionLines() {
-        if (!m_bWritten) SetErrBuffer(m_pOuter);
-    }
+    ~ConversionLines() { SetErrBuffer(m_pOuter); }
     ConversionLines(const ConversionLines&) = delete;
     ConversionLines& operator=(const ConversionLines&) = delete;
 
-    // The reasons so far, then strOwn; later messages go where they went before.
+    // The reasons so far, then strOwn; later reasons are held back again.
     void Write(const std::string& strOwn) {
         SetErrBuffer(m_pOuter);
-        m_bWritten = true;
         ErrPrintf("%s%s", NamedLines(m_strShownInput, m_strReasons).c_str(), strOwn.c_str());
+        m_strReasons.clear();
+        SetErrBuffer(&m_strReasons);
     }
 
 private:
     const std::string& m_strShownInput;
     std::string m_strReasons;
     std::string* m_pOuter;
-    bool m_bWritten = false;
 };
 
 // Both outputs are written aside and put in place at the end, the MusicXML first, so that a
-// failure anywhere before leaves older files of those names exactly as they were.
+// failure anywhere before leaves older files of those names exactly as they were. With pPending,
+// a saved score's outputs are left there to be put in place with others (CommitPendingScores).
 Status Convert(const std::string& strInput, const ConversionSettings& settings,
-               const std::string& strBase, const std::string& strShownInput,
-               ConversionLines& lines, bool* pbWithNotes) {
+               const std::string& strBase, const std::string& strShownInput, ConversionLines& lines,
+               bool* pbWithNotes, std::vector<PendingScore>* pPending) {
     auto Failed = [&](Status status) {
         lines.Write(strShownInput + " : conversion failed.\n");
         return status;
@@ -61,8 +60,8 @@ Status Convert(const std::string& strInput, const ConversionSettings& settings,
     ScoreFile score;
     if (const int nErr = score.Read(strInput)) return Failed(SystemError(nErr));
 
-    COutputFile log;
-    if (settings.bWriteLog && !log.Create(strBase + "txt")) return Failed(Status::kLogFailed);
+    auto pLog = settings.bWriteLog ? std::make_unique<COutputFile>() : nullptr;
+    if (pLog && !pLog->Create(strBase + "txt")) return Failed(Status::kLogFailed);
 
     ConversionRequest request;
     request.pBytes = score.Bytes();
@@ -72,18 +71,19 @@ Status Convert(const std::string& strInput, const ConversionSettings& settings,
     request.strCharset = settings.strCharset;
     request.bLog = settings.bWriteLog;
     request.bNotes = settings.bNotes;
-    LogSink logSink(log);
-    if (settings.bWriteLog) request.pLogSink = &logSink;
+    std::unique_ptr<LogSink> pLogSink;
+    if (pLog) pLogSink = std::make_unique<LogSink>(*pLog);
+    request.pLogSink = pLogSink.get();
 
     const std::string strOutput = strBase + "xml";
-    COutputFile out;
+    auto pOut = std::make_unique<COutputFile>();
     ConversionResult result;
     bool bWritten = false;
     // What the output file says of its failures comes after the reasons of the score.
     std::string strFileLines;
     std::string* pOuter = SetErrBuffer(&strFileLines);
     {
-        OutputFileSink sink(out, strOutput);
+        OutputFileSink sink(*pOut, strOutput);
         try {
             result = ConvertScore(request, sink);
         } catch (...) {
@@ -102,16 +102,26 @@ Status Convert(const std::string& strInput, const ConversionSettings& settings,
     }
     ErrPrintf("%s", strMessages.substr(0, result.nNoteLinesAt).c_str());
     ErrPrintf("%s", strFileLines.c_str());
-    if (settings.bWriteLog && !log.Finish()) return Failed(Status::kLogFailed);
-    if (!bWritten || !out.Finish() || !CommitOutputs(out, settings.bWriteLog ? &log : nullptr))
-        return Failed(Status::kSaveFailed);
-    std::string strOwn;
+    if (pLog && !pLog->Finish()) return Failed(Status::kLogFailed);
+    if (!bWritten || !pOut->Finish()) return Failed(Status::kSaveFailed);
+    PendingScore pending;
+    pending.strShownInput = strShownInput;
     if (result.bWithNotes) {
-        strOwn = strMessages.substr(result.nNoteLinesAt);
-        if (pbWithNotes) *pbWithNotes = true;
+        pending.strSaved = strMessages.substr(result.nNoteLinesAt);
+        pending.bWithNotes = true;
     }
-    lines.Write(strOwn + strShownInput + " : conversion saved to " + EscapedName(strOutput) +
-                ".\n");
+    pending.strSaved += strShownInput + " : conversion saved to " + EscapedName(strOutput) + ".\n";
+    if (pPending) {
+        // Its reasons go ahead now; its outcome comes once it is in place.
+        lines.Write("");
+        pending.pXml = std::move(pOut);
+        pending.pLog = std::move(pLog);
+        pPending->push_back(std::move(pending));
+        return Status::kOk;
+    }
+    if (!CommitOutputs(*pOut, pLog.get())) return Failed(Status::kSaveFailed);
+    lines.Write(pending.strSaved);
+    if (pbWithNotes) *pbWithNotes = pending.bWithNotes;
     return Status::kOk;
 }
 
@@ -126,14 +136,17 @@ Status ConvertFile(const std::string& strInput, const ConversionSettings& settin
 }
 
 Status ConvertFile(const std::string& strInput, const ConversionSettings& settings,
-                   const std::string& strBase, bool* pbWithNotes) {
+                   const std::string& strBase, bool* pbWithNotes,
+                   std::vector<PendingScore>* pPending) {
     if (pbWithNotes) *pbWithNotes = false;
     std::string strShownInput;
     ConversionLines lines(strShownInput);
     try {
         strShownInput = EscapedName(strInput);
-        return Convert(strInput, settings, strBase, strShownInput, lines, pbWithNotes);
+        return Convert(strInput, settings, strBase, strShownInput, lines, pbWithNotes, pPending);
     } catch (const std::bad_alloc&) {
+        // Without its name there is no outcome line to write: the batch has one made before.
+        if (strShownInput.empty() && !strInput.empty()) throw;
         // Everything of this conversion has been released on the way here (its temporary files
         // removed), so the next input starts afresh.
         ErrPrintf("out of memory\n");
@@ -151,4 +164,24 @@ std::string NamedLines(const std::string& strShownName, const std::string& strLi
         nStart = nEnd + 1;
     }
     return str;
+}
+
+void CommitPendingScores(std::vector<PendingScore>& vecPending) {
+    // What putting a score in place says of it is named, as its reasons are.
+    std::vector<std::string> vecMessages(vecPending.size());
+    std::vector<ScoreOutputs> vecOutputs;
+    for (size_t i = 0; i < vecPending.size(); ++i) {
+        PendingScore& score = vecPending[i];
+        vecOutputs.push_back({score.pXml.get(), score.pLog.get(), &vecMessages[i]});
+    }
+    CommitScores(vecOutputs);
+    for (size_t i = 0; i < vecPending.size(); ++i) {
+        PendingScore& score = vecPending[i];
+        score.bSaved = vecOutputs[i].bCommitted;
+        score.strLines += NamedLines(score.strShownInput, vecMessages[i]);
+        score.strLines +=
+            score.bSaved ? score.strSaved : score.strShownInput + " : conversion failed.\n";
+        score.pXml.reset();
+        score.pLog.reset();
+    }
 }

@@ -8,7 +8,12 @@
 // went.
 
 #include "model/Status.h"
+#include "output/OutputFile.h"
 
+#include <memory>
+#include <vector>
+
+#include <memory>
 #include <string>
 
 // What the command line asks of every conversion of a run.
@@ -24,10 +29,29 @@ struct ConversionSettings {
 // Converts one input: reads the score, then writes the MusicXML file (and the log when asked)
 // beside it. Returns Status::kOk or why not; reports the outcome on standard error.
 Status ConvertFile(const std::string& strInput, const ConversionSettings& settings);
+// A score whose outputs are written and finished but not yet in place, and its lines.
+struct PendingScore {
+    std::unique_ptr<COutputFile> pXml;
+    std::unique_ptr<COutputFile> pLog; // null without the log switch
+    std::string strShownInput;
+    std::string strSaved; // the lines that tell of it once it is in place
+    std::string strLines; // its lines so far; CommitPendingScores adds its outcome
+    bool bWithNotes = false;
+    bool bSaved = false; // set by CommitPendingScores
+    size_t nItem = 0;    // for the caller: which of its scores this is
+};
+
 // The same, with the output and the log named strBase + "xml" and strBase + "txt" (their folder
-// must exist). *pbWithNotes, when given, tells whether a saved score had notes.
+// must exist). *pbWithNotes, when given, tells whether a saved score had notes. With pPending,
+// a score that would be saved is added there instead, its outputs not yet in place and its
+// last lines not yet written.
 Status ConvertFile(const std::string& strInput, const ConversionSettings& settings,
-                   const std::string& strBase, bool* pbWithNotes = nullptr);
+                   const std::string& strBase, bool* pbWithNotes = nullptr,
+                   std::vector<PendingScore>* pPending = nullptr);
+
+// Puts the outputs of the pending scores in place together, cheaper than one by one (one flush
+// to the disk for all), and adds each one's messages and outcome line to its lines.
+void CommitPendingScores(std::vector<PendingScore>& vecPending);
 
 // Every line of strLines (reasons, warnings) as "name : line", so that each line about a score
 // names it as its outcome line does. strShownName is the name as messages show it (EscapedName).

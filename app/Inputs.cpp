@@ -65,7 +65,8 @@ EntryKind KindOf(unsigned char nType, const std::string& strPath) {
 // says why it fails instead of passing it by in silence.
 class FolderWalk {
 public:
-    FolderWalk(const std::string& strRootBytes, std::vector<std::pair<std::string, std::string>>& out)
+    FolderWalk(const std::string& strRootBytes,
+               std::vector<std::pair<std::string, std::string>>& out)
         : m_strRoot(strRootBytes), m_out(out) {}
     void Walk(const std::string& strRel) {
         const std::string strPath = strRel.empty() ? m_strRoot : JoinPath(m_strRoot, strRel);

@@ -2,12 +2,12 @@
 
 #include "output/Messages.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
-#include <algorithm>
-#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +33,8 @@ const Entry kCmdLineDesc[] = {
     {Kind::kSwitch, "h", "help", "show this help text and convert nothing", false, true},
     {Kind::kSwitch, nullptr, "version", "show the program's version and convert nothing"},
     {Kind::kSwitch, "l", "log", "also write a log of what was read (file.txt)"},
-    {Kind::kOption, nullptr, "charset", "character set of the score's texts (default: the system's)"},
+    {Kind::kOption, nullptr, "charset",
+     "character set of the score's texts (default: the system's)"},
     {Kind::kOption, "o", "output-dir",
      "write the MusicXML files (and logs) into this folder, made if missing"},
     {Kind::kSwitch, "r", "recursive",
@@ -41,7 +42,8 @@ const Entry kCmdLineDesc[] = {
     {Kind::kOption, "j", "jobs",
      "run up to this many conversions at once (0: one per CPU; default 1)", true},
     {Kind::kSwitch, nullptr, "strict", "exit status 1 when any conversion failed"},
-    {Kind::kSwitch, nullptr, "notes", "before each saved score's outcome line, what to check in it"},
+    {Kind::kSwitch, nullptr, "notes",
+     "before each saved score's outcome line, what to check in it"},
     {Kind::kParam, nullptr, nullptr, "file.nwc|folder"},
     {Kind::kEnd, nullptr, nullptr, nullptr},
 };
@@ -142,7 +144,8 @@ size_t NameEnd(const std::vector<Char>& chars, size_t i, bool bLong) {
     return i;
 }
 
-std::string Slice(const std::string& str, const std::vector<Char>& chars, size_t nFrom, size_t nTo) {
+std::string Slice(const std::string& str, const std::vector<Char>& chars, size_t nFrom,
+                  size_t nTo) {
     const size_t nBegin = nFrom < chars.size() ? chars[nFrom].nAt : str.size();
     const size_t nEnd = nTo < chars.size() ? chars[nTo].nAt : str.size();
     return str.substr(nBegin, nEnd - nBegin);
@@ -165,7 +168,8 @@ std::string TypedOption(const std::string& strStart, const std::vector<std::stri
         const std::vector<Char> chars = CharsOf(strRest);
         const uint32_t c = chars[0].c;
         if (IsAlnum(c) || c == '_' || c == '-' || c == '?') continue;
-        return bLong ? strArg.substr(0, strArg.find('=')) : strStart + strRest.substr(0, chars[0].nLen);
+        return bLong ? strArg.substr(0, strArg.find('='))
+                     : strStart + strRest.substr(0, chars[0].nLen);
     }
     return strStart;
 }
@@ -240,7 +244,8 @@ bool ParseCommandLine(const std::vector<std::string>& vecArgv, Options& opts, in
                         return Fault("option '" + Dashed(strShorter, true) + "' can't be negated",
                                      nExit);
                 }
-                return Fault("unknown option '" + TypedOption("--" + strName, vecArgv) + "'", nExit);
+                return Fault("unknown option '" + TypedOption("--" + strName, vecArgv) + "'",
+                             nExit);
             }
         } else {
             // The longest start of the name that is an option.

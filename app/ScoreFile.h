@@ -18,8 +18,9 @@ public:
     // Gives the bytes back once the conversion no longer needs them.
     void Release() { std::vector<uint8_t>().swap(m_vecBytes); }
 
-    // Far beyond any score: only a string of a gigabyte could reach so far into a file.
-    static constexpr size_t kMaxInputBytes = size_t(1) << 30;
+    // Far beyond any score: a compressed container past 1 GiB is refused as too large, and only
+    // a string of a gigabyte could reach so far into a plain file.
+    static constexpr size_t kMaxInputBytes = (size_t(1) << 30) + 7;
 
 private:
     std::vector<uint8_t> m_vecBytes;

@@ -3,9 +3,9 @@
 #include "app/Batch.h"
 #include "app/Inputs.h"
 #include "app/Options.h"
+#include "core/Conversion.h"
 #include "output/Messages.h"
 #include "output/TempFiles.h"
-#include "core/Conversion.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +15,8 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,22 @@ int Finished(int nStatus) {
     return nStatus;
 }
 
+// The inputs of the command line, converted.
+int RunAll(const Options& opts, BatchSettings& settings) {
+    const std::vector<BatchItem> vecItems = CollectInputs(opts);
+    settings.bMakeFolders = opts.bOutputDir;
+    settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
+                                    : std::max(1u, std::thread::hardware_concurrency());
+    // A bar for more than one conversion: skipped arguments are none.
+    const auto nConversions = std::count_if(vecItems.begin(), vecItems.end(),
+                                            [](const BatchItem& item) { return !item.bSkipped; });
+    settings.bProgress = nConversions > 1 && isatty(STDERR_FILENO);
+    settings.conversion.bNotes = opts.bNotes;
+    RemoveTemporaryOutputsOnStop();
+    const size_t nFailed = RunBatch(vecItems, settings);
+    return opts.bStrict && nFailed > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,16 +87,13 @@ int main(int argc, char** argv) {
     }
     settings.conversion.bWriteLog = opts.bWriteLog;
 
-    const std::vector<BatchItem> vecItems = CollectInputs(opts);
-    settings.bMakeFolders = opts.bOutputDir;
-    settings.nJobs = opts.nJobs > 0 ? static_cast<size_t>(opts.nJobs)
-                                    : std::max(1u, std::thread::hardware_concurrency());
-    // A bar for more than one conversion: skipped arguments are none.
-    const auto nConversions = std::count_if(vecItems.begin(), vecItems.end(),
-                                            [](const BatchItem& item) { return !item.bSkipped; });
-    settings.bProgress = nConversions > 1 && isatty(STDERR_FILENO);
-    settings.conversion.bNotes = opts.bNotes;
-    RemoveTemporaryOutputsOnStop();
-    const size_t nFailed = RunBatch(vecItems, settings);
-    return Finished(opts.bStrict && nFailed > 0 ? 1 : 0);
+    // Each conversion copes with memory running short by itself; what comes before and after
+    // them, too, ends with a message rather than a signal.
+    int nStatus = 1;
+    try {
+        nStatus = RunAll(opts, settings);
+    } catch (const std::bad_alloc&) {
+        std::fputs("out of memory\n", stderr);
+    }
+    return Finished(nStatus);
 }

@@ -71,7 +71,8 @@ std::string EscapedName(const std::string& strName) {
         strOut += EscapedText(strRun);
         strRun.clear();
         char sz[8];
-        std::snprintf(sz, sizeof sz, "\\x%02x", static_cast<unsigned>(static_cast<uint8_t>(strName[i])));
+        std::snprintf(sz, sizeof sz, "\\x%02x",
+                      static_cast<unsigned>(static_cast<uint8_t>(strName[i])));
         strOut += sz;
         ++i;
     }

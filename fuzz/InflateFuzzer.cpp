@@ -8,6 +8,7 @@
 #include "app/ConvertFile.h"
 #include "fuzz/FuzzFolder.h"
 #include "reader/Container.h"
+#include "reader/Limits.h"
 #include "reader/MessageLines.h"
 
 #include <unistd.h>
@@ -27,18 +28,18 @@ struct Answer {
     std::string strCopy;
 };
 
-Answer Inflate(Status (*pfnInflater)(std::string&, const uint8_t*, size_t, CMessageLines&),
-               const uint8_t* pData, size_t nSize) {
+Answer Inflate(Status (*pfnInflater)(std::string&, const uint8_t*, size_t, int64_t, CMessageLines&),
+               const uint8_t* pData, size_t nSize, int64_t nLimit) {
     Answer answer;
     CMessageLines messages;
-    answer.status = pfnInflater(answer.strCopy, pData, nSize, messages);
+    answer.status = pfnInflater(answer.strCopy, pData, nSize, nLimit, messages);
     answer.strErr = messages.Text();
     return answer;
 }
 
-void CheckAgreement(const uint8_t* pData, size_t nSize, const char* szBound) {
-    const Answer fast = Inflate(::Inflate, pData, nSize);
-    const Answer library = Inflate(InflateWithLibrary, pData, nSize);
+void CheckAgreement(const uint8_t* pData, size_t nSize, int64_t nLimit, const char* szBound) {
+    const Answer fast = Inflate(::Inflate, pData, nSize, nLimit);
+    const Answer library = Inflate(InflateWithLibrary, pData, nSize, nLimit);
     if (fast.status != library.status)
         Fail(std::string(szBound) + ": status " + std::to_string(static_cast<int>(fast.status)) +
              " against " + std::to_string(static_cast<int>(library.status)) +
@@ -74,10 +75,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-    CheckAgreement(pData, nSize, "default bound");
-    const int64_t nOld = SetMaxInflatedSize(1000);
-    CheckAgreement(pData, nSize, "bound of 1000 bytes");
-    SetMaxInflatedSize(nOld);
+    CheckAgreement(pData, nSize, kMaxInflatedSize, "default bound");
+    CheckAgreement(pData, nSize, 1000, "bound of 1000 bytes");
     ConvertContainer(pData, nSize);
     return 0;
 }

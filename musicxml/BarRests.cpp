@@ -3,7 +3,7 @@
 #include "musicxml/BarRests.h"
 
 #include "model/NoteBits.h"
-#include "musicxml/Durations.h"
+#include "musicxml/ClampedTime.h"
 
 #include <cstdint>
 #include <numeric>

@@ -1,6 +1,6 @@
 // Chords and rest chords in the voice being written.
 
-#include "musicxml/Notes.h"
+#include "musicxml/NoteWriter.h"
 
 #include "model/NoteBits.h"
 #include "musicxml/Durations.h"
@@ -18,7 +18,8 @@ void NoteWriter::TrackNote(const CNoteObj& note) {
     char cStep;
     int nAlter;
     int nOctave;
-    GetPitch(note, cStep, nAlter, nOctave);
+    bool bCourtesy;
+    GetPitch(note, cStep, nAlter, nOctave, bCourtesy);
 }
 
 void NoteWriter::TrackMemberNotes(const ObjList& members) {
@@ -63,7 +64,8 @@ void NoteWriter::WriteMemberNotes(XMLWriter& w, const ObjList& members, const Vo
 
 void NoteWriter::WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nMix,
                                 const VoiceContext& ctx, NoteMarks& marks) {
-    if (nMix == 1 || nMix == 2) {
+    // In voice 1 of a two-voice measure only the upper part is written here.
+    if (ctx.nVoice == 1 && (nMix == 1 || nMix == 2)) {
         WriteRestChordPart(w, chord, nMix, true, true, ctx, marks);
         return;
     }
@@ -72,7 +74,7 @@ void NoteWriter::WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nMix,
         if (pMember->nType == kObjNote) {
             const auto& note = static_cast<const CNoteObj&>(*pMember);
             // The lower notes of a split rest chord are voice 2's alone.
-            if (nMix == 3 && !IsUpperVoice(note)) {
+            if (ctx.nVoice == 1 && nMix == 3 && !IsUpperVoice(note)) {
                 TrackNote(note);
                 continue;
             }
@@ -95,8 +97,8 @@ void NoteWriter::WriteRestChordPart(XMLWriter& w, const CRestCMObj& chord, int n
     WriteRest(w, chord, ctx, false, marks);
 }
 
-void NoteWriter::WriteLowerNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx) {
-    NoteMarks none;
+void NoteWriter::WriteLowerNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx,
+                                 NoteMarks& marks) {
     bool bFirst = true;
     for (const auto& pMember : members) {
         if (pMember->nType != kObjNote) continue;
@@ -105,7 +107,7 @@ void NoteWriter::WriteLowerNotes(XMLWriter& w, const ObjList& members, const Voi
             TrackNote(note);
             continue;
         }
-        WriteNote(w, note, ctx, !bFirst, none);
+        WriteNote(w, note, ctx, !bFirst, marks);
         bFirst = false;
     }
 }

@@ -105,6 +105,16 @@ int GetVoiceMix(const ObjList& members) {
     return nByPosition == 3 ? 1 : nByPosition;
 }
 
+bool IsLowerChord(const ObjList& members) {
+    bool bNotes = false;
+    for (const auto& pMember : members) {
+        if (pMember->nType != kObjNote) continue;
+        if (IsUpperVoice(static_cast<const CNoteObj&>(*pMember))) return false;
+        bNotes = true;
+    }
+    return bNotes;
+}
+
 namespace {
 
 // How far a chord moves voice 1; nMix is the voice mix of its members. A rest chord member
@@ -121,8 +131,9 @@ int GetChordDuration(const ObjList& members, int nMix, int nDivisions) {
     return 0;
 }
 
-// Rest chords whose notes all lie in one voice stand for two voices: the rest and the notes. Voice
-// 1 goes on with the upper part: the rest when the notes are lower, the first note when upper.
+// Rest chords whose notes all lie in one voice stand for two voices: the rest and the notes, and
+// make their measure a two-voice one. Voice 1 goes on with the upper part: the rest when the notes
+// are lower, the first note when upper.
 int GetRestChordAdvance(const CRestCMObj& chord, int nMix, int nDivisions) {
     if (nMix == 2) return GetDuration(chord, nDivisions);
     if (nMix == 1) {
@@ -141,9 +152,15 @@ int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices)
         return !bTwoVoices || IsUpperVoice(note) ? GetTimeAdvance(note, nDivisions) : 0;
     }
     if (obj.nType == kObjRest) return GetDuration(static_cast<const CRestObj&>(obj), nDivisions);
-    if (obj.nType == kObjNoteCM)
-        return GetChordDuration(static_cast<const CNoteCMObj&>(obj).vecMembers, nMix, nDivisions);
-    if (obj.nType == kObjRestCM)
-        return GetRestChordAdvance(static_cast<const CRestCMObj&>(obj), nMix, nDivisions);
+    if (obj.nType == kObjNoteCM) {
+        const ObjList& members = static_cast<const CNoteCMObj&>(obj).vecMembers;
+        if (bTwoVoices && IsLowerChord(members)) return 0;
+        return GetChordDuration(members, nMix, nDivisions);
+    }
+    if (obj.nType == kObjRestCM) {
+        const auto& chord = static_cast<const CRestCMObj&>(obj);
+        if (!bTwoVoices) return GetChordDuration(chord.vecMembers, nMix, nDivisions);
+        return GetRestChordAdvance(chord, nMix, nDivisions);
+    }
     return 0;
 }

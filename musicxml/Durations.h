@@ -6,26 +6,14 @@
 #include "model/NoteBits.h"
 #include "model/Obj.h"
 #include "model/Objects.h"
+#include "musicxml/ClampedTime.h"
 
-#include <climits>
 #include <cstdint>
 #include <vector>
 
 struct BarRest;
 
 class CStaff;
-
-// Times and counts of divisions saturate instead of overflowing on absurd inputs.
-inline int ClampTime(int64_t n) {
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
-}
-
-// A time moved on by a duration, saturating.
-inline int AddTime(int nA, int nB) {
-    return ClampTime(static_cast<int64_t>(nA) + nB);
-}
 
 // Divisions per quarter note of a staff: the least common multiple of the division units of its
 // notes and rests and of its bar rests, at least 1.
@@ -72,6 +60,8 @@ inline bool IsUpperVoice(const CNoteObj& note) {
 }
 // 1: the chord's notes are upper, 2: lower, 3: both (a split chord), 0: no notes.
 int GetVoiceMix(const ObjList& members);
+// A chord whose notes are all drawn with their stems down: in a two-voice measure it is voice 2's.
+bool IsLowerChord(const ObjList& members);
 // What an object adds to voice 1 (of a two-voice measure, or to the only voice); nMix is the
 // voice mix of a chord's members.
 int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices);

@@ -13,6 +13,8 @@
 struct NoteMarks {
     FermataMark fermata = FermataMark::kNone;
     bool bBreathMark = false;
+    // The syllable the note takes is sung on over the notes after it.
+    bool bExtend = false;
 };
 
 // The marks the plan lands on an object.
@@ -22,6 +24,7 @@ inline NoteMarks MarksOf(const PlannedObject& planned) {
         marks.fermata =
             planned.btMarks & kMarkFermataInverted ? FermataMark::kInverted : FermataMark::kUpright;
     marks.bBreathMark = (planned.btMarks & kMarkBreath) != 0;
+    marks.bExtend = (planned.btMarks & kMarkMelisma) != 0;
     return marks;
 }
 

@@ -7,6 +7,7 @@
 #include "model/Staff.h"
 #include "musicxml/BarRests.h"
 #include "musicxml/Durations.h"
+#include "musicxml/LyricCursor.h"
 
 #include <algorithm>
 #include <array>
@@ -45,21 +46,30 @@ constexpr std::array<EndingBarForm, 5> kEndingBars = {{
     {BarStyle::kNone, false},
 }};
 
-// The right side of the measure a barline ends; an open ending stops at a repeat close.
-BarlineSide RightSideOf(const CBarLineObj& bar, uint8_t& btOpenEnding) {
+// Stops the open ending, if any, on the side.
+void StopEnding(BarlineSide& side, uint8_t& btOpenEnding) {
+    if (btOpenEnding == 0) return;
+    side.ending = BarEnding::kStop;
+    side.btEndingNumbers = btOpenEnding;
+    btOpenEnding = 0;
+}
+
+// The right side of the measure a barline ends. An open ending stops at a repeat close and, when
+// the barline closes a measure (bClosing), at every other bar that marks off a section: a double
+// bar, a section open or close, a repeat open. A single bar leaves it open.
+BarlineSide RightSideOf(const CBarLineObj& bar, uint8_t& btOpenEnding, bool bClosing) {
     BarlineSide side;
     const int s = bar.btStyle & 0x7F;
     const bool bRepeatClose = s == kBarLocalRepeatClose || s == kBarMasterRepeatClose;
     // A double bar ends its measure, before whatever the next one starts with (a new key).
     if (s == kBarDouble) side.style = BarStyle::kLightLight;
-    if (!bRepeatClose && s != kBarSectionClose) return side;
-    side.style = BarStyle::kLightHeavy;
-    if (bRepeatClose && btOpenEnding != 0) {
-        side.ending = BarEnding::kStop;
-        side.btEndingNumbers = btOpenEnding;
-        btOpenEnding = 0;
-    }
-    if (bRepeatClose) side.repeat = BarRepeat::kBackward;
+    if (s == kBarSectionClose || bRepeatClose) side.style = BarStyle::kLightHeavy;
+    if (bRepeatClose ||
+        (bClosing && (s == kBarDouble || s == kBarSectionOpen || s == kBarSectionClose ||
+                      s == kBarLocalRepeatOpen || s == kBarMasterRepeatOpen)))
+        StopEnding(side, btOpenEnding);
+    if (!bRepeatClose) return side;
+    side.repeat = BarRepeat::kBackward;
     // Twice is what a repeat means without a count.
     if (s == kBarLocalRepeatClose && bar.btRepeatCount != 2) side.nRepeatTimes = bar.btRepeatCount;
     return side;
@@ -80,7 +90,7 @@ BarlineSide LeftSideOf(const CBarLineObj& bar) {
 BarlineSide EndingBarSideOf(const CStaff& staff, const CBarLineObj* pLast, uint8_t& btOpenEnding) {
     BarlineSide side;
     if (pLast) {
-        side = RightSideOf(*pLast, btOpenEnding);
+        side = RightSideOf(*pLast, btOpenEnding, false);
     } else {
         const EndingBarForm form = staff.btEndingBar < kEndingBars.size()
                                        ? kEndingBars[staff.btEndingBar]
@@ -88,11 +98,7 @@ BarlineSide EndingBarSideOf(const CStaff& staff, const CBarLineObj* pLast, uint8
         side.style = form.style;
         if (form.bRepeat) side.repeat = BarRepeat::kBackward;
     }
-    if (btOpenEnding != 0) {
-        side.ending = BarEnding::kStop;
-        side.btEndingNumbers = btOpenEnding;
-        btOpenEnding = 0;
-    }
+    StopEnding(side, btOpenEnding);
     return side;
 }
 
@@ -102,7 +108,9 @@ bool WritesInVoice1(const CObj& obj, bool bTwoVoices) {
     if (obj.nType == kObjNote)
         return !bTwoVoices || IsUpperVoice(static_cast<const CNoteObj&>(obj));
     if (obj.nType == kObjNoteCM) {
-        for (const auto& pMember : static_cast<const CNoteCMObj&>(obj).vecMembers)
+        const ObjList& members = static_cast<const CNoteCMObj&>(obj).vecMembers;
+        if (bTwoVoices && IsLowerChord(members)) return false;
+        for (const auto& pMember : members)
             if (pMember->nType == kObjNote || pMember->nType == kObjRest ||
                 pMember->nType == kObjRestCM)
                 return true;
@@ -127,6 +135,25 @@ int FirstNoteAdvance(const ObjList& members, bool bLowerOnly, int nDivisions) {
 int RestChordLowerLength(const CRestCMObj& chord, int nMix, int nDivisions) {
     return nMix == 2 ? FirstNoteAdvance(chord.vecMembers, false, nDivisions)
                      : GetDuration(chord, nDivisions);
+}
+
+// The note of an object that takes the syllable, when it takes one, in voice 1 (or the only
+// voice): a single note, or the first note a chord writes there; none for rests, rest chords and
+// what voice 2 has alone.
+const CNoteObj* SyllableNoteOf(const CObj& obj, int nMix, bool bTwoVoices) {
+    if (obj.nType == kObjNote) {
+        const auto& note = static_cast<const CNoteObj&>(obj);
+        return !bTwoVoices || IsUpperVoice(note) ? &note : nullptr;
+    }
+    if (obj.nType != kObjNoteCM) return nullptr;
+    const ObjList& members = static_cast<const CNoteCMObj&>(obj).vecMembers;
+    if (bTwoVoices && IsLowerChord(members)) return nullptr;
+    for (const auto& pMember : members) {
+        if (pMember->nType != kObjNote) continue;
+        const auto& note = static_cast<const CNoteObj&>(*pMember);
+        if (!bTwoVoices || nMix != 3 || IsUpperVoice(note)) return &note;
+    }
+    return nullptr;
 }
 
 FermataMark FermataOf(const CTempVarObj& var) {
@@ -161,6 +188,7 @@ private:
     void PlaceObjects();
     void PlaceVoice2(size_t j, const CObj& obj, int nMix, int nVoice1, int nAdvance);
     void AddVoice2(size_t j, int nLength);
+    void FollowMelisma(size_t j, const CObj& obj, int nMix, bool bTwoVoices);
 
     MeasurePlan& m_plan;
     const CStaff& m_staff;
@@ -175,10 +203,16 @@ private:
     bool m_bSearchingSplit = false;
     // The note or chord that a breath mark met now would follow.
     size_t m_nBreathNote = SIZE_MAX;
+    // The object whose note took the latest syllable of voice 1, while no note after it has
+    // taken another or a rest has come.
+    size_t m_nSyllableNote = SIZE_MAX;
     uint8_t m_btOpenEnding = 0;
     // The left side that an ending object met now would start; only the first after a barline
     // counts, and none before the first barline.
     BarlineSide* m_pEndingSide = nullptr;
+    // Where the ending still open stops when that ending object starts the next one: the right
+    // side of the measure last closed.
+    BarlineSide* m_pEndingStop = nullptr;
     // Where voice 2 stands, and where it has to be before its next note: behind what voice 1
     // holds alone.
     int m_nVoice2At = 0;
@@ -236,7 +270,9 @@ void MeasurePlan::Builder::Run() {
             const int nMix = GetVoiceMix(members);
             m_plan.m_vecObjects[i].btVoiceMix = static_cast<uint8_t>(nMix);
             MeetNotes(i);
-            if (m_bSearchingSplit && nMix == 3) m_pCur->bTwoVoices = true;
+            // A split chord, or a rest chord whose rest and notes lie in different voices.
+            const bool bSplit = nMix == 3 || (obj.nType == kObjRestCM && nMix != 0);
+            if (m_bSearchingSplit && bSplit) m_pCur->bTwoVoices = true;
             m_nBreathNote = obj.nType == kObjNoteCM ? i : SIZE_MAX;
             break;
         }
@@ -283,7 +319,7 @@ void MeasurePlan::Builder::MeetBarline(const CBarLineObj& bar, size_t i) {
         m_nBreathNote = SIZE_MAX;
         return;
     }
-    const BarlineSide right = RightSideOf(bar, m_btOpenEnding);
+    const BarlineSide right = RightSideOf(bar, m_btOpenEnding, m_bHasNotes);
     const bool bSystemBreak = (bar.btStyle & 0x80) != 0;
     m_nBreathNote = SIZE_MAX;
     if (!m_bHasNotes) {
@@ -301,6 +337,9 @@ void MeasurePlan::Builder::MeetBarline(const CBarLineObj& bar, size_t i) {
         }
         m_plan.m_vecInner.push_back(inner);
         m_pEndingSide = &m_plan.m_vecInner.back().left;
+        m_pEndingStop = m_plan.m_vecMeasures.size() > 1
+                            ? &m_plan.m_vecMeasures[m_plan.m_vecMeasures.size() - 2].right
+                            : &m_plan.m_vecInner.back().right;
         return;
     }
     const int nNumber = m_pCur->nNumber;
@@ -313,12 +352,14 @@ void MeasurePlan::Builder::MeetBarline(const CBarLineObj& bar, size_t i) {
     m_pCur->bSystemBreak = bSystemBreak;
     m_pCur->left = LeftSideOf(bar);
     m_pEndingSide = &m_pCur->left;
+    m_pEndingStop = &m_plan.m_vecMeasures[m_plan.m_vecMeasures.size() - 2].right;
 }
 
-// An ending still open is replaced without a stop.
+// An ending still open stops where the next one starts.
 void MeasurePlan::Builder::MeetEnding(const CEndingObj& ending) {
     m_bSearchingSplit = false;
     if (!m_pEndingSide) return;
+    StopEnding(*m_pEndingStop, m_btOpenEnding);
     m_pEndingSide->ending = BarEnding::kStart;
     m_pEndingSide->btEndingNumbers = ending.btEndings;
     m_btOpenEnding = ending.btEndings;
@@ -383,13 +424,8 @@ void MeasurePlan::Builder::PlaceObjects() {
                 if (fermata == FermataMark::kInverted) planned.btMarks |= kMarkFermataInverted;
                 fermata = FermataMark::kNone;
             }
-            if (bTwo)
-                PlaceVoice2(j, obj, nMix, nVoice1, nAdvance);
-            else if (obj.nType == kObjRestCM && (nMix == 1 || nMix == 2))
-                m_plan.m_vecVoice2.push_back(
-                    {j, nVoice1,
-                     AddTime(nVoice1, RestChordLowerLength(static_cast<const CRestCMObj&>(obj),
-                                                           nMix, m_nDivisions))});
+            if (bTwo) PlaceVoice2(j, obj, nMix, nVoice1, nAdvance);
+            FollowMelisma(j, obj, nMix, bTwo);
             nVoice1 = planned.nEnd;
             break;
         }
@@ -442,13 +478,33 @@ void MeasurePlan::Builder::PlaceVoice2(size_t j, const CObj& obj, int nMix, int 
         return;
     }
     if (pMembers->empty()) return;
-    if (nMix == 3) {
+    if (obj.nType == kObjNoteCM && IsLowerChord(*pMembers)) {
+        // Voice 2's alone, as a lower single note is.
+        AddVoice2(j, FirstNoteAdvance(*pMembers, false, m_nDivisions));
+    } else if (nMix == 3) {
         // The lower notes start where the chord stands.
         m_nVoice2Target = std::max(m_nVoice2Target, nVoice1);
         AddVoice2(j, FirstNoteAdvance(*pMembers, true, m_nDivisions));
     } else {
         // Voice 1's alone: voice 2 waits for it.
         m_nVoice2Target = std::max(m_nVoice2Target, AddTime(nVoice1, nAdvance));
+    }
+}
+
+// A note slurred or tied on from the one that took the latest syllable makes that syllable a
+// melisma, across barlines too. Grace notes neither make nor end one; a rest ends it.
+void MeasurePlan::Builder::FollowMelisma(size_t j, const CObj& obj, int nMix, bool bTwoVoices) {
+    if (obj.nType == kObjRest || obj.nType == kObjRestCM) {
+        m_nSyllableNote = SIZE_MAX;
+        return;
+    }
+    const CNoteObj* pNote = SyllableNoteOf(obj, nMix, bTwoVoices);
+    if (!pNote || IsGrace(*pNote)) return;
+    if (TakesSyllable(*pNote)) {
+        m_nSyllableNote = j;
+    } else if (m_nSyllableNote != SIZE_MAX) {
+        m_plan.m_vecObjects[m_nSyllableNote].btMarks |= kMarkMelisma;
+        m_nSyllableNote = SIZE_MAX;
     }
 }
 

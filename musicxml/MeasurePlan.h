@@ -53,6 +53,9 @@ enum : uint8_t {
     // A waiting fermata lands on the first element the object writes in voice 1.
     kMarkFermata = 2,
     kMarkFermataInverted = 4,
+    // The syllable of the note or chord is sung on over the slurred or tied notes after it in
+    // voice 1.
+    kMarkMelisma = 8,
 };
 
 // Each staff object's place on the clock of voice 1 (or of the only voice); objects that take
@@ -67,8 +70,8 @@ struct PlannedObject {
     bool bBarRest = false;
 };
 
-// What an object writes in voice 2: the lower notes of a two-voice measure, or the lower part of
-// a rest chord that stands for two voices in a one-voice measure.
+// What an object writes in voice 2 of a two-voice measure: a lower note, chord or part of a chord
+// or rest chord.
 struct Voice2Element {
     size_t nObject;
     int32_t nStart;

@@ -1,11 +1,11 @@
 // Voice 2 of a two-voice measure, written after voice 1 from the measure's first note, rest or
 // chord to its barline.
 
-#include "musicxml/Measures.h"
+#include "musicxml/MeasureWriter.h"
 
 #include "model/Staff.h"
 #include "musicxml/Durations.h"
-#include "musicxml/Notes.h"
+#include "musicxml/NoteWriter.h"
 #include "musicxml/XMLWriter.h"
 
 void MeasureWriter::WriteVoice2(XMLWriter& w, const PlannedMeasure& m) {
@@ -62,7 +62,10 @@ void MeasureWriter::WriteVoice2(XMLWriter& w, const PlannedMeasure& m) {
             m_notes.WriteRestChordPart(w, static_cast<const CRestCMObj&>(obj), nMix, false, true,
                                        ctx, none);
         } else {
-            m_notes.WriteLowerNotes(w, *pMembers, ctx);
+            // A chord of the lower voice keeps its breath mark, as a lower single note does; a
+            // split chord's went to its upper notes in voice 1.
+            NoteMarks marks = nMix == 3 ? NoteMarks() : MarksOf(m_plan.Object(j));
+            m_notes.WriteLowerNotes(w, *pMembers, ctx, marks);
         }
         m_clock.WroteUntil(element.nEnd);
     }

@@ -3,14 +3,15 @@
 // Staff by staff the flow is:
 //   CStaff -> MeasurePlan (MeasurePlan.h): what each measure holds, its voices and their times,
 //             its barlines and where the waiting marks land, worked out before anything is written
-//          -> MeasureWriter (Measures.h): measure by measure from the plan, voice 1 and voice 2,
+//          -> MeasureWriter (MeasureWriter.h): measure by measure from the plan, voice 1 and voice
+//          2,
 //             moving its clock to the times the plan gives; it hands
-//               notes, rests and chords to the NoteWriter (Notes.h), which keeps the note state
-//               of the staff (slurs, ties) and spells in the pitch state XMLSaver lends it,
+//               notes, rests and chords to the NoteWriter (NoteWriter.h), which keeps the note
+//               state of the staff (slurs, ties) and spells in the pitch state XMLSaver lends it,
 //               clef, key and time to Attributes.h, barline sides to Barlines.h, directions to
 //               Directions.h; fermatas and breath marks land through Marks.h
 //          -> XMLWriter (XMLWriter.h): elements as UTF-8 lines -> XMLSink: the output file.
-// XMLSaver (Frame.cpp) drives the document: its frame, the part list, and one part per staff.
+// XMLSaver (XMLSaver.cpp) drives the document: its frame, the part list, and one part per staff.
 
 #include "musicxml/BarRests.h"
 #include "musicxml/MeasurePlan.h"

@@ -16,7 +16,7 @@ using OutputBytes::PutIntAt;
 namespace {
 
 // How an ASCII character is written in text and attribute values.
-enum CharClass : uint8_t { kPlain, kDrop, kAmp, kLt, kGt };
+enum CharClass : uint8_t { kPlain, kDrop, kAmp, kLt, kGt, kQuot };
 
 // Control characters other than tab, line feed and carriage return are not allowed in XML 1.0,
 // not even as character references, so they are left out.
@@ -32,48 +32,44 @@ constexpr std::array<uint8_t, 128> MakeAsciiClasses() {
     return a;
 }
 constexpr std::array<uint8_t, 128> kAsciiClass = MakeAsciiClasses();
+// In an attribute value a quotation mark would end the value.
+constexpr std::array<uint8_t, 128> MakeAttributeClasses() {
+    std::array<uint8_t, 128> a = MakeAsciiClasses();
+    a['"'] = kQuot;
+    return a;
+}
+constexpr std::array<uint8_t, 128> kAttributeClass = MakeAttributeClasses();
+template <bool kAttribute> constexpr const std::array<uint8_t, 128>& AsciiClasses() {
+    return kAttribute ? kAttributeClass : kAsciiClass;
+}
 
 // The same for every byte of 8-bit text, with two more classes: its end, and the byte that may
 // begin U+FFFE or U+FFFF. Other bytes from 0x80 up are copied.
-enum : uint8_t { kEnd = kGt + 1, kMaybeNonChar };
-constexpr std::array<uint8_t, 256> MakeByteClasses() {
+enum : uint8_t { kEnd = kQuot + 1, kMaybeNonChar };
+constexpr std::array<uint8_t, 256> MakeByteClasses(const std::array<uint8_t, 128>& ascii) {
     std::array<uint8_t, 256> a{};
-    for (int c = 0; c < 0x80; ++c) a[c] = kAsciiClass[c];
+    for (int c = 0; c < 0x80; ++c) a[c] = ascii[c];
     a[0] = kEnd;
     a[0xEF] = kMaybeNonChar;
     return a;
 }
-constexpr std::array<uint8_t, 256> kByteClass = MakeByteClasses();
+constexpr std::array<uint8_t, 256> kByteClass = MakeByteClasses(kAsciiClass);
+constexpr std::array<uint8_t, 256> kAttributeByteClass = MakeByteClasses(kAttributeClass);
+template <bool kAttribute> constexpr const std::array<uint8_t, 256>& ByteClasses() {
+    return kAttribute ? kAttributeByteClass : kByteClass;
+}
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='no'?>\n";
 
-// Appends the replacement of an ASCII character of class kAmp, kLt or kGt.
+// Appends the replacement of an ASCII character of class kAmp, kLt, kGt or kQuot.
 inline char* PutEntity(char* d, uint8_t nClass) {
     switch (nClass) {
     case kAmp: std::memcpy(d, "&amp;", 5); return d + 5;
     case kLt: std::memcpy(d, "&lt;", 4); return d + 4;
     case kGt: std::memcpy(d, "&gt;", 4); return d + 4;
+    case kQuot: std::memcpy(d, "&quot;", 6); return d + 6;
     default: return d;
     }
-}
-
-// Appends the UTF-8 form of a code point that XML allows; anything else is left out.
-inline char* PutCodePoint(char* d, uint32_t c) {
-    if (c < 0x800) {
-        *d++ = static_cast<char>(0xC0 | (c >> 6));
-        *d++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) return d;
-        *d++ = static_cast<char>(0xE0 | (c >> 12));
-        *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *d++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c <= 0x10FFFF) {
-        *d++ = static_cast<char>(0xF0 | (c >> 18));
-        *d++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *d++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return d;
 }
 
 // A name known to be at most kShortName bytes long, or any name.
@@ -82,11 +78,13 @@ template <bool kShort> inline char* CopyName(char* d, const char* s, size_t n) {
 }
 
 // Escapes the NUL-terminated text at p into d, at most kRun bytes of it: true when the text
-// ended. d needs room for kRun times the longest form of a byte.
-template <size_t kRun> inline bool EscapeRun(char*& d, const unsigned char*& p) {
+// ended. d needs room for kRun times the longest form of a byte. kAttribute: the text is an
+// attribute value.
+template <size_t kRun, bool kAttribute = false>
+inline bool EscapeRun(char*& d, const unsigned char*& p) {
     for (size_t k = 0; k < kRun; ++k) {
         const unsigned char c = *p;
-        const uint8_t nClass = kByteClass[c];
+        const uint8_t nClass = ByteClasses<kAttribute>()[c];
         if (nClass == kPlain) {
             *d++ = static_cast<char>(c);
             ++p;
@@ -109,13 +107,15 @@ template <size_t kRun> inline bool EscapeRun(char*& d, const unsigned char*& p) 
 // Escapes the UTF-8 bytes p[i..nEnd) of a text of n bytes into d, which has room for
 // kMaxBytesPerChar bytes for each; i ends at nEnd, or up to two past it after U+FFFE or U+FFFF,
 // which are left out.
+template <bool kAttribute = false>
 inline char* EscapeUtf8(char* d, const unsigned char* p, size_t& i, size_t nEnd, size_t n) {
+    const std::array<uint8_t, 128>& classes = AsciiClasses<kAttribute>();
     while (i < nEnd) {
-        while (i < nEnd && p[i] < 0x80 && kAsciiClass[p[i]] == kPlain) *d++ = static_cast<char>(p[i++]);
+        while (i < nEnd && p[i] < 0x80 && classes[p[i]] == kPlain) *d++ = static_cast<char>(p[i++]);
         if (i == nEnd) break;
         const unsigned char c = p[i++];
         if (c < 0x80) {
-            d = PutEntity(d, kAsciiClass[c]);
+            d = PutEntity(d, classes[c]);
         } else if (c == 0xEF && i + 1 < n && p[i] == 0xBF && (p[i + 1] & 0xFE) == 0xBE) {
             i += 2;
         } else {
@@ -242,7 +242,7 @@ void XMLWriter::Attribute(Name name, const std::string& strValue) {
     *d++ = '=';
     *d++ = '"';
     m_pPos = d;
-    PutEscaped(strValue.data(), strValue.size());
+    PutEscaped<true>(strValue.data(), strValue.size());
     Put("\"", 1);
 }
 
@@ -254,7 +254,7 @@ void XMLWriter::Attribute(Name name, const char* szValue) {
     *d++ = '=';
     *d++ = '"';
     m_pPos = d;
-    PutEscaped(szValue);
+    PutEscaped<true>(szValue);
     Put("\"", 1);
 }
 
@@ -449,7 +449,7 @@ void XMLWriter::Put(const char* p, size_t n) {
     m_pPos = CopyShort(m_pPos, p, n);
 }
 
-void XMLWriter::PutEscaped(const char* pText, size_t n) {
+template <bool kAttribute> void XMLWriter::PutEscaped(const char* pText, size_t n) {
     if (!m_pBuf) return;
     const auto* p = reinterpret_cast<const unsigned char*>(pText);
     size_t i = 0;
@@ -459,17 +459,17 @@ void XMLWriter::PutEscaped(const char* pText, size_t n) {
         // bounds checks of its own.
         const size_t nEnd =
             i + std::min(n - i, static_cast<size_t>(m_pEnd - m_pPos) / kMaxBytesPerChar);
-        m_pPos = EscapeUtf8(m_pPos, p, i, nEnd, n);
+        m_pPos = EscapeUtf8<kAttribute>(m_pPos, p, i, nEnd, n);
     }
 }
 
-void XMLWriter::PutEscaped(const char* sz) {
+template <bool kAttribute> void XMLWriter::PutEscaped(const char* sz) {
     if (!sz || !m_pBuf) return;
     const auto* p = reinterpret_cast<const unsigned char*>(sz);
     for (;;) {
         if (static_cast<size_t>(m_pEnd - m_pPos) < kTextRun * kMaxBytesPerChar) FlushBuffer();
         char* d = m_pPos;
-        const bool bEnd = EscapeRun<kTextRun>(d, p);
+        const bool bEnd = EscapeRun<kTextRun, kAttribute>(d, p);
         m_pPos = d;
         if (bEnd) return;
     }

@@ -5,7 +5,6 @@
 
 #include "musicxml/OutputBytes.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -144,8 +143,8 @@ public:
         const char* const m_pStart;
         const char* const m_pLimit;
     };
-    // Room for the longest form of one character ("&amp;", or four UTF-8 bytes).
-    static constexpr size_t kMaxBytesPerChar = 5;
+    // Room for the longest form of one character ("&quot;"; four UTF-8 bytes).
+    static constexpr size_t kMaxBytesPerChar = 6;
 
     // Writes the XML declaration into a sink; the caller owns it and decides what becomes of its
     // bytes.
@@ -222,8 +221,9 @@ private:
     // The rest of a text too long for the short path, and the end tag.
     void FinishTextElement(Name name, const unsigned char* p);
     void Put(const char* p, size_t n);
-    void PutEscaped(const char* p, size_t n);
-    void PutEscaped(const char* sz);
+    // kAttribute: into an attribute value, where quotation marks are escaped too.
+    template <bool kAttribute = false> void PutEscaped(const char* p, size_t n);
+    template <bool kAttribute = false> void PutEscaped(const char* sz);
     // Empties the buffer in the middle of the output; the sink may give back another one.
     void FlushBuffer();
     size_t BytesBuffered() const { return m_pBuf ? static_cast<size_t>(m_pPos - m_pBuf.get()) : 0; }

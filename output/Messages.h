@@ -18,3 +18,5 @@ void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 // error again), so that conversions running at once keep their lines apart. Returns the buffer
 // that was collecting before, so that a caller can collect for a while and then pass them on.
 std::string* SetErrBuffer(std::string* pBuf);
+// The buffer this thread's messages go to (nullptr: standard error).
+std::string* ErrBuffer();

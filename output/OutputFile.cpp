@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -237,11 +239,22 @@ int COutputFile::WriteUnreported(const void* p, size_t n) const {
 
 bool COutputFile::Finish() {
     if (m_fd < 0 || m_bFinished) return !m_bFailed && m_fd >= 0;
-    // Not flushed to the disk first: that would make a batch of small scores five times slower,
-    // and guards only against a crash of the whole machine, after which the score can be
-    // converted again.
+    // The disk starts on it now; the flush before it is put in place then mostly waits for
+    // what is under way, and flushes of several files share the journal's commit.
+    if (!m_bFailed) sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     m_bFinished = true;
     return !m_bFailed;
+}
+
+bool COutputFile::Flush() {
+    if (m_bFailed || !m_bFinished || m_fd < 0) return false;
+    int nDone;
+    while ((nDone = fdatasync(m_fd)) != 0 && errno == EINTR) {
+    }
+    // EINVAL: a file system that keeps nothing to flush.
+    if (nDone == 0 || errno == EINVAL) return true;
+    Fail("write", errno);
+    return false;
 }
 
 bool COutputFile::Name() {
@@ -342,11 +355,72 @@ void COutputFile::ClearTemp() {
     m_fdLock = -1;
 }
 
-bool CommitOutputs(COutputFile& first, COutputFile* pSecond) {
+bool COutputFile::CommitPair(COutputFile& first, COutputFile* pSecond) {
     if (!pSecond) return first.Commit();
     if (!first.Prepare() || !pSecond->Prepare()) return false;
     // The MusicXML first: a kill between the two leaves the new MusicXML beside the older log,
     // never a new log that tells of a MusicXML that is not there.
     NamingSection naming;
     return first.Commit() && pSecond->Commit();
+}
+
+namespace {
+
+// Flushes a folder's entries to the disk; false (reported) when that fails.
+bool FlushFolder(const std::string& strFolder, const std::string& strShownFile) {
+    const int fd =
+        open(strFolder.empty() ? "." : strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int nDone = -1;
+    if (fd >= 0) {
+        while ((nDone = fsync(fd)) != 0 && errno == EINTR) {
+        }
+    }
+    const int nErr = errno;
+    if (fd >= 0) close(fd);
+    if (nDone == 0 || nErr == EINVAL) return true;
+    ErrPrintf("can't write file '%s' %s\n", EscapedName(strShownFile).c_str(),
+              SystemErrorText(nErr).c_str());
+    return false;
+}
+
+} // namespace
+
+void CommitScores(std::vector<ScoreOutputs>& vecScores) {
+    std::string* const pOldBuffer = ErrBuffer();
+    auto MessagesOf = [pOldBuffer](const ScoreOutputs& score) {
+        SetErrBuffer(score.pMessages ? score.pMessages : pOldBuffer);
+    };
+    // Every file is on the disk before any is renamed: after a power cut each name holds the
+    // complete old or the complete new file.
+    for (ScoreOutputs& score : vecScores) {
+        MessagesOf(score);
+        score.bCommitted = score.pFirst->Flush() && (!score.pSecond || score.pSecond->Flush());
+    }
+    for (ScoreOutputs& score : vecScores) {
+        MessagesOf(score);
+        score.bCommitted =
+            score.bCommitted && COutputFile::CommitPair(*score.pFirst, score.pSecond);
+    }
+    // Then the renames themselves, each folder once.
+    std::vector<std::string> vecFlushed;
+    for (ScoreOutputs& score : vecScores) {
+        MessagesOf(score);
+        for (const COutputFile* pFile : {score.pFirst, score.pSecond}) {
+            if (!score.bCommitted || !pFile) continue;
+            const std::string strFolder = FolderOf(pFile->m_strFinal);
+            if (std::find(vecFlushed.begin(), vecFlushed.end(), strFolder) != vecFlushed.end())
+                continue;
+            if (FlushFolder(strFolder, pFile->m_strName))
+                vecFlushed.push_back(strFolder);
+            else
+                score.bCommitted = false;
+        }
+    }
+    SetErrBuffer(pOldBuffer);
+}
+
+bool CommitOutputs(COutputFile& first, COutputFile* pSecond) {
+    std::vector<ScoreOutputs> vecScore = {{&first, pSecond}};
+    CommitScores(vecScore);
+    return vecScore[0].bCommitted;
 }

@@ -18,6 +18,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+struct ScoreOutputs;
 
 class COutputFile {
 public:
@@ -49,6 +52,9 @@ public:
     bool Failed() const { return m_bFailed; }
     // Ends the writing; false after any failure. Nothing more is written.
     bool Finish();
+    // Flushes the finished file to the disk (before it is put in place); false, reported, when
+    // that fails.
+    bool Flush();
     // Puts the finished file in place: it takes the final name when that is free, else it moves
     // over it with one rename.
     bool Commit();
@@ -56,7 +62,9 @@ public:
     void Discard();
 
 private:
-    friend bool CommitOutputs(COutputFile& first, COutputFile* pSecond);
+    friend void CommitScores(std::vector<ScoreOutputs>& vecScores);
+    // One score's files put in place, after their flush.
+    static bool CommitPair(COutputFile& first, COutputFile* pSecond);
     void Fail(const char* szWhat, int nErr);
     // The folder check left to the end: false (reported) when a folder has the final name.
     bool CheckNotFolder();
@@ -77,7 +85,7 @@ private:
     bool m_bFailed = false;
     bool m_bFinished = false;
     bool m_bCheckFolder = false; // a folder under the final name is still to be looked for
-    std::string m_strName;          // the final name, for messages
+    std::string m_strName;       // the final name, for messages
     std::string m_strFinal;      // the final name, as the file system spells it
     std::string m_strTemp;       // the temporary name; empty while the file has none
     size_t m_nTempSlot = static_cast<size_t>(-1); // where a stop signal finds m_strTemp
@@ -88,7 +96,20 @@ private:
 // once everything that can fail before has been done: a stop signal that the program catches
 // comes only before or after both, and a run killed in between leaves the first new beside the
 // older second (or none). Should the second fail at its last step, the first stays in place.
+// Both are flushed to the disk before, and their folder after: a power cut leaves each name
+// with its complete old or complete new file.
 bool CommitOutputs(COutputFile& first, COutputFile* pSecond);
+
+// The outputs of one score, and whether they were put in place.
+struct ScoreOutputs {
+    COutputFile* pFirst;
+    COutputFile* pSecond;             // may be null
+    std::string* pMessages = nullptr; // where its messages go (null: as ErrPrintf's go)
+    bool bCommitted = false;
+};
+// CommitOutputs for several scores at once, cheaper than one by one: all files are flushed to
+// the disk before the first rename, each folder once after the last.
+void CommitScores(std::vector<ScoreOutputs>& vecScores);
 
 // Writes all n bytes to the descriptor, going on after interruptions; false with errno set.
 bool WriteAll(int fd, const void* p, size_t n);

@@ -21,22 +21,6 @@ namespace {
 constexpr int64_t kContainerHeaderSize = 6;
 constexpr size_t kInflateChunk = 64 * 1024;
 
-int64_t nMaxInflatedSize = kMaxInflatedSize;
-
-} // namespace
-
-int64_t MaxInflatedSize() {
-    return nMaxInflatedSize;
-}
-
-int64_t SetMaxInflatedSize(int64_t nBytes) {
-    const int64_t nOld = nMaxInflatedSize;
-    nMaxInflatedSize = nBytes;
-    return nOld;
-}
-
-namespace {
-
 // Room for n more bytes: the copy grows by half again, never much past the bound, so that the
 // inflated score takes little more memory than its size.
 void Grow(std::string& str, size_t n, int64_t nLimit) {
@@ -66,16 +50,18 @@ bool InflateFast(std::string& strOut, const uint8_t* pData, size_t nSize, int64_
     isal_inflate_init(&st);
     st.crc_flag = ISAL_ZLIB;
     st.next_in = const_cast<uint8_t*>(pData);   // only read
-    st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize
+    st.avail_in = static_cast<uint32_t>(nSize); // at most kMaxCompressedSize, 1 GiB
     for (;;) {
         const size_t nOld = strOut.size();
         Grow(strOut, kFastInflateWindow, nLimit);
-        strOut.resize(nOld + kFastInflateWindow);
+        // All the room there is: with the size the walk found, one call inflates the stream.
+        const size_t nWindow = std::max(kFastInflateWindow, strOut.capacity() - nOld);
+        strOut.resize(nOld + nWindow);
         st.next_out = reinterpret_cast<uint8_t*>(&strOut[nOld]);
-        st.avail_out = static_cast<uint32_t>(kFastInflateWindow);
+        st.avail_out = static_cast<uint32_t>(nWindow);
         const uint32_t nInBefore = st.avail_in;
         const int nResult = isal_inflate(&st);
-        const size_t nGot = kFastInflateWindow - st.avail_out;
+        const size_t nGot = nWindow - st.avail_out;
         strOut.resize(nOld + nGot);
         if (nResult != ISAL_DECOMP_OK || static_cast<int64_t>(strOut.size()) > nLimit) break;
         // Finished only once the check at the end has held; bytes after it are not looked at.
@@ -130,7 +116,7 @@ size_t InflateChunk(z_stream& z, char* pOut, size_t nRoom, bool& bEnd, bool& bFa
 
 } // namespace
 
-Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSize,
+Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSize, int64_t nLimit,
                           CMessageLines& messages) {
     strOut.clear();
     z_stream z{};
@@ -141,14 +127,17 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     }
     std::unique_ptr<z_stream, int (*)(z_streamp)> pEnd(&z, inflateEnd);
     z.next_in = const_cast<Bytef*>(pData); // only read
-    z.avail_in = static_cast<uInt>(nSize); // at most kMaxCompressedSize
-    const int64_t nLimit = MaxInflatedSize();
+    z.avail_in = static_cast<uInt>(nSize); // at most kMaxCompressedSize, 1 GiB
     bool bEnd = false, bFailed = false;
     while (!bEnd && !bFailed) {
+        // Never more than one byte past the bound: a stream that passes it is refused there,
+        // however long it goes on.
+        const auto nChunk = static_cast<size_t>(
+            std::min<int64_t>(kInflateChunk, nLimit + 1 - static_cast<int64_t>(strOut.size())));
         const size_t nOld = strOut.size();
-        Grow(strOut, kInflateChunk, nLimit);
-        strOut.resize(nOld + kInflateChunk);
-        const size_t nGot = InflateChunk(z, &strOut[nOld], kInflateChunk, bEnd, bFailed, messages);
+        Grow(strOut, nChunk, nLimit);
+        strOut.resize(nOld + nChunk);
+        const size_t nGot = InflateChunk(z, &strOut[nOld], nChunk, bEnd, bFailed, messages);
         strOut.resize(nOld + nGot);
         if (nGot == 0) break;
         if (static_cast<int64_t>(strOut.size()) > nLimit) {
@@ -168,25 +157,28 @@ Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSiz
     return Status::kOk;
 }
 
-Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessageLines& messages) {
+Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, int64_t nLimit,
+               CMessageLines& messages) {
     // The walk, which decodes without writing (about as long as the fast inflater takes, and half
     // as long as zlib), tells which streams zlib takes whole, and where zlib would stop at the
     // bound. On a thread of its own beside the fast inflater it made the program slower still:
     // see BENCHMARKS.md.
     int64_t nInflated = 0;
-    switch (WalkZlibStream(pData, nSize, MaxInflatedSize(), kInflateChunk, &nInflated)) {
-    case ZlibWalk::kOverBound: messages.Printf("inflated data too large\n"); return Status::kNotScore;
+    switch (WalkZlibStream(pData, nSize, nLimit, &nInflated)) {
+    case ZlibWalk::kOverBound:
+        messages.Printf("inflated data too large\n");
+        return Status::kNotScore;
     case ZlibWalk::kSound:
         // The copy's room at once, with a window to spare for the inflater's last call.
         strOut.reserve(static_cast<size_t>(nInflated) + kInflateChunk + (size_t(256) << 10));
 #ifdef STAVEPORT_ISAL
         // The fast inflater takes streams that zlib refuses: only sound ones are given to it.
-        if (InflateFast(strOut, pData, nSize, MaxInflatedSize())) return Status::kOk;
+        if (InflateFast(strOut, pData, nSize, nLimit)) return Status::kOk;
 #endif
         break;
     case ZlibWalk::kDoubtful: break;
     }
-    return InflateWithLibrary(strOut, pData, nSize, messages);
+    return InflateWithLibrary(strOut, pData, nSize, nLimit, messages);
 }
 
 Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
@@ -199,21 +191,20 @@ Status CNWCFile::LoadCompressed(CInputStream& in, CLogFile& log) {
         ReportUnexpectedEnd(in, kContainerHeaderSize);
         return Status::kNotScore;
     }
-
-    // Whatever lies beyond is never needed by a stream within the inflation bound.
-    const size_t nSize =
-        static_cast<size_t>(std::min(nLength - kContainerHeaderSize, kMaxCompressedSize));
-    std::string strScore;
-    {
-        std::unique_ptr<uint8_t[]> pBuf(new uint8_t[nSize]);
-        in.Seek(kContainerHeaderSize);
-        in.Read(pBuf.get(), nSize);
-        const Status status = Inflate(strScore, pBuf.get(), nSize, in.Messages());
-        if (status != Status::kOk) return status;
+    if (nLength - kContainerHeaderSize > kMaxCompressedSize) {
+        in.Messages().Printf("compressed data too large\n");
+        return Status::kNotScore;
     }
+
+    const auto nSize = static_cast<size_t>(nLength - kContainerHeaderSize);
+    std::string strScore;
+    const Status statusInflated = Inflate(strScore, in.Bytes() + kContainerHeaderSize, nSize,
+                                          in.MaxInflatedSize(), in.Messages());
+    if (statusInflated != Status::kOk) return statusInflated;
 
     CInputStream inner(reinterpret_cast<const uint8_t*>(strScore.data()), strScore.size(),
                        in.Decoder(), in.Messages());
+    inner.SetMaxInflatedSize(in.MaxInflatedSize());
     ++nContainerDepth;
     const Status status = Load(inner, log);
     --nContainerDepth;

@@ -12,16 +12,11 @@ class CMessageLines;
 // Inflates the zlib stream of nSize bytes at pData into strOut: a stream that zlib takes whole
 // by the fast inflater (where the build has it), anything else through zlib's stream.
 // Status::kOk when the whole stream is in strOut; Status::kNotScore, after its reason in
-// messages, for a damaged stream or when the inflated data would exceed MaxInflatedSize().
-Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, CMessageLines& messages);
+// messages, for a damaged stream or when the inflated data would exceed nLimit bytes.
+Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, int64_t nLimit,
+               CMessageLines& messages);
 
 // The same through zlib's stream alone: what Inflate must give for every stream, its messages,
 // result and copy.
-Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSize,
+Status InflateWithLibrary(std::string& strOut, const uint8_t* pData, size_t nSize, int64_t nLimit,
                           CMessageLines& messages);
-
-// The bound on the inflated size of one container: kMaxInflatedSize unless a test lowered it,
-// so that the bound can be reached without inflating hundreds of megabytes. Returns the bound
-// that was in force before. Only tests set it, before any conversion runs.
-int64_t MaxInflatedSize();
-int64_t SetMaxInflatedSize(int64_t nBytes);

@@ -4,7 +4,7 @@
 
 long CInputStream::Read(void* pBuf, size_t n) {
     const size_t nTake = std::min(n, m_nEnd - m_nPos);
-    std::memcpy(pBuf, m_pBuf + m_nPos, nTake);
+    if (nTake > 0) std::memcpy(pBuf, m_pBuf + m_nPos, nTake);
     m_nPos += nTake;
     return static_cast<long>(nTake);
 }

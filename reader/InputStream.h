@@ -15,10 +15,14 @@
 // reader may need beside the bytes: the character set of the strings and the messages of the
 // conversion.
 
+#include "model/Obj.h"
+#include "reader/Limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 class CCharsetDecoder;
 class CMessageLines;
@@ -28,8 +32,8 @@ public:
     // The bytes, the decoder and the messages must outlive the stream.
     CInputStream(const uint8_t* pData, size_t nSize, const CCharsetDecoder& decoder,
                  CMessageLines& messages)
-        : m_pDecoder(&decoder), m_pMessages(&messages), m_pData(pData), m_nSize(nSize),
-          m_pBuf(pData), m_nEnd(nSize) {}
+        : m_pDecoder(&decoder), m_pMessages(&messages), m_pData(pData ? pData : kNoBytes),
+          m_nSize(nSize), m_pBuf(m_pData), m_nEnd(nSize) {}
     CInputStream(const CInputStream&) = delete;
     CInputStream& operator=(const CInputStream&) = delete;
 
@@ -106,8 +110,20 @@ public:
     bool Seek(int64_t nPos);
     bool SeekCur(int64_t nDelta) { return Seek(Tell() + nDelta); }
     int64_t Length() const { return static_cast<int64_t>(m_nSize); }
+    // All of the data, for a reader that takes it whole (the compressed container).
+    const uint8_t* Bytes() const { return m_pData; }
+    // The bound on what a container in these bytes may inflate to (kMaxInflatedSize; tests
+    // lower it, so that it can be reached without inflating hundreds of megabytes).
+    int64_t MaxInflatedSize() const { return m_nMaxInflated; }
+    void SetMaxInflatedSize(int64_t nBytes) { m_nMaxInflated = nBytes; }
+    // The members of the chords being read, a nested chord's above its own: room that belongs
+    // to the conversion, reused from one chord to the next.
+    std::vector<ObjPtr>& MemberStack() { return m_vecMembers; }
 
 private:
+    // What an empty input points at: no pointer arithmetic or copy ever starts from null.
+    static constexpr uint8_t kNoBytes[1] = {0};
+
     const CCharsetDecoder* m_pDecoder;
     CMessageLines* m_pMessages;
     const uint8_t* m_pData;
@@ -118,4 +134,6 @@ private:
     size_t m_nEnd;     // bytes of the window
     int64_t m_nWindowStart = 0;
     std::string m_strString;
+    std::vector<ObjPtr> m_vecMembers;
+    int64_t m_nMaxInflated = kMaxInflatedSize;
 };

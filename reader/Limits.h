@@ -17,6 +17,7 @@ constexpr size_t kMaxStringBytes = 64 * 1024;
 // What the model of one score may hold (counted as it is read, see ModelBudget.h): a score of a
 // million objects, ten times the largest real ones, and far from a 1 GiB address space.
 constexpr int64_t kMaxModelBytes = int64_t(256) << 20;
-// Compressed bytes read of one container: more than a stream that inflates to kMaxInflatedSize
-// can need, even stored without compression.
-constexpr int64_t kMaxCompressedSize = kMaxInflatedSize + (kMaxInflatedSize >> 8);
+// Compressed bytes of one container, all of which are read: empty blocks inflate to nothing, so
+// a stream that stays within kMaxInflatedSize may be of any length. This bounds the memory that
+// holds it (and keeps its length within what the inflaters count).
+constexpr int64_t kMaxCompressedSize = int64_t(1) << 30;

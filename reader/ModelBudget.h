@@ -8,9 +8,9 @@
 class CMessageLines;
 class CStaff;
 
-// Each adds to what the staff's document holds and returns false, after the message (in messages) with the
-// position nAt of the record concerned, once that passes the budget. A staff without a document
-// is not counted.
+// Each adds to what the staff's document holds and returns false, after the message (in messages)
+// with the position nAt of the record concerned, once that passes the budget. A staff without a
+// document is not counted.
 //
 // A staff with the bytes of its names.
 bool ChargeStaff(CMessageLines& messages, CStaff& staff, int64_t nTextBytes, int64_t nAt);

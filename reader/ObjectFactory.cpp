@@ -7,9 +7,9 @@
 #include "model/Objects.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
-#include "reader/MessageLines.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 #include "reader/ModelBudget.h"
 
 #include <cstddef>
@@ -64,7 +64,7 @@ bool HasMembers(ObjType type) {
 // be made at its final size, from what was read rather than from the count in the file.
 bool ReadMembers(CInputStream& in, CLogFile& log, CStaff* pOwner, int nDepth, int16_t nCount,
                  ObjList& vecMembers) {
-    thread_local std::vector<ObjPtr> vecStack;
+    std::vector<ObjPtr>& vecStack = in.MemberStack();
     const size_t nBase = vecStack.size();
     // This chord's part of the stack goes on every way out, also when memory runs out: what it
     // holds lives in the arena of this score, which is released after it.
@@ -110,17 +110,19 @@ ObjPtr ReadObject(CInputStream& in, CLogFile& log, CStaff* pStaff, int nDepth) {
 
     ObjPtr pObj = CreateObject(type, pStaff);
     if (!pObj) {
-        in.Messages().Printf("unknown object type=0x%04x, at file offset=%08x\n", nCodeBits, Offset(nPos));
+        in.Messages().Printf("unknown object type=0x%04x, at file offset=%08x\n", nCodeBits,
+                             Offset(nPos));
         return nullptr;
     }
     // Bounds the recursion of reading (and of destroying) chords inside chords.
     if (HasMembers(type) && nDepth >= kMaxChordDepth) {
-        in.Messages().Printf("chord members nested too deeply, at file offset=%08x\n", Offset(nPos));
+        in.Messages().Printf("chord members nested too deeply, at file offset=%08x\n",
+                             Offset(nPos));
         return nullptr;
     }
     if (!pObj->Load(in)) {
         in.Messages().Printf("failed to load object type=0x%04x, at file offset=%08x\n", nCodeBits,
-                  Offset(nPos));
+                             Offset(nPos));
         return nullptr;
     }
     if (pStaff && !ChargeObject(in.Messages(), *pStaff, in.Tell() - nPos, nPos)) return nullptr;

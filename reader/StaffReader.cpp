@@ -4,8 +4,8 @@
 #include "model/NWCFile.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
-#include "reader/MessageLines.h"
 #include "reader/LogFile.h"
+#include "reader/MessageLines.h"
 #include "reader/ModelBudget.h"
 #include "reader/ObjectFactory.h"
 #include "reader/StringReader.h"
@@ -204,7 +204,8 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
             while (in.Tell() < nTextAt + nLyricBlockSize) {
                 const int64_t nSyllableAt = in.Tell();
                 if (!ReadSyllable(in, vecSyllables[i])) break;
-                if (!ChargeSyllable(in.Messages(), *this, in.Tell() - nSyllableAt, nSyllableAt)) return false;
+                if (!ChargeSyllable(in.Messages(), *this, in.Tell() - nSyllableAt, nSyllableAt))
+                    return false;
             }
             // The block may hold more than its strings.
             in.Seek(nTextAt + nLyricBlockSize);

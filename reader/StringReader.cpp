@@ -32,7 +32,6 @@ std::string DecodeFast(std::string_view strBytes, bool bAscii, const CCharsetDec
     return std::string(strBytes);
 }
 
-
 // The bytes up to the first byte that isEnd accepts (consumed) or the end of the data, at most
 // kMaxStringBytes of them kept; bAscii: none is 0x80 or above.
 template <class IsEnd>

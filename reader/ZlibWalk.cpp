@@ -177,9 +177,9 @@ CodeSpace BuildCode(const uint8_t* pLengths, unsigned nSymbols, HuffmanCode& cod
 
 class Walker {
 public:
-    Walker(const uint8_t* p, size_t n, int64_t nLimit, int64_t nChunk)
-        : bits_(p, n), nLimit_(nLimit), nFull_((nLimit / nChunk + 1) * nChunk),
-          pLit_(std::make_unique<HuffmanCode>()), pDist_(std::make_unique<HuffmanCode>()) {}
+    Walker(const uint8_t* p, size_t n, int64_t nLimit)
+        : bits_(p, n), nLimit_(nLimit), nFull_(nLimit + 1), pLit_(std::make_unique<HuffmanCode>()),
+          pDist_(std::make_unique<HuffmanCode>()) {}
 
     // The bytes the stream inflates to, as far as the walk went.
     int64_t Inflated() const { return nOut_; }
@@ -205,9 +205,7 @@ public:
 private:
     enum class Step { kNext, kOverBound, kDoubtful };
 
-    // After the last block: the check's four bytes must be there, and zlib's chunks must not
-    // have passed the bound (a stream ending in the chunk that does is zlib's to judge: zlib
-    // reads its check before it stops).
+    // After the last block: the check's four bytes must be there, within the bound.
     ZlibWalk End() {
         const size_t nOffset = bits_.AlignToByte();
         if (bits_.Overrun() || bits_.Size() - nOffset < 4 || nOut_ > nLimit_)
@@ -223,7 +221,7 @@ private:
         if (nLength != (~(p[2] | unsigned(p[3]) << 8) & 0xffff)) return Step::kDoubtful;
         const int64_t nThere =
             std::min<int64_t>(nLength, static_cast<int64_t>(bits_.Size() - nOffset - 4));
-        // zlib stops copying where its chunk is full; a block ending just there would have it
+        // zlib stops copying where its output is full; a block ending just there would have it
         // read the next header.
         if (nOut_ + nLength > nFull_ && nOut_ + nThere >= nFull_) return Step::kOverBound;
         if (nThere < nLength || nOut_ + nLength >= nFull_) return Step::kDoubtful;
@@ -342,8 +340,8 @@ private:
         }
     }
 
-    // zlib's chunk that passes the bound is full. zlib still decodes the next literal or length
-    // and its distance code before it notices; an end of block would have it read on.
+    // zlib's output is full one byte past the bound. zlib still decodes the next literal or
+    // length and its distance code before it notices; an end of block would have it read on.
     Step AfterFullChunk() {
         const uint32_t nEntry = pLit_->Decode(bits_);
         uint32_t nSym = nEntry >> 4;
@@ -359,7 +357,7 @@ private:
 
     BitReader bits_;
     const int64_t nLimit_;
-    const int64_t nFull_; // where zlib's chunk that passes the bound ends
+    const int64_t nFull_; // where zlib's output is full: one byte past the bound
     int64_t nOut_ = 0;
     std::unique_ptr<HuffmanCode> pLit_;
     std::unique_ptr<HuffmanCode> pDist_;
@@ -367,15 +365,14 @@ private:
 
 } // namespace
 
-ZlibWalk WalkZlibStream(const uint8_t* pData, size_t nSize, int64_t nLimit, int64_t nChunk,
-                        int64_t* pnInflated) {
+ZlibWalk WalkZlibStream(const uint8_t* pData, size_t nSize, int64_t nLimit, int64_t* pnInflated) {
     // zlib's header: deflate, a window of at most 32 KiB, the check bits, no preset dictionary.
     if (nSize < 2) return ZlibWalk::kDoubtful;
     const unsigned nMethod = pData[0], nFlags = pData[1];
     if ((nMethod & 0x0f) != 8 || (nMethod >> 4) > 7 || (nMethod << 8 | nFlags) % 31 != 0 ||
         (nFlags & 0x20) != 0)
         return ZlibWalk::kDoubtful;
-    Walker walker(pData + 2, nSize - 2, nLimit, nChunk);
+    Walker walker(pData + 2, nSize - 2, nLimit);
     const ZlibWalk walk = walker.Run();
     if (pnInflated) *pnInflated = walker.Inflated();
     return walk;

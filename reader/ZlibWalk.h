@@ -10,15 +10,15 @@ enum class ZlibWalk {
     // zlib takes the header, every block and every code, and the stream ends within the data
     // with room for its check (whose value the walk does not compute), within the bound.
     kSound,
-    // As zlib inflates the stream chunk by chunk, it reaches the end of the chunk that passes
-    // the bound with everything before sound, and reads nothing after it that it could refuse.
+    // zlib, asked for no more than one byte past the bound, gets it with everything before
+    // sound, and reads nothing after it that it could refuse.
     kOverBound,
     // Anything else: what zlib does with the stream only zlib can tell.
     kDoubtful,
 };
 
-// The walk of the nSize bytes at pData, for an inflater that reads nChunk bytes at a time and
-// stops after the chunk in which more than nLimit bytes have come.
+// The walk of the nSize bytes at pData, for an inflater that stops as soon as more than nLimit
+// bytes have come.
 // *pnInflated, when given, receives the size the stream inflates to (for a sound one).
-ZlibWalk WalkZlibStream(const uint8_t* pData, size_t nSize, int64_t nLimit, int64_t nChunk,
+ZlibWalk WalkZlibStream(const uint8_t* pData, size_t nSize, int64_t nLimit,
                         int64_t* pnInflated = nullptr);

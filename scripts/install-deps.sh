@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev file)
-tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev lintian parallel openssh-client)
+tools=(libgtest-dev libbenchmark-dev libxml2-utils groff-base clang libclang-rt-14-dev lintian parallel openssh-client strace clang-format)
 # dpkg-dev unpacks the source package (apt-get source); g++ builds the writer of the character set
 # tables. Node.js and npm from Debian only when there are none: a Node.js from elsewhere brings
 # its own npm.

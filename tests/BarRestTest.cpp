@@ -41,10 +41,9 @@ void ExpectBarRests(const std::vector<BarRestCase>& cases) {
             if (xt::CountLine(note, "<type>whole</type>") == 1 && note[1] == "<rest/>")
                 rests.push_back(note);
         ASSERT_EQ(rests.size(), k.durations.size());
+        // A voice line may stand between the duration and the type.
         for (size_t i = 0; i < rests.size(); ++i)
-            EXPECT_TRUE(xt::HasRun(
-                rests[i], {"<rest/>", "<duration>" + std::to_string(k.durations[i]) + "</duration>",
-                           "<type>whole</type>"}));
+            EXPECT_EQ(rests[i][2], "<duration>" + std::to_string(k.durations[i]) + "</duration>");
     }
 }
 

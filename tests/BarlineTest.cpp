@@ -148,7 +148,7 @@ TEST(BarlineTest, ClosingBarlineStopsAnOpenEnding) {
     }
 }
 
-// First and second endings between master repeats, a section close inside the second ending.
+// First and second endings between master repeats, a section close that ends the second ending.
 TEST(BarlineTest, FirstAndSecondEnding) {
     sb::Score s(sb::V200);
     sb::Staff& st = s.AddStaff();
@@ -173,12 +173,36 @@ TEST(BarlineTest, FirstAndSecondEnding) {
                            kNote,
                            {"</measure>", "<measure number=\"4\">"},
                            kNote,
-                           // A section close leaves the ending open.
-                           Barline("right", "light-heavy"),
+                           Barline("right", "light-heavy", {EndingLine("stop", "2")}),
                            {"</measure>", "<measure number=\"5\">"},
                            kNote,
-                           Barline("right", "light-heavy", {EndingLine("stop", "2")}),
+                           Barline("right", "light-heavy"),
                            {"</measure>"}})));
+}
+
+// A march: the second ending is closed by the double bar before the trio, whose key changes; the
+// trio's bars stand outside every ending.
+TEST(BarlineTest, SecondEndingClosedBeforeTheTrio) {
+    sb::Score s(sb::V200);
+    sb::Staff& st = s.AddStaff();
+    st.Bar(6).Note(Note::Quarter(-1));
+    st.Bar(0).Ending(0x01).Note(Note::Quarter(-1));
+    st.Bar(7).Ending(0x02).Note(Note::Quarter(-1));
+    st.Bar(1).Key(0x02, 0).Note(Note::Quarter(0));
+    st.Bar(0).Note(Note::Quarter(0));
+    const ts::Conversion c = xt::ConvertValid(s);
+    EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 3),
+                              Cat({{"<measure number=\"3\">"},
+                                   Barline("left", nullptr, {EndingLine("start", "2")}),
+                                   kNote,
+                                   Barline("right", "light-light", {EndingLine("stop", "2")}),
+                                   {"</measure>"}})));
+    const Lines part = xt::PartLines(c.strXml);
+    EXPECT_EQ(xt::CountLine(part, EndingLine("stop", "2")), 1u);
+    EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 5), Cat({{"<measure number=\"5\">"},
+                                                                  Exp::Pitch("B", 4, -1),
+                                                                  Barline("right", "light-heavy"),
+                                                                  {"</measure>"}})));
 }
 
 TEST(BarlineTest, EndingNumbers) {
@@ -281,7 +305,7 @@ TEST(BarlineTest, FindingTheEnding) {
               kNote,
               Barline("right", nullptr, {EndingLine("stop", "3")}),
               {"</measure>"}})},
-        {"a new ending replaces the open one without a stop",
+        {"a new ending stops the open one where it starts",
          [](sb::Staff& st) {
              st.Note(Note::Quarter(-1)).Bar(0).Ending(0x01).Note(Note::Quarter(-1));
              st.Bar(0).Ending(0x02).Note(Note::Quarter(-1));
@@ -292,6 +316,7 @@ TEST(BarlineTest, FindingTheEnding) {
               kBreak,
               Barline("left", nullptr, {EndingLine("start", "1")}),
               kNote,
+              Barline("right", nullptr, {EndingLine("stop", "1")}),
               {"</measure>", "<measure number=\"3\">"},
               Barline("left", nullptr, {EndingLine("start", "2")}),
               kNote,
@@ -324,10 +349,11 @@ TEST(BarlineTest, FindingTheEnding) {
               kBreak,
               Barline("left", "heavy-light", {EndingLine("start", "1, 2"), kForward}),
               kNote,
-              Barline("right", "light-light"),
+              Barline("right", "light-light", {EndingLine("stop", "1, 2")}),
               {"</measure>", "<measure number=\"3\">"},
               Barline("left", nullptr, {EndingLine("start", "3")}),
               kNote,
+              Barline("right", nullptr, {EndingLine("stop", "3")}),
               {"</measure>", "<measure number=\"4\">"},
               Barline("left", "heavy-light", {EndingLine("start", "4"), kForward}),
               kNote,

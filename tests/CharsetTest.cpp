@@ -2,15 +2,15 @@
 // Windows code page the score was written in, under every spelling of the name that works here.
 
 #include "ScoreBuilder.h"
-#include "core/Conversion.h"
 #include "TestSupport.h"
+#include "core/Conversion.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 

@@ -231,7 +231,8 @@ TEST(ChordVoiceTest, ChordsWithoutStemsBothWaysStayWhole) {
          [](sb::Staff& st) {
              st.RestChord(Note::Quarter(), {Q(-2), Q(2)});
          },
-         Cat({kM1, P("D", 5), P("G", 4).Chord(), Backup(4), Exp::Rest().Voice(2), kEnd})},
+         Cat({kM1, P("D", 5).Voice(1), P("G", 4).Chord().Voice(1), Backup(4), Exp::Rest().Voice(2),
+              kEnd})},
         {"in a two-voice measure",
          [](sb::Staff& st) {
              st.Chord(Q(0), {Up(-3), Down(1)}).Chord(Q(0), {Note::Half(-2), Q(2)});
@@ -259,12 +260,13 @@ TEST(ChordVoiceTest, UnsplitChordsInATwoVoiceMeasure) {
     xt::OneStaff o;
     o.staff.Chord(Q(0), {Up(-3), Down(1)});
     o.staff.Chord(Q(0), {Up(-1), Up(-3)});
-    o.staff.Chord(Q(0), {Down(1), Down(3)});
+    // Drawn with one stem down and one up, by their positions.
+    o.staff.Chord(Q(0), {Q(-2), Q(2)});
     o.staff.Note(Down(1)).Bar(0);
     const ts::Conversion c = xt::ConvertValid(o.score);
     EXPECT_TRUE(xt::SameLines(Measure1(c.strXml),
                               Cat({kM1, EUp("E", 5, 1), EUp("C", 5, 1), EUp("E", 5, 1).Chord(),
-                                   EDown("A", 4, 1), EDown("F", 4, 1).Chord(), Backup(12),
+                                   P("D", 5).Voice(1), P("G", 4).Voice(1).Chord(), Backup(12),
                                    EDown("A", 4, 2), Forward(8), EDown("A", 4, 2), kEnd})));
 }
 
@@ -559,24 +561,57 @@ TEST(ChordVoiceTest, EndingStopsTheSearchForASplitChord) {
                                                                   {"</measure>"}})));
 }
 
-// A rest chord whose notes lie in one voice stands for two voices: the rest is one, the
-// notes the other; in a one-voice measure it is a short two-voice stretch of its own.
-TEST(ChordVoiceTest, RestChordInOneVoiceMeasure) {
+// After an ending object a rest chord makes no two voices either: it is written whole in the only
+// voice, its rest and then its notes as one chord with it.
+TEST(ChordVoiceTest, RestChordAfterAnEndingObject) {
+    const struct {
+        const char* szName;
+        std::vector<Note> notes;
+        Lines chord;
+    } kCases[] = {
+        {"notes below the rest",
+         {Down(1), Down(3)},
+         Cat({Exp::Rest(), EDown("A", 4).Chord(), EDown("F", 4).Chord()})},
+        {"notes above the rest", {Up(-1)}, Cat({Exp::Rest(), EUp("C", 5).Chord()})},
+        {"notes both ways",
+         {Up(-3), Down(1)},
+         Cat({Exp::Rest(), EUp("E", 5).Chord(), EDown("A", 4).Chord()})},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        xt::OneStaff o;
+        o.staff.Note(Q(-1)).Bar(0);
+        o.staff.Note(Up(-1)).Ending(1).RestChord(Note::Quarter(), k.notes).Bar(0).Note(Q(-1));
+        const ts::Conversion c = xt::ConvertValid(o.score);
+        EXPECT_TRUE(xt::SameLines(xt::MeasureLines(c.strXml, 2), Cat({{"<measure number=\"2\">"},
+                                                                      kEnding1Start,
+                                                                      EUp("C", 5),
+                                                                      k.chord,
+                                                                      {"</measure>"}})));
+    }
+}
+
+// A rest chord whose notes lie in one voice stands for two voices: the rest is one, the notes the
+// other. It makes its measure a two-voice one: the upper part in voice 1, the lower part in voice
+// 2 at the rest chord's time.
+TEST(ChordVoiceTest, RestChordMakesTwoVoices) {
     const struct {
         const char* szName;
         std::function<void(sb::Staff&)> fnAdd;
-        Lines stretch;
+        Lines upper;
+        int nVoice1;
+        Lines lower;
     } kCases[] = {
         {"notes below the rest",
          [](sb::Staff& st) {
              st.RestChord(Note::Quarter(), {Down(1), Down(3)});
          },
-         Cat({Exp::Rest(), Backup(4), EDown("A", 4, 2), EDown("F", 4, 2).Chord()})},
+         Exp::Rest().Voice(1), 12, Cat({EDown("A", 4, 2), EDown("F", 4, 2).Chord()})},
         {"notes above the rest",
          [](sb::Staff& st) {
              st.RestChord(Note::Quarter(), {Up(-1), Up(-3)});
          },
-         Cat({EUp("C", 5), EUp("E", 5).Chord(), Backup(4), Exp::Rest().Voice(2)})},
+         Cat({EUp("C", 5, 1), EUp("E", 5, 1).Chord()}), 12, Exp::Rest().Voice(2)},
         {"other members are passed over",
          [](sb::Staff& st) {
              sb::Objs m = st.Members();
@@ -584,33 +619,33 @@ TEST(ChordVoiceTest, RestChordInOneVoiceMeasure) {
              m.Note(Down(3));
              st.RestChord(Note::Quarter(), m);
          },
-         Cat({Exp::Rest(), Backup(4), EDown("A", 4, 2), EDown("F", 4, 2).Chord()})},
+         Exp::Rest().Voice(1), 12, Cat({EDown("A", 4, 2), EDown("F", 4, 2).Chord()})},
         {"default stems",
          [](sb::Staff& st) {
              st.RestChord(Note::Quarter(), {Q(-1), Q(-3)});
          },
-         Cat({Exp::Rest(), Backup(4), P("C", 5).Voice(2), P("E", 5).Voice(2).Chord()})},
+         Exp::Rest().Voice(1), 12, Cat({P("C", 5).Voice(2), P("E", 5).Voice(2).Chord()})},
         {"a longer rest",
          [](sb::Staff& st) {
              st.RestChord(Note::Half(), {Down(1), Down(3)});
          },
-         Cat({Exp::Rest().Dur(8).Type("half"), Backup(8), EDown("A", 4, 2),
-              EDown("F", 4, 2).Chord(), Forward(4)})},
+         Exp::Rest().Dur(8).Type("half").Voice(1), 16,
+         Cat({EDown("A", 4, 2), EDown("F", 4, 2).Chord()})},
         {"longer notes",
          [](sb::Staff& st) {
              st.RestChord(Note::Quarter(), {Note::Half(1).Stem(2), Note::Half(3).Stem(2)});
          },
-         Cat({Exp::Rest(), Backup(4), EDown("A", 4, 2).Dur(8).Type("half"),
-              EDown("F", 4, 2).Dur(8).Type("half").Chord(), Backup(4)})},
+         Exp::Rest().Voice(1), 12,
+         Cat({EDown("A", 4, 2).Dur(8).Type("half"), EDown("F", 4, 2).Dur(8).Type("half").Chord()})},
         {"longer notes above",
          [](sb::Staff& st) {
              st.RestChord(Note::Quarter(), {Note::Half(-1).Stem(1), Note::Half(-3).Stem(1)});
          },
-         Cat({EUp("C", 5).Dur(8).Type("half"), EUp("E", 5).Dur(8).Type("half").Chord(), Backup(8),
-              Exp::Rest().Voice(2), Forward(4)})},
+         Cat({EUp("C", 5, 1).Dur(8).Type("half"), EUp("E", 5, 1).Dur(8).Type("half").Chord()}), 16,
+         Exp::Rest().Voice(2)},
         {"a longer rest below the notes",
-         [](sb::Staff& st) { st.RestChord(Note::Half(), {Up(-1)}); },
-         Cat({EUp("C", 5), Backup(4), Exp::Rest().Dur(8).Type("half").Voice(2), Backup(4)})},
+         [](sb::Staff& st) { st.RestChord(Note::Half(), {Up(-1)}); }, EUp("C", 5, 1), 12,
+         Exp::Rest().Dur(8).Type("half").Voice(2)},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.szName);
@@ -620,11 +655,75 @@ TEST(ChordVoiceTest, RestChordInOneVoiceMeasure) {
         k.fnAdd(o.staff);
         o.staff.Note(Up(-5));
         const ts::Conversion c = xt::ConvertValid(o.score);
-        // The measure goes on in one voice; the rest chord's notes take no syllable.
+        // The upper notes around it add no time to voice 2; the rest chord's notes take no
+        // syllable.
         EXPECT_TRUE(xt::SameLines(Measure1(c.strXml),
-                                  Cat({kM1, EUp("G", 5).Lyric(1, "single", "a"), k.stretch,
-                                       EUp("G", 5).Lyric(1, "single", "b"), kEnd})));
+                                  Cat({kM1, EUp("G", 5, 1).Lyric(1, "single", "a"), k.upper,
+                                       EUp("G", 5, 1).Lyric(1, "single", "b"), Backup(k.nVoice1),
+                                       Forward(4, 2), k.lower, kEnd})));
     }
+}
+
+// A measure that starts with a rest chord: the lower voice's notes after it go on in voice 2,
+// the upper voice's in voice 1.
+TEST(ChordVoiceTest, MeasureStartingWithARestChord) {
+    xt::ExpectFirstMeasures({
+        {"a whole note above a half rest, then the lower voice's quarters",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Half(), {Note::Whole(-1).Stem(1)}).Note(Down(4)).Note(Down(3));
+         },
+         Cat({kM1, EUp("C", 5, 1).Dur(16).Type("whole"), Backup(16),
+              Exp::Rest().Dur(8).Type("half").Voice(2), EDown("E", 4, 2), EDown("F", 4, 2), kEnd})},
+        {"a quarter above a whole rest, then the upper voice's quarters",
+         [](sb::Staff& st) {
+             st.RestChord(Note::Whole(), {Up(-1)}).Note(Up(-2)).Note(Up(-3)).Note(Up(-4));
+         },
+         Cat({kM1, EUp("C", 5, 1), EUp("D", 5, 1), EUp("E", 5, 1), EUp("F", 5, 1), Backup(16),
+              Exp::Rest().Dur(16).Type("whole").Voice(2), kEnd})},
+    });
+}
+
+// In a two-voice measure a chord whose stems all point down is the lower voice's: voice 2 has it
+// where it has reached, and voice 1 only takes its accidentals.
+TEST(ChordVoiceTest, ChordOfTheLowerVoice) {
+    xt::ExpectFirstMeasures({
+        {"an alto divisi between two split chords",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Note::Half(-3).Stem(1), Note::Half(-5).Stem(1), Down(1), Down(-1)});
+             st.Chord(Q(0), {Down(2), Down(0)});
+             st.Chord(Q(0), {Note::Half(-2).Stem(1), Note::Half(-4).Stem(1), Note::Half(3).Stem(2),
+                             Note::Half(1).Stem(2)});
+         },
+         Cat({kM1, EUp("E", 5, 1).Dur(8).Type("half"), EUp("G", 5, 1).Dur(8).Type("half").Chord(),
+              EUp("D", 5, 1).Dur(8).Type("half"), EUp("F", 5, 1).Dur(8).Type("half").Chord(),
+              Backup(16), EDown("A", 4, 2), EDown("C", 5, 2).Chord(), EDown("G", 4, 2),
+              EDown("B", 4, 2).Chord(), EDown("F", 4, 2).Dur(8).Type("half"),
+              EDown("A", 4, 2).Dur(8).Type("half").Chord(), kEnd})},
+        {"stems drawn down by position",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)}).Chord(Q(0), {Q(0), Q(-2)});
+         },
+         Cat({kM1, EUp("E", 5, 1), Backup(4), EDown("A", 4, 2), P("B", 4).Voice(2),
+              P("D", 5).Voice(2).Chord(), kEnd})},
+        {"after voice 1's rest",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)}).Rest(Note::Half()).Chord(Q(0), {Down(2), Down(0)});
+         },
+         Cat({kM1, EUp("E", 5, 1), Exp::Rest().Dur(8).Type("half").Voice(1), Backup(12),
+              EDown("A", 4, 2), Forward(8), EDown("G", 4, 2), EDown("B", 4, 2).Chord(), kEnd})},
+        {"its sharp holds for voice 1's next note",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)}).Chord(Q(0), {Down(3).Sharp(), Down(1)});
+             st.Note(Up(3));
+         },
+         Cat({kM1, EUp("E", 5, 1), P("F", 4, 1).Voice(1).Stem("up"), Backup(8), EDown("A", 4, 2),
+              P("F", 4, 1).Voice(2).Stem("down").Acc("sharp"), EDown("A", 4, 2).Chord(), kEnd})},
+        {"in a one-voice measure it stays in the only voice",
+         [](sb::Staff& st) {
+             st.Note(Up(-1)).Chord(Q(0), {Down(2), Down(0)});
+         },
+         Cat({kM1, EUp("C", 5), EDown("G", 4), EDown("B", 4).Chord(), kEnd})},
+    });
 }
 
 // In a two-voice measure the rest chord writes one part in each pass.

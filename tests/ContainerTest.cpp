@@ -6,12 +6,14 @@
 #include "TestSupport.h"
 #include "model/NWCFile.h"
 #include "model/Staff.h"
+#include "reader/CharsetDecoder.h"
 #include "reader/InputStream.h"
 #include "reader/Limits.h"
 #include "reader/LogFile.h"
 #include "reader/MessageLines.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -58,6 +60,30 @@ Bytes Padded(const Bytes& score, size_t nSize) {
     return padded;
 }
 
+// A zlib stream of stored blocks only: nEmpty empty ones, then the bytes in blocks of the
+// largest size. Built in place, as fast as memory is filled.
+Bytes StoredStream(const Bytes& plain, size_t nEmpty) {
+    constexpr size_t kBlock = 65535;
+    const size_t nBlocks = std::max<size_t>(1, (plain.size() + kBlock - 1) / kBlock);
+    Bytes z;
+    z.reserve(2 + 5 * (nEmpty + nBlocks) + plain.size() + 4);
+    z.insert(z.end(), {0x78, 0x01});
+    for (size_t i = 0; i < nEmpty; ++i) z.insert(z.end(), {0x00, 0x00, 0x00, 0xff, 0xff});
+    for (size_t nAt = 0, k = 0; k < nBlocks; ++k, nAt += kBlock) {
+        const size_t n = std::min(kBlock, plain.size() - nAt);
+        z.push_back(k + 1 == nBlocks ? 0x01 : 0x00);
+        z.insert(z.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                           static_cast<uint8_t>(~n), static_cast<uint8_t>(~n >> 8)});
+        z.insert(z.end(), plain.begin() + static_cast<long>(nAt),
+                 plain.begin() + static_cast<long>(nAt + n));
+    }
+    const uLong nAdler =
+        adler32_z(adler32(0, nullptr, 0), plain.data(), static_cast<z_size_t>(plain.size()));
+    for (int nShift = 24; nShift >= 0; nShift -= 8)
+        z.push_back(static_cast<uint8_t>(nAdler >> nShift));
+    return z;
+}
+
 // Every test runs with the temporary folder set to a fresh folder, and checks that the reader
 // left no temporary file in it.
 class Container : public testing::Test {
@@ -82,7 +108,9 @@ protected:
 
     // The input and the log live in a folder of their own, so that the temporary folder holds
     // nothing else of this test while the reader runs.
-    Loaded Load(const Bytes& bytes) { return ts::LoadDocument(bytes, m_pWork->Path()); }
+    Loaded Load(const Bytes& bytes, int64_t nMaxInflated = 0) {
+        return ts::LoadDocument(bytes, m_pWork->Path(), {}, {}, "", nMaxInflated);
+    }
 
     std::unique_ptr<ts::TempDir> m_pWork; // input and log
     std::unique_ptr<ts::TempDir> m_pTmp;  // TMPDIR
@@ -115,7 +143,8 @@ TEST_F(Container, ReadsLikeThePlainScore) {
             // Past its limit a string is read to its end but not kept.
             EXPECT_EQ(z.pDoc->strComment.length(), std::min(c.nCommentSize, kMaxStringBytes));
             ASSERT_EQ(z.pDoc->vecStaves.size(), 2u);
-            EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics, (std::vector<std::string>{"Al-le", "lu-ia"}));
+            EXPECT_EQ(z.pDoc->vecStaves[0]->vecLyrics,
+                      (std::vector<std::string>{"Al-le", "lu-ia"}));
             EXPECT_EQ(z.pDoc->nContainerDepth, 0);
         }
     }
@@ -127,7 +156,7 @@ TEST_F(Container, ReadsLikeThePlainScore) {
 TEST_F(Container, CopyIsTheInflatedStream) {
     const Bytes score = SampleScore(sb::V200);
     const size_t nWindow = size_t(256) << 10;
-    const int64_t nOld = SetMaxInflatedSize(16 * nWindow);
+    const int64_t nLimit = 16 * nWindow;
     for (const size_t nInflated :
          {nWindow - 1, nWindow, nWindow + 1, 4 * nWindow, 13 * nWindow + 7}) {
         SCOPED_TRACE(nInflated);
@@ -140,13 +169,12 @@ TEST_F(Container, CopyIsTheInflatedStream) {
             std::string strCopy;
             CMessageLines messages;
             const int nStatus =
-                static_cast<int>(Inflate(strCopy, stream.data(), stream.size(), messages));
+                static_cast<int>(Inflate(strCopy, stream.data(), stream.size(), nLimit, messages));
             EXPECT_EQ(messages.Text(), "");
             EXPECT_EQ(nStatus, 0);
             EXPECT_TRUE(strCopy == std::string(inflated.begin(), inflated.end()));
         }
     }
-    SetMaxInflatedSize(nOld);
 }
 
 TEST_F(Container, WholeConversionOfACompressedScore) {
@@ -273,20 +301,58 @@ TEST_F(Container, InflatedSizeHasABound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nLimit);
-        const int64_t nOld = SetMaxInflatedSize(c.nLimit);
-        const Loaded once = Load(sb::Compress(plain));
-        const Loaded twice = Load(Nest(plain, 2));
-        SetMaxInflatedSize(nOld);
+        const Loaded once = Load(sb::Compress(plain), c.nLimit);
+        const Loaded twice = Load(Nest(plain, 2), c.nLimit);
         EXPECT_EQ(once.nStatus, c.nStatus);
         EXPECT_EQ(once.strErr, c.szErr);
         EXPECT_EQ(twice.nStatus, c.nStatus);
         EXPECT_EQ(twice.strErr, c.szErr);
     }
-    EXPECT_EQ(MaxInflatedSize(), kMaxInflatedSize);
+}
+
+// At the bounds in force, not lowered ones: a stored stream that inflates to exactly the bound,
+// one byte more, and a short score behind more empty blocks than the bound has bytes (zlib takes
+// it, however long the stream).
+TEST_F(Container, StreamsAtTheBoundsInForce) {
+    const Bytes plain = SampleScore(sb::V200);
+    const auto nEmptyBlocks = static_cast<size_t>(kMaxInflatedSize / 5 + 100000);
+    const struct {
+        const char* what;
+        Bytes z;
+        int nStatus;
+        const char* szErr;
+    } cases[] = {
+        {"inflating to the bound", StoredStream(Padded(plain, kMaxInflatedSize), 0), 0, ""},
+        {"inflating one byte past the bound", StoredStream(Padded(plain, kMaxInflatedSize + 1), 0),
+         13, "inflated data too large\n"},
+        {"behind empty blocks", StoredStream(plain, nEmptyBlocks), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loaded r = Load(sb::Container(c.z));
+        EXPECT_EQ(r.nStatus, c.nStatus);
+        EXPECT_EQ(r.strErr, c.szErr);
+        EXPECT_EQ(r.pDoc->vecStaves.size(), c.nStatus == 0 ? 2u : 0u);
+    }
+    EXPECT_GT(cases[2].z.size(), static_cast<size_t>(kMaxInflatedSize));
+
+    // Longer than any container is read: refused before anything past the header is looked at
+    // (the stream is told the length; it reads only the container's header).
+    const Bytes packed = sb::Compress(plain);
+    const CCharsetDecoder decoder("");
+    CMessageLines messages;
+    CInputStream in(packed.data(), static_cast<size_t>(kMaxCompressedSize) + 7, decoder, messages);
+    CLogFile log;
+    CNWCFile huge;
+    EXPECT_EQ(static_cast<int>(huge.Load(in, log)), 13);
+    EXPECT_EQ(messages.Text(), "compressed data too large\n");
 }
 
 // The container inflates in memory: with no file descriptor left, a compressed score still reads.
 TEST_F(Container, InflatesWithoutAnyFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime opens files of its own";
+#endif
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     auto fnNoMoreFiles = [&] {

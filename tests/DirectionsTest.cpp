@@ -242,8 +242,7 @@ TEST_F(DirectionsTest, TextWords) {
         {"", "<words relative-y=\"-20\"></words>\n"},
         {"<cresc.> \"molto\"", "<words relative-y=\"-20\">&lt;cresc.&gt; \"molto\"</words>\n"},
         {std::string("\x01rit.\x1F"), "<words relative-y=\"-20\">rit.</words>\n"},
-        {std::string("pi\xC3\xB9 mosso"),
-         "<words relative-y=\"-20\">pi\xC3\xB9 mosso</words>\n"},
+        {std::string("pi\xC3\xB9 mosso"), "<words relative-y=\"-20\">pi\xC3\xB9 mosso</words>\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.szWords);

@@ -5,8 +5,8 @@
 #include "model/NWCFile.h"
 #include "model/Objects.h"
 #include "model/Staff.h"
-#include "reader/InputStream.h"
 #include "reader/CharsetDecoder.h"
+#include "reader/InputStream.h"
 #include "reader/LogFile.h"
 #include "reader/MessageLines.h"
 #include "reader/NameTables.h"
@@ -38,8 +38,7 @@ struct Dumped {
 
 // Reads the records (placed at kAt) with ReadObject until the data ends or a record fails, their
 // strings in charset.
-Dumped DumpOf(const sb::Objs& objs, int nRecords = 1,
-              const std::string& strCharset = "") {
+Dumped DumpOf(const sb::Objs& objs, int nRecords = 1, const std::string& strCharset = "") {
     Bytes bytes(kAt, 0xEE);
     bytes.insert(bytes.end(), objs.Data().begin(), objs.Data().end());
 

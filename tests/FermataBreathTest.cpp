@@ -14,6 +14,7 @@ using xt::Backup;
 using xt::Cat;
 using xt::Down;
 using xt::Exp;
+using xt::Forward;
 using xt::Lines;
 using xt::Q;
 using xt::Up;
@@ -85,11 +86,11 @@ TEST(FermataBreathTest, FermataOnTheNextNote) {
          Cat({kM1, Exp::Rest().Notation(kUpright), P("C", 5), kEnd})},
         {"a rest chord with its notes below: the rest",
          [](sb::Staff& st) { st.TempVar(-8, 0, kFermata).RestChord(Note::Quarter(), {Down(1)}); },
-         Cat({kM1, Exp::Rest().Notation(kUpright), Backup(4), EDown("A", 4, 2), kEnd})},
+         Cat({kM1, Exp::Rest().Voice(1).Notation(kUpright), Backup(4), EDown("A", 4, 2), kEnd})},
         {"a rest chord with its notes above: the notes",
          [](sb::Staff& st) { st.TempVar(-8, 0, kFermata).RestChord(Note::Quarter(), {Up(-1)}); },
-         Cat({kM1, P("C", 5).Stem("up").Notation(kUpright), Backup(4), Exp::Rest().Voice(2),
-              kEnd})},
+         Cat({kM1, P("C", 5).Voice(1).Stem("up").Notation(kUpright), Backup(4),
+              Exp::Rest().Voice(2), kEnd})},
         {"a later fermata replaces a waiting one",
          [](sb::Staff& st) { st.TempVar(-8, 0, kFermata).TempVar(2, 0, kFermata).Note(Q(-1)); },
          Cat({kM1, P("C", 5).Notation(kInverted), kEnd})},
@@ -185,6 +186,13 @@ TEST(FermataBreathTest, BreathMarkAfterANoteOrChord) {
          },
          Cat({kM1, EUp("E", 5, 1), EUp("C", 5, 1), Backup(8), EDown("A", 4, 2),
               Breath(EDown("F", 4, 2)), kEnd})},
+        {"a chord of the lower voice in voice 2",
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Up(-3), Down(1)}).Chord(Q(0), {Down(3), Down(1)});
+             st.TempVar(-8, 0, kBreathMark).Note(Up(-1));
+         },
+         Cat({kM1, EUp("E", 5, 1), EUp("C", 5, 1), Backup(8), EDown("A", 4, 2),
+              Breath(EDown("F", 4, 2)), EDown("A", 4, 2).Chord(), kEnd})},
         {"with a fermata, which comes last",
          [](sb::Staff& st) { st.TempVar(-8, 0, kFermata).Note(Q(-1)).TempVar(-8, 0, kBreathMark); },
          Cat({kM1, Breath(P("C", 5)).Notation(kUpright), kEnd})},
@@ -199,9 +207,10 @@ TEST(FermataBreathTest, BreathMarkWithoutANote) {
          Cat({kM1, P("C", 5), Exp::Rest(), kEnd})},
         {"after a rest chord",
          [](sb::Staff& st) {
-             st.Note(Q(-1)).RestChord(Note::Quarter(), {Down(1)}).TempVar(-8, 0, kBreathMark);
+             st.Note(Up(-1)).RestChord(Note::Quarter(), {Down(1)}).TempVar(-8, 0, kBreathMark);
          },
-         Cat({kM1, P("C", 5), Exp::Rest(), Backup(4), EDown("A", 4, 2), kEnd})},
+         Cat({kM1, P("C", 5).Voice(1).Stem("up"), Exp::Rest().Voice(1), Backup(8), Forward(4),
+              EDown("A", 4, 2), kEnd})},
         {"after a barline",
          [](sb::Staff& st) { st.Note(Q(-1)).Bar(0).TempVar(-8, 0, kBreathMark).Note(Q(-1)); },
          Cat({kM1, P("C", 5), kEnd})},

@@ -9,8 +9,8 @@
 #include "model/Staff.h"
 #include "musicxml/InstrumentNames.h"
 
-#include <gtest/gtest.h>
 #include <ctime>
+#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -267,11 +267,11 @@ TEST_F(FrameTest, TitleAndIdentification) {
           "</miscellaneous>"}},
         {"forbidden characters dropped",
          std::string("A\x01"
-                            "B"),
+                     "B"),
          "",
          "",
          std::string("\x1F"
-                            "C"),
+                     "C"),
          "",
          std::string("\x02"),
          {"<work>", "<work-title>AB</work-title>", "</work>"},
@@ -598,3 +598,35 @@ TEST(FrameConversion, FieldsOfTheScoreFile) {
 }
 
 } // namespace
+
+// The staff label a score carries from 2.00 on is the part's abbreviation, right after its name.
+TEST(FrameLabelTest, StaffLabelIsThePartAbbreviation) {
+    const struct {
+        const char* szName;
+        uint16_t nVersion;
+        const char* szLabel;
+        Lines vecNames;
+    } kCases[] = {
+        {"2.00",
+         sb::V200,
+         "Fl.",
+         {"<part-name>Flute</part-name>", "<part-abbreviation>Fl.</part-abbreviation>"}},
+        {"2.01, escaped",
+         sb::V201,
+         "Vln. I & II",
+         {"<part-name>Flute</part-name>",
+          "<part-abbreviation>Vln. I &amp; II</part-abbreviation>"}},
+        {"an empty label", sb::V201, "", {"<part-name>Flute</part-name>"}},
+        {"before 2.00 a staff has no label", sb::V175, "Fl.", {"<part-name>Flute</part-name>"}},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        sb::Score s(k.nVersion);
+        s.AddStaff("Flute").Label(k.szLabel).Note(sb::Note::Quarter());
+        const ts::Conversion c = xt::ConvertValid(s);
+        const Lines vecPart = ts::Slice(c.strXml, "<score-part id=\"P1\">", "</score-part>");
+        ASSERT_GE(vecPart.size(), 1 + k.vecNames.size() + 1);
+        EXPECT_EQ(Lines(vecPart.begin() + 1, vecPart.begin() + 1 + k.vecNames.size()), k.vecNames);
+        EXPECT_EQ(vecPart[1 + k.vecNames.size()], "<score-instrument id=\"P1-I1\">");
+    }
+}

@@ -5,6 +5,7 @@
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
 #include "reader/Container.h"
+#include "reader/Limits.h"
 #include "reader/MessageLines.h"
 #include "reader/ZlibWalk.h"
 
@@ -223,20 +224,21 @@ struct Answer {
 
 class InflaterAgreement : public testing::Test {
 protected:
-    Answer Inflate(const std::function<Status(std::string&, const uint8_t*, size_t,
+    Answer Inflate(const std::function<Status(std::string&, const uint8_t*, size_t, int64_t,
                                               CMessageLines&)>& fnInflater,
-                   const Bytes& z) {
+                   const Bytes& z, int64_t nLimit) {
         Answer answer;
         CMessageLines messages;
-        answer.nStatus = static_cast<int>(fnInflater(answer.strCopy, z.data(), z.size(), messages));
+        answer.nStatus =
+            static_cast<int>(fnInflater(answer.strCopy, z.data(), z.size(), nLimit, messages));
         answer.strErr = messages.Text();
         return answer;
     }
 
-    // Both inflaters' answers to the stream at the bound in force.
-    void ExpectAgreement(const Bytes& z) {
-        const Answer fast = Inflate(::Inflate, z);
-        const Answer library = Inflate(InflateWithLibrary, z);
+    // Both inflaters' answers to the stream at the bound.
+    void ExpectAgreement(const Bytes& z, int64_t nLimit = kMaxInflatedSize) {
+        const Answer fast = Inflate(::Inflate, z, nLimit);
+        const Answer library = Inflate(InflateWithLibrary, z, nLimit);
         EXPECT_EQ(fast.nStatus, library.nStatus);
         EXPECT_EQ(fast.strErr, library.strErr);
         // Past the bound the copy is dropped: what the library's stream left in it is no answer.
@@ -251,13 +253,11 @@ protected:
     // fast inflater.
     void Check(const Bytes& z) {
         const std::string strVerdict = ZlibVerdict(z);
-        EXPECT_EQ(WalkZlibStream(z.data(), z.size(), kMaxWalkLimit, kChunk) == ZlibWalk::kSound,
+        EXPECT_EQ(WalkZlibStream(z.data(), z.size(), kMaxWalkLimit) == ZlibWalk::kSound,
                   strVerdict.empty() || strVerdict == "incorrect data check")
             << strVerdict;
         ExpectAgreement(z);
-        const int64_t nOld = SetMaxInflatedSize(100);
-        ExpectAgreement(z);
-        SetMaxInflatedSize(nOld);
+        ExpectAgreement(z, 100);
     }
 
     static constexpr int64_t kMaxWalkLimit = int64_t(1) << 40;
@@ -417,11 +417,11 @@ TEST_F(InflaterAgreement, CraftedStreams) {
     }
 }
 
-// Streams around the bound, which zlib's chunks pass inside a chunk, at its end or long before
-// the end of the stream, with the stream's faults before and after.
+// Streams around the bound, which they reach inside the library's chunk of 64 KiB, at its end or
+// long before the end of the stream, with the stream's faults before and after.
 TEST_F(InflaterAgreement, StreamsAtTheBound) {
     const int64_t nLimit = 3 * kChunk + 100;
-    const int64_t nFull = 4 * kChunk; // the end of the chunk that passes the bound
+    const int64_t nFull = 4 * kChunk; // the end of the chunk in which the bound lies
     const auto Zeros = [](int64_t n, int nLevel) {
         const Bytes plain(static_cast<size_t>(n), 0);
         uLongf nSize = compressBound(static_cast<uLong>(n));
@@ -447,16 +447,21 @@ TEST_F(InflaterAgreement, StreamsAtTheBound) {
             streams.push_back({strName + ", damaged near its end", damaged});
         }
     }
-    const int64_t nOld = SetMaxInflatedSize(nLimit);
     for (const auto& [strName, z] : streams) {
         SCOPED_TRACE(strName);
-        ExpectAgreement(z);
+        ExpectAgreement(z, nLimit);
     }
-    SetMaxInflatedSize(nOld);
 
     // A stream far past the bound is not inflated to the bound: the walk alone says so.
-    const Bytes endless = Zeros(16 * nFull, 9);
-    EXPECT_EQ(WalkZlibStream(endless.data(), endless.size(), nLimit, kChunk), ZlibWalk::kOverBound);
+    // Nor is one that ends soon after the bound, within the chunk where the library's stream
+    // passes it.
+    for (const int64_t n : {nLimit + 1000, nFull - 1, 16 * nFull}) {
+        SCOPED_TRACE(n);
+        for (const int nLevel : {0, 9}) {
+            const Bytes z = Zeros(n, nLevel);
+            EXPECT_EQ(WalkZlibStream(z.data(), z.size(), nLimit), ZlibWalk::kOverBound);
+        }
+    }
 }
 
 // Long streams, whose walk runs beside the fast inflater: a fault that the walk finds at once, or

@@ -1,8 +1,10 @@
 // Pieces of several kinds whose every bar must come out as long as its time signature: a choir
 // in 3/4 whose inner voices rest for whole bars, a 6/8 song whose triplets start with rests,
 // pieces that end with a barline of their own, a double bar before a key change, a trumpet part
-// with accents and staccatos, and a hymn with a pickup. Their documents also go to the
-// interoperability check (scripts/interop.sh), which loads them in notation programs.
+// with accents and staccatos, a hymn with a pickup, a choir on two staves in split chords, a march
+// with endings and a trio, a hymn with melismas and a piano piece in two voices. Their documents
+// also go to the interoperability check (scripts/interop.sh), which loads them in notation
+// programs.
 
 #include "XmlTestHelpers.h"
 
@@ -257,6 +259,166 @@ TEST(MeasureLengthScoresTest, HymnWithAPickup) {
     }
     const std::string strXml = ExpectFullBars(score, "hymn-pickup.xml", 2, 5);
     EXPECT_EQ(xt::CountLine(ts::Lines(strXml), "<measure number=\"0\" implicit=\"yes\">"), 2u);
+}
+
+// Bass clef positions of the choir's lower staff: E3 to G4 above D3, and A2 and F2 below it.
+constexpr int8_t kBassE3 = -1, kBassG3 = -3, kBassA3 = -4, kBassB3 = -5, kBassC4 = -6, kBassD4 = -7,
+                 kBassE4 = -8, kBassF4 = -9, kBassG4 = -10, kBassA2 = 3, kBassF2 = 5;
+
+// Two notes of a split chord: the upper one with its stem up, the lower one with its stem down.
+void Split(sb::Staff& st, Note upper, Note lower) {
+    st.Chord(Note::Quarter(), {upper.Stem(1), lower.Stem(2)});
+}
+
+// SATB in A minor on two staves, soprano and alto in the treble clef, tenor and bass in the bass
+// clef, each pair in split chords: the alto splits into a chord of its own with both stems down,
+// rests under a whole note of the soprano and sings on, and the soprano ends on a G sharp that the
+// tenor's G of the first bar must not take.
+TEST(MeasureLengthScoresTest, ChoirOnTwoStaves) {
+    sb::Score score(sb::V201);
+    score.Title("Two-Staff Chorale");
+    sb::Staff& sa = score.AddStaff("Soprano, Alto").Label("S. A.").Patch(52);
+    sa.Clef(0).Key(0, 0).Time(4, 2);
+    Split(sa, Note::Quarter(C5), Note::Quarter(A4));
+    Split(sa, Note::Quarter(D5), Note::Quarter(A4));
+    Split(sa, Note::Quarter(E5), Note::Quarter(G4));
+    Split(sa, Note::Quarter(C5), Note::Quarter(A4));
+    sa.Bar();
+    Split(sa, Note::Half(E5), Note::Quarter(A4));
+    sa.Chord(Note::Quarter(), {Note::Quarter(G4).Stem(2), Note::Quarter(B4).Stem(2)});
+    Split(sa, Note::Half(D5), Note::Half(G4));
+    sa.Bar();
+    sa.RestChord(Note::Half(), {Note::Whole(C5).Stem(1)});
+    sa.Note(Note::Quarter(F4).Stem(2)).Note(Note::Quarter(E4).Stem(2));
+    sa.Bar();
+    Split(sa, Note::Half(B4), Note::Half(E4));
+    Split(sa, Note::Half(G4).Sharp(), Note::Half(E4));
+    sb::Staff& tb = score.AddStaff("Tenor, Bass").Label("T. B.").Patch(52);
+    tb.Clef(1).Key(0, 0).Time(4, 2);
+    Split(tb, Note::Quarter(kBassE4), Note::Quarter(kBassA2));
+    Split(tb, Note::Quarter(kBassF4), Note::Quarter(D3));
+    Split(tb, Note::Quarter(kBassG4), Note::Quarter(C3));
+    Split(tb, Note::Quarter(kBassE4), Note::Quarter(kBassA2));
+    tb.Bar();
+    Split(tb, Note::Half(kBassC4), Note::Half(C3));
+    Split(tb, Note::Half(kBassD4), Note::Half(kBassG3));
+    tb.Bar();
+    Split(tb, Note::Whole(kBassA3), Note::Whole(kBassF2));
+    tb.Bar();
+    Split(tb, Note::Whole(kBassB3), Note::Whole(kBassE3));
+    const std::string strXml = ExpectFullBars(score, "choir-two-staves.xml", 2, 4);
+    // The tenor's G4 is a G natural: the soprano's sharp ended with its staff.
+    const Lines tenor = xt::MeasureLines(strXml, 1, 2);
+    const size_t nG = xt::FindRun(tenor, {"<step>G</step>"});
+    ASSERT_NE(nG, std::string::npos);
+    EXPECT_EQ(tenor[nG + 1], "<octave>4</octave>");
+    EXPECT_EQ(xt::CountLine(xt::PartLines(strXml, 1), "<alter>1</alter>"), 1u);
+    EXPECT_EQ(xt::CountLine(ts::Lines(strXml), "<part-abbreviation>T. B.</part-abbreviation>"), 1u);
+}
+
+// An alla-breve march: a repeated strain with first and second endings, the second closed by the
+// double bar before the trio, which changes key and ends with a section close.
+TEST(MeasureLengthScoresTest, MarchWithEndingsAndATrio) {
+    sb::Score score(sb::V201);
+    score.Title("Parade March");
+    for (const char* szName : {"Cornet", "Tuba"}) {
+        const bool bCornet = szName[0] == 'C';
+        // The tuba plays the cornet's line two octaves lower, in the bass clef.
+        auto N = [bCornet](Note n) { return bCornet ? n : Note::Of(n.duration, n.pos + 2); };
+        sb::Staff& st = score.AddStaff(szName).Label(bCornet ? "Cnt." : "Tba.").EndingBar(2);
+        st.Clef(bCornet ? 0 : 1).Key(0x02, 0).Time(2, 1, 2).Bar(6);
+        st.Note(N(Note::Half(C5))).Note(N(Note::Half(A4))).Bar();
+        st.Note(N(Note::Half(F4))).Note(N(Note::Quarter(A4))).Note(N(Note::Quarter(C5))).Bar();
+        st.Ending(0x01).Note(N(Note::Half(D5))).Note(N(Note::Half(B4))).Bar();
+        st.Note(N(Note::Whole(C5))).Bar(7);
+        st.Ending(0x02).Note(N(Note::Half(B4))).Note(N(Note::Half(G4))).Bar();
+        st.Note(N(Note::Whole(F4))).Bar(1);
+        // The trio in B flat major.
+        st.Key(0x12, 0).Note(N(Note::Half(D5))).Note(N(Note::Half(C5))).Bar();
+        st.Note(N(Note::Whole(B4))).Bar();
+        st.Note(N(Note::Half(A4))).Note(N(Note::Half(C5))).Bar();
+        st.Note(N(Note::Whole(B4))).Bar(3);
+    }
+    const std::string strXml = ExpectFullBars(score, "march-endings.xml", 2, 10);
+    for (int nPart = 1; nPart <= 2; ++nPart) {
+        SCOPED_TRACE(nPart);
+        const Lines second = xt::MeasureLines(strXml, 6, nPart);
+        EXPECT_TRUE(xt::HasRun(second, {"<barline location=\"right\">",
+                                        "<bar-style>light-light</bar-style>",
+                                        "<ending type=\"stop\" number=\"2\"/>", "</barline>"}));
+        EXPECT_EQ(
+            xt::CountLine(xt::PartLines(strXml, nPart), "<ending type=\"stop\" number=\"2\"/>"),
+            1u);
+    }
+}
+
+// A hymn in 3/4 with three verses, whose melismas are slurred: within a bar and over a barline,
+// on words that end there (an extender line) and on words that go on (their hyphen).
+TEST(MeasureLengthScoresTest, HymnWithMelismas) {
+    sb::Score score(sb::V201);
+    score.Title("Hymn of Praise");
+    sb::Staff& st = score.AddStaff("Melody").Patch(52);
+    st.Lyrics({"Praise", "him", "all", "ye", "peo", "-ple,", "sing", "his", "praise."});
+    st.Lyrics({"Come", "now", "with", "joy,", "lift", "up", "glad", "new", "songs."});
+    st.Lyrics({"Let", "all", "the", "earth", "re", "-joice", "e", "-ver", "-more."});
+    st.Clef(0).Key(0, 0x20).Time(3, 2);
+    st.Note(Note::Quarter(G4)).Note(Note::Quarter(A4).Slur(1)).Note(Note::Quarter(B4).Slur(2));
+    st.Bar();
+    st.Note(Note::Half(C5)).Note(Note::Quarter(B4));
+    st.Bar();
+    st.Note(Note::Quarter(A4).Slur(1)).Note(Note::Quarter(G4).Slur(3));
+    st.Note(Note::Quarter(A4).Slur(2));
+    st.Bar();
+    st.Note(Note::Quarter(D5)).Note(Note::Half(B4).Slur(1));
+    st.Bar();
+    st.Note(Note::Quarter(A4).Slur(2)).Note(Note::Half(G4));
+    st.Bar();
+    st.Note(Note::Half(G4).Dot());
+    const std::string strXml = ExpectFullBars(score, "hymn-melismas.xml", 1, 6);
+    // "him", "now" and "all" on one note; "lift" alone at the second; "sing" and "glad" over the
+    // barline, where the third verse's word goes on.
+    const Lines part = xt::PartLines(strXml);
+    EXPECT_EQ(xt::CountLine(part, "<extend/>"), 6u);
+    const Lines fourth = xt::MeasureLines(strXml, 4);
+    EXPECT_EQ(xt::CountLine(fourth, "<extend/>"), 2u);
+}
+
+// A piano piece in D major: the right hand in two voices, with a chord of the lower voice, a bar
+// that starts with a rest chord under a whole note, a natural that holds for its bar and a
+// courtesy sharp in the next; the left hand changes to the treble clef inside a bar and back.
+TEST(MeasureLengthScoresTest, PianoPieceInVoices) {
+    sb::Score score(sb::V201);
+    score.Title("Little Piece");
+    sb::Staff& rh = score.AddStaff("Piano").Label("Pno.");
+    rh.Clef(0).Key(0, 0x24).Time(4, 2);
+    Split(rh, Note::Half(F5), Note::Quarter(D5));
+    rh.Chord(Note::Quarter(), {Note::Quarter(G4).Stem(2), Note::Quarter(B4).Stem(2)});
+    Split(rh, Note::Half(E5), Note::Half(A4));
+    rh.Bar();
+    rh.RestChord(Note::Half(), {Note::Whole(D5).Stem(1)});
+    rh.Note(Note::Quarter(F4).Stem(2)).Note(Note::Quarter(E4).Stem(2));
+    rh.Bar();
+    Split(rh, Note::Quarter(C5).Natural(), Note::Quarter(A4));
+    Split(rh, Note::Quarter(C5), Note::Quarter(G4));
+    Split(rh, Note::Half(D5), Note::Half(F4));
+    rh.Bar();
+    Split(rh, Note::Half(C5).Sharp(), Note::Half(A4));
+    Split(rh, Note::Half(D5), Note::Half(F4));
+    sb::Staff& lh = score.AddStaff("Piano");
+    lh.Clef(1).Key(0, 0x24).Time(4, 2);
+    lh.Note(Note::Half(D3)).Note(Note::Half(kBassA2)).Bar();
+    lh.Note(Note::Half(G2)).Note(Note::Half(kBassA2)).Bar();
+    lh.Note(Note::Quarter(D3)).Clef(0).Note(Note::Quarter(F4)).Note(Note::Half(A4)).Bar();
+    lh.Clef(1).Note(Note::Whole(D3));
+    const std::string strXml = ExpectFullBars(score, "piano-voices.xml", 2, 4);
+    // The natural holds for the second C of its bar; the next bar's sharp is the key's.
+    const std::vector<Lines> third = xt::NoteBlocks(xt::MeasureLines(strXml, 3));
+    ASSERT_GE(third.size(), 2u);
+    EXPECT_EQ(xt::CountLine(third[0], "<accidental>natural</accidental>"), 1u);
+    EXPECT_EQ(xt::CountLine(third[1], "<alter>1</alter>"), 0u);
+    EXPECT_EQ(xt::CountLine(xt::MeasureLines(strXml, 4),
+                            "<accidental cautionary=\"yes\">sharp</accidental>"),
+              1u);
 }
 
 } // namespace

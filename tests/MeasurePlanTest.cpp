@@ -132,6 +132,11 @@ TEST(MeasurePlanTest, MeasuresAndTheirObjects) {
     EXPECT_FALSE(p.M(2).bSystemBreak);
 }
 
+// A first ending that a barline of the given style ends: | C5 | 1. C5 | C5 ?? C5
+void EndingThrough(sb::Staff& st, uint8_t btStyle) {
+    st.Note(Q(-1)).Bar(0).Ending(1).Note(Q(-1)).Bar(0).Note(Q(-1)).Bar(btStyle).Note(Q(-1));
+}
+
 // Each side as the barline and the ending objects after it make it.
 TEST(MeasurePlanTest, BarlineSides) {
     const struct {
@@ -152,12 +157,53 @@ TEST(MeasurePlanTest, BarlineSides) {
          [](sb::Staff& st) { st.Note(Q(-1)).Bar(3).Ending(2).Note(Q(-1)).Bar(0).Note(Q(-1)); },
          1,
          {"", "light-heavy", "start 2", "", "", "light-heavy stop 2 backward"}},
-        {"a new ending replaces the open one without a stop; only the first object counts",
+        {"a new ending stops the open one where it starts; only the first object counts",
          [](sb::Staff& st) {
              st.Note(Q(-1)).Bar(1).Ending(1).Note(Q(-1)).Bar(0).Ending(2).Ending(4).Note(Q(-1));
          },
          4,
-         {"", "light-light", "start 1", "", "start 2", "none stop 2"}},
+         {"", "light-light", "start 1", "stop 1", "start 2", "none stop 2"}},
+        {"after a barline with no note before it, the stop goes to the measure before",
+         [](sb::Staff& st) {
+             st.Note(Q(-1)).Bar(0).Ending(1).Note(Q(-1)).Bar(0).Bar(0).Ending(2).Note(Q(-1));
+         },
+         2,
+         {"", "", "start 1", "stop 1", "", "stop 2"}},
+        // A bar that marks off a section closes the ending of the measure it ends.
+        {"a double bar",
+         [](sb::Staff& st) { EndingThrough(st, 1); },
+         2,
+         {"", "", "start 1", "", "", "light-light stop 1", "", ""}},
+        {"a section open",
+         [](sb::Staff& st) { EndingThrough(st, 2); },
+         2,
+         {"", "", "start 1", "", "", "stop 1", "heavy-light", ""}},
+        {"a section close",
+         [](sb::Staff& st) { EndingThrough(st, 3); },
+         2,
+         {"", "", "start 1", "", "", "light-heavy stop 1", "", ""}},
+        {"a local repeat open",
+         [](sb::Staff& st) { EndingThrough(st, 4); },
+         2,
+         {"", "", "start 1", "", "", "stop 1", "heavy-light forward", ""}},
+        {"a master repeat open",
+         [](sb::Staff& st) { EndingThrough(st, 6); },
+         2,
+         {"", "", "start 1", "", "", "stop 1", "heavy-light forward", ""}},
+        {"a barline style without a name leaves it open",
+         [](sb::Staff& st) { EndingThrough(st, 9); },
+         2,
+         {"", "", "start 1", "", "", "", "", "stop 1"}},
+        {"a system break does not change the style",
+         [](sb::Staff& st) { EndingThrough(st, 0x81); },
+         2,
+         {"", "", "start 1", "", "", "light-light stop 1", "", ""}},
+        {"a double bar before the first note of its measure closes nothing",
+         [](sb::Staff& st) {
+             st.Note(Q(-1)).Bar(0).Ending(1).Note(Q(-1)).Bar(0).Bar(1).Note(Q(-1));
+         },
+         2,
+         {"", "", "start 1", "light-light", "", "stop 1"}},
         // After the last note: no sides of their own, the first repeat close's for the closing
         // barline, with the open ending's stop.
         {"barlines after the last note",
@@ -189,7 +235,8 @@ TEST(MeasurePlanTest, VoicesAndTheirTimes) {
         st.Rest(Q(0)).Note(Down(-1)).Chord(Q(0), {Up(-3), Down(1)}).Note(Up(-4)).Bar(0);
         // 5 to 7: single notes both ways, and a split chord after an ending object.
         st.Note(Down(-1)).Note(Up(-2)).Ending(1).Chord(Q(0), {Up(-3), Down(1)}).Bar(0);
-        // 10 to 11: a rest chord whose notes are all lower stands for two voices on its own.
+        // 10 to 11: a rest chord whose notes are all lower makes two voices, and the lower note
+        // after it follows its notes in voice 2.
         st.RestChord(Note::Half(), {Q(-1), Q(-3)}).Note(Q(-1));
     });
     ASSERT_EQ(p.plan.Measures().size(), 3u);
@@ -207,15 +254,15 @@ TEST(MeasurePlanTest, VoicesAndTheirTimes) {
     EXPECT_TRUE(Voice2Of(p, 1).empty());
 
     const PlannedMeasure& m3 = p.M(2);
-    EXPECT_FALSE(m3.bTwoVoices);
-    EXPECT_EQ(Voice1Of(p, 2), (std::vector<std::string>{"0-8", "8-12"}));
-    EXPECT_EQ(Voice2Of(p, 2), (std::vector<std::string>{"10 0-4"}));
+    EXPECT_TRUE(m3.bTwoVoices);
+    EXPECT_EQ(Voice1Of(p, 2), (std::vector<std::string>{"0-8", "8-8"}));
+    EXPECT_EQ(Voice2Of(p, 2), (std::vector<std::string>{"10 0-4", "11 4-8"}));
 }
 
 // Voice 2 ends where it is held back to when voice 1's rests outlast its notes.
 TEST(MeasurePlanTest, Voice2EndsAfterVoice1Alone) {
     const Planned p([](sb::Staff& st) {
-        st.Chord(Q(0), {Up(-3), Down(1)}).Rest(Q(0)).Chord(Q(0), {Q(-1), Q(-2)});
+        st.Chord(Q(0), {Up(-3), Down(1)}).Rest(Q(0)).Chord(Q(0), {Up(-1), Up(-2)});
     });
     EXPECT_EQ(Voice2Of(p, 0), (std::vector<std::string>{"0 0-4"}));
     EXPECT_EQ(p.M(0).nVoice1End, 12);

@@ -86,15 +86,64 @@ TEST(NoteTest, AccidentalCodes) {
         int nCode;
         int nAlter;
         const char* szAccidental;
+        bool bCourtesy; // C major already gives the natural
     } kCases[] = {
-        {0, 1, "sharp"},      {1, -1, "flat"}, {2, 0, "natural"}, {3, 2, "sharp-sharp"},
-        {4, -2, "flat-flat"}, {5, 0, ""},      {6, 0, ""},        {7, 0, ""},
+        {0, 1, "sharp", false},      {1, -1, "flat", false},
+        {2, 0, "natural", true},     {3, 2, "sharp-sharp", false},
+        {4, -2, "flat-flat", false}, {5, 0, "", false},
+        {6, 0, "", false},           {7, 0, "", false},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.nCode);
         xt::OneStaff o;
         o.staff.Note(Q(-1).Accidental(k.nCode));
-        ExpectNotes(NotesOf(o.score), {Exp::Pitch("C", 5, k.nAlter).Acc(k.szAccidental)});
+        Exp e = Exp::Pitch("C", 5, k.nAlter);
+        ExpectNotes(NotesOf(o.score),
+                    {k.bCourtesy ? e.Courtesy(k.szAccidental) : e.Acc(k.szAccidental)});
+    }
+}
+
+// An accidental that gives the alteration already in force, by the key or by an earlier
+// accidental of the bar at the same position, is marked as a courtesy one.
+TEST(NoteTest, CourtesyAccidentals) {
+    const struct {
+        const char* szName;
+        std::function<void(sb::Staff&)> fnAdd;
+        std::vector<Lines> notes;
+    } kCases[] = {
+        {"the key's sharp",
+         [](sb::Staff& st) { st.Key(0, 0x20).Note(Q(3).Sharp()); },
+         {Exp::Pitch("F", 4, 1).Courtesy("sharp")}},
+        {"the key's flat",
+         [](sb::Staff& st) { st.Key(0x02, 0).Note(Q(0).Flat()); },
+         {Exp::Pitch("B", 4, -1).Courtesy("flat")}},
+        {"a sharp repeated in the bar",
+         [](sb::Staff& st) { st.Note(Q(-1).Sharp()).Note(Q(-1).Sharp()); },
+         {Exp::Pitch("C", 5, 1).Acc("sharp"), Exp::Pitch("C", 5, 1).Courtesy("sharp")}},
+        {"a double sharp repeated in the bar",
+         [](sb::Staff& st) { st.Note(Q(-1).DoubleSharp()).Note(Q(-1).DoubleSharp()); },
+         {Exp::Pitch("C", 5, 2).Acc("sharp-sharp"), Exp::Pitch("C", 5, 2).Courtesy("sharp-sharp")}},
+        {"a natural against the key, then again",
+         [](sb::Staff& st) { st.Key(0, 0x20).Note(Q(3).Natural()).Note(Q(3).Natural()); },
+         {Exp::Pitch("F", 4).Acc("natural"), Exp::Pitch("F", 4).Courtesy("natural")}},
+        {"after the barline the sharp counts again",
+         [](sb::Staff& st) { st.Note(Q(-1).Sharp()).Bar(0).Note(Q(-1).Sharp()); },
+         {Exp::Pitch("C", 5, 1).Acc("sharp"), Exp::Pitch("C", 5, 1).Acc("sharp")}},
+        {"another octave is another position",
+         [](sb::Staff& st) { st.Note(Q(-1).Sharp()).Note(Q(6).Sharp()); },
+         {Exp::Pitch("C", 5, 1).Acc("sharp"), Exp::Pitch("C", 4, 1).Acc("sharp")}},
+        {"a flat after a sharp changes the alteration",
+         [](sb::Staff& st) { st.Note(Q(-1).Sharp()).Note(Q(-1).Flat()); },
+         {Exp::Pitch("C", 5, 1).Acc("sharp"), Exp::Pitch("C", 5, -1).Acc("flat")}},
+        {"a new key forgets the bar's accidentals",
+         [](sb::Staff& st) { st.Note(Q(3).Sharp()).Key(0, 0).Note(Q(3).Sharp()); },
+         {Exp::Pitch("F", 4, 1).Acc("sharp"), Exp::Pitch("F", 4, 1).Acc("sharp")}},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        xt::OneStaff o;
+        k.fnAdd(o.staff);
+        ExpectNotes(NotesOf(o.score), k.notes);
     }
 }
 
@@ -182,12 +231,32 @@ TEST(NoteTest, AccidentalsUnderTheBassClef) {
 }
 
 // Accidentals in force are writer state: a staff that ends without a barline hands them on.
-TEST(NoteTest, AccidentalsCarryIntoTheNextStaff) {
-    sb::Score s(sb::V200);
-    s.AddStaff("A").Note(Q(-1).Sharp());
-    s.AddStaff("B").Note(Q(-1)).Note(Q(6));
-    const ts::Conversion c = xt::ConvertValid(s);
-    ExpectNotes(xt::Notes(c.strXml, 2), {Exp::Pitch("C", 5, 1), Exp::Pitch("C", 4)});
+// A staff that ends without a barline leaves no accidental in force for the next one; its key
+// goes on.
+TEST(NoteTest, AccidentalsEndWithTheirStaff) {
+    const struct {
+        const char* szName;
+        std::function<void(sb::Staff&)> fnAdd;
+        std::vector<Lines> notes;
+    } kCases[] = {
+        {"a sharp",
+         [](sb::Staff& st) { st.Note(Q(-1).Sharp()); },
+         {Exp::Pitch("C", 5), Exp::Pitch("C", 4)}},
+        {"a natural against the key",
+         [](sb::Staff& st) { st.Key(0, 0x04).Note(Q(-1).Natural()); },
+         {Exp::Pitch("C", 5, 1), Exp::Pitch("C", 4, 1)}},
+        {"in a measure after a barline",
+         [](sb::Staff& st) { st.Note(Q(0)).Bar(0).Note(Q(-1).Flat()); },
+         {Exp::Pitch("C", 5), Exp::Pitch("C", 4)}},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        sb::Score s(sb::V200);
+        k.fnAdd(s.AddStaff("A"));
+        s.AddStaff("B").Note(Q(-1)).Note(Q(6));
+        const ts::Conversion c = xt::ConvertValid(s);
+        ExpectNotes(xt::Notes(c.strXml, 2), k.notes);
+    }
 }
 
 const std::string kTiedStart = "<tied type=\"start\"/>";
@@ -243,12 +312,13 @@ TEST(NoteTest, TieEndTakesTheAlterationOfItsStart) {
          },
          {TieStart(Exp::Pitch("F", 4, 1).Acc("sharp")), Exp::Pitch("F", 4).Acc("natural"),
           TieStop(Exp::Pitch("F", 4, 1))}},
+        // The bar gives no sharp any more: the natural is a courtesy one.
         {"an accidental of its own wins",
          [](sb::Staff& st) {
              st.Note(Q(3).Sharp().TieStart()).Bar(0).Note(Q(3).TieEnd().Natural());
          },
          {TieStart(Exp::Pitch("F", 4, 1).Acc("sharp")),
-          TieStop(Exp::Pitch("F", 4).Acc("natural"))}},
+          TieStop(Exp::Pitch("F", 4).Courtesy("natural"))}},
         {"without any start it is the alteration in force",
          [](sb::Staff& st) { st.Key(0x20, 0).Note(Q(3).TieEnd()); },
          {TieStop(Exp::Pitch("F", 4, -1))}},
@@ -723,6 +793,12 @@ Lines Lyric(int nNumber, const std::string& strSyllabic, const std::string& strT
     return {"<lyric number=\"" + std::to_string(nNumber) + "\">",
             "<syllabic>" + strSyllabic + "</syllabic>", "<text>" + strText + "</text>", "</lyric>"};
 }
+// The same, sung on over the notes after it.
+Lines Extended(int nNumber, const std::string& strSyllabic, const std::string& strText) {
+    return {"<lyric number=\"" + std::to_string(nNumber) + "\">",
+            "<syllabic>" + strSyllabic + "</syllabic>", "<text>" + strText + "</text>", "<extend/>",
+            "</lyric>"};
+}
 
 TEST(NoteTest, Syllables) {
     const struct {
@@ -808,12 +884,91 @@ TEST(NoteTest, NotesThatSkipTheSyllable) {
     ASSERT_EQ(notes.size(), 12u);
     const char* const kTexts[] = {"a",     nullptr, nullptr, "b", nullptr, nullptr,
                                   nullptr, nullptr, "c",     "d", nullptr, "e"};
+    // The slur and the ties make melismas of a and b.
     for (size_t i = 0; i < notes.size(); ++i) {
         SCOPED_TRACE(i);
         if (kTexts[i])
-            EXPECT_TRUE(xt::HasRun(notes[i], Cat({Lyric(1, "single", kTexts[i]), {"</note>"}})));
+            EXPECT_TRUE(
+                xt::HasRun(notes[i], Cat({i == 0 || i == 3 ? Extended(1, "single", kTexts[i])
+                                                           : Lyric(1, "single", kTexts[i]),
+                                          {"</note>"}})));
         else
             EXPECT_EQ(xt::CountLine(notes[i], "<lyric number=\"1\">"), 0u);
+    }
+}
+
+// A syllable that ends its word and is sung on over the slurred or tied notes after it draws an
+// extender line; a word that goes on has its hyphen there instead.
+TEST(NoteTest, Melismas) {
+    const struct {
+        const char* szName;
+        std::vector<std::vector<std::string>> lines;
+        std::function<void(sb::Staff&)> fnAdd;
+        std::vector<Lines> lyrics; // of the notes that have any
+    } kCases[] = {
+        {"a slur",
+         {{"Love", "-ly", "day"}},
+         [](sb::Staff& st) {
+             st.Note(Q(-1)).Note(Q(-1).Slur(1)).Note(Q(-2).Slur(3)).Note(Q(-3).Slur(2));
+             st.Note(Q(-1));
+         },
+         {Lyric(1, "begin", "Love"), Extended(1, "end", "ly"), Lyric(1, "single", "day")}},
+        {"a tie over the barline",
+         {{"a", "b"}},
+         [](sb::Staff& st) { st.Note(Q(-1).TieStart()).Bar(0).Note(Q(-1).TieEnd()).Note(Q(-2)); },
+         {Extended(1, "single", "a"), Lyric(1, "single", "b")}},
+        {"a slur into the next bar",
+         {{"a", "b"}},
+         [](sb::Staff& st) { st.Note(Q(-1).Slur(1)).Bar(0).Note(Q(-2).Slur(2)).Note(Q(-3)); },
+         {Extended(1, "single", "a"), Lyric(1, "single", "b")}},
+        {"each verse by its own word: a hyphen, an ending word, an empty syllable",
+         {{"Hal", "-le"}, {"sing", "on"}, {"  ", "x"}},
+         [](sb::Staff& st) { st.Note(Q(-1).Slur(1)).Note(Q(-2).Slur(2)).Note(Q(-3)); },
+         {Cat({Lyric(1, "begin", "Hal"), Extended(2, "single", "sing"), Lyric(3, "single", "")}),
+          Cat({Lyric(1, "end", "le"), Lyric(2, "single", "on"), Lyric(3, "single", "x")})}},
+        {"a chord slurred on",
+         {{"a", "b"}},
+         [](sb::Staff& st) {
+             st.Chord(Q(0), {Q(-1).Slur(1), Q(-3)}).Chord(Q(0), {Q(-2).Slur(2), Q(-4)});
+             st.Note(Q(-1));
+         },
+         {Extended(1, "single", "a"), Lyric(1, "single", "b")}},
+        {"a grace note between does not break it",
+         {{"a", "b"}},
+         [](sb::Staff& st) {
+             st.Note(Q(-1).Slur(1)).Note(Note::Eighth(-2).Grace()).Note(Q(-3).Slur(2));
+             st.Note(Q(-1));
+         },
+         {Extended(1, "single", "a"), Lyric(1, "single", "b")}},
+        {"a slur that starts on a note but is followed by a rest is no melisma",
+         {{"a", "b"}},
+         [](sb::Staff& st) {
+             st.Note(Q(-1).Slur(1)).Rest(Note::Quarter()).Note(Q(-2).Slur(2)).Note(Q(-1));
+         },
+         {Lyric(1, "single", "a"), Lyric(1, "single", "b")}},
+        {"notes that each take a syllable",
+         {{"a", "b"}},
+         [](sb::Staff& st) { st.Note(Q(-1).Slur(1)).Note(Q(-2)); },
+         {Lyric(1, "single", "a"), Lyric(1, "single", "b")}},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.szName);
+        xt::OneStaff o;
+        for (const auto& line : k.lines) o.staff.Lyrics(line);
+        k.fnAdd(o.staff);
+        const ts::Conversion c = xt::ConvertValid(o.score);
+        std::vector<Lines> lyrics;
+        for (const Lines& note : xt::Notes(c.strXml)) {
+            auto it = std::find(note.begin(), note.end(), std::string("<lyric number=\"1\">"));
+            if (it == note.end())
+                it = std::find(note.begin(), note.end(), std::string("<lyric number=\"2\">"));
+            if (it != note.end()) lyrics.emplace_back(it, note.end() - 1);
+        }
+        ASSERT_EQ(lyrics.size(), k.lyrics.size());
+        for (size_t i = 0; i < lyrics.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(xt::SameLines(lyrics[i], k.lyrics[i]));
+        }
     }
 }
 

@@ -689,7 +689,7 @@ TEST(ObjectFactory, Messages) {
         EXPECT_FALSE(r.Read());
         EXPECT_EQ(r.strErr, c.szErr);
         // A record that fails leaves no line in the log.
-            EXPECT_EQ(r.pLog->Text(), "\xEF\xBB\xBF");
+        EXPECT_EQ(r.pLog->Text(), "\xEF\xBB\xBF");
     }
 }
 

@@ -83,7 +83,7 @@ TEST(RestTripletTest, RestsInTriplets) {
          },
          Cat({{"<measure number=\"1\">"},
               xt::Divisions(12),
-              Rest(4, "eighth").Notation(kStart),
+              Rest(4, "eighth").Voice(1).Notation(kStart),
               Backup(4),
               Exp::Pitch("A", 4).Dur(4).Voice(2).Type("eighth").TimeMod().Stem("down").Notation(
                   "<tuplet type=\"start\" placement=\"below\"/>"),

@@ -5,8 +5,8 @@
 #include "DemoScore.h"
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
-#include "core/EscapedName.h"
 #include "app/ConvertFile.h"
+#include "core/EscapedName.h"
 #include "fuzz/SeedScores.h"
 #include "fuzz/XmlCheck.h"
 #include "reader/Limits.h"
@@ -555,6 +555,7 @@ long HighWaterKb(pid_t pid) {
 struct RunOptions {
     rlim_t nFileLimit = RLIM_INFINITY;
     rlim_t nAddressLimit = RLIM_INFINITY;
+    rlim_t nOpenFileLimit = RLIM_INFINITY;
     bool bOpenUmask = false;
     std::function<void(pid_t)> fnWhileRunning; // given the child's process id
 };
@@ -583,6 +584,10 @@ Measured RunMeasured(const std::vector<std::string>& vecArgs, const std::string&
         if (opt.nAddressLimit != RLIM_INFINITY) {
             const rlimit lim = {opt.nAddressLimit, opt.nAddressLimit};
             setrlimit(RLIMIT_AS, &lim);
+        }
+        if (opt.nOpenFileLimit != RLIM_INFINITY) {
+            const rlimit lim = {opt.nOpenFileLimit, opt.nOpenFileLimit};
+            setrlimit(RLIMIT_NOFILE, &lim);
         }
         if (opt.bOpenUmask) umask(0);
         // Traced so that the parent can read the peak at the exit stop: the rusage of a forked
@@ -1012,6 +1017,33 @@ TEST_F(Robustness, FailedWritesKeepOlderOutputsAndGoOn) {
                                                 "small.txt", "small.xml"}));
             EXPECT_EQ(ts::ReadFile(dir.File("small.xml")), smallAlone.strXml);
         }
+}
+
+// Few file descriptors (ulimit -n 16) and many jobs asked for: fewer jobs run, and every score
+// is saved, plain or compressed, with its log, beside older outputs or not.
+TEST_F(Robustness, FewFileDescriptorsSaveEveryScore) {
+    const Bytes plain = seeds::Song(sb::V200).Build();
+    const Bytes compressed = sb::Compress(sb::Compress(plain));
+    ts::TempDir dir;
+    std::vector<std::string> vecArgs = {"--log", "-j", "8", "-o", "out"};
+    std::string strExpected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string strName = "s" + std::to_string(100 + i);
+        ts::WriteFile(dir.File(strName + ".nwc"), i % 2 ? compressed : plain);
+        vecArgs.push_back(strName + ".nwc");
+        strExpected += strName + ".nwc : conversion saved to out/" + strName + ".xml.\n";
+    }
+    for (const rlim_t nLimit : {rlim_t(16), rlim_t(24), rlim_t(64)}) {
+        for (int nRun = 0; nRun < 2; ++nRun) {
+            SCOPED_TRACE("limit " + std::to_string(nLimit) + ", run " + std::to_string(nRun));
+            RunOptions opt;
+            opt.nOpenFileLimit = nLimit;
+            const Measured m = RunMeasured(vecArgs, dir.Path(), opt);
+            EXPECT_EQ(m.nStatus, 0);
+            EXPECT_EQ(m.strErr, strExpected);
+            EXPECT_EQ(ts::ListDir(dir.File("out")).size(), 80u);
+        }
+    }
 }
 
 // A folder under an output's name fails that conversion with one message and stays as it was,
@@ -1509,7 +1541,8 @@ TEST_F(Robustness, ParallelRunUnderATightAddressSpace) {
     const std::string strScores = dir.File("scores");
     ASSERT_EQ(mkdir(strScores.c_str(), 0777), 0);
     const Bytes demo = demo::MorningSong().Build();
-    for (int i = 0; i < 20; ++i) ts::WriteFile(strScores + "/s" + std::to_string(10 + i) + ".nwc", demo);
+    for (int i = 0; i < 20; ++i)
+        ts::WriteFile(strScores + "/s" + std::to_string(10 + i) + ".nwc", demo);
     RunOptions opt;
     opt.nAddressLimit = rlim_t{60000} << 10;
     for (int nRun = 0; nRun < 3; ++nRun) {

@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 #include "model/NWCFile.h"
 #include "model/Staff.h"
-#include "reader/InputStream.h"
 #include "reader/CharsetDecoder.h"
+#include "reader/InputStream.h"
 #include "reader/LogFile.h"
 #include "reader/MessageLines.h"
 

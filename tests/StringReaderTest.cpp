@@ -5,9 +5,8 @@
 #include "model/SyllableLine.h"
 #include "reader/CharsetDecoder.h"
 #include "reader/InputStream.h"
-#include "reader/MessageLines.h"
-#include "reader/InputStream.h"
 #include "reader/Limits.h"
+#include "reader/MessageLines.h"
 
 #include <gtest/gtest.h>
 
@@ -56,12 +55,12 @@ TEST(StringReader, BytesThatAreNoUtf8ComeThroughAsLatin1) {
         {"\xe2\x82\xac \xf0\x9f\x8e\xb5", u8"\u20ac \U0001f3b5"}, // three and four bytes
         {"Gr\xfc\xdf"
          "e",
-         u8"Gr\u00fc\u00dfe"},                                        // Latin-1
-        {"caf\xe9", u8"caf\u00e9"},                                   // a lead byte at the end
-        {"\xa9 1990", u8"\u00a9 1990"},                               // a continuation byte alone
-        {"\xc3(", u8"\u00c3("},                                       // a lead byte before ASCII
-        {"\xc0\xaf", u8"\u00c0\u00af"},                               // overlong: the converter says
-        {"\xed\xa0\x80", u8"\u00ed\u00a0\u0080"},                     // a surrogate
+         u8"Gr\u00fc\u00dfe"},                    // Latin-1
+        {"caf\xe9", u8"caf\u00e9"},               // a lead byte at the end
+        {"\xa9 1990", u8"\u00a9 1990"},           // a continuation byte alone
+        {"\xc3(", u8"\u00c3("},                   // a lead byte before ASCII
+        {"\xc0\xaf", u8"\u00c0\u00af"},           // overlong: the converter says
+        {"\xed\xa0\x80", u8"\u00ed\u00a0\u0080"}, // a surrogate
         {"\xf8\x88\x80\x80\x80", u8"\u00f8\u0088\u0080\u0080\u0080"}, // the five-byte form
         {"\xfe\xff", u8"\u00fe\u00ff"},
     };
@@ -94,7 +93,7 @@ TEST(StringReader, StringsAcrossTheEndsOfTheInputBuffer) {
                 str == "caf\xe9"
                     ? std::string(u8"caf\u00e9")
                     : std::string(str.begin(),
-                                   str.begin() + std::min(str.size(), kMaxStringBytes)));
+                                  str.begin() + std::min(str.size(), kMaxStringBytes)));
             if (bSyllables) {
                 ASSERT_TRUE(ReadSyllable(in, line)) << i;
                 ASSERT_EQ(line[i].ToString(), strExpected) << i;

@@ -226,8 +226,7 @@ RunResult RunProgramOnTerminal(const std::vector<std::string>& vecArgs, const st
     return r;
 }
 
-StderrCapture::StderrCapture(const std::string& strPath)
-    : m_strPath(strPath) {
+StderrCapture::StderrCapture(const std::string& strPath) : m_strPath(strPath) {
     fflush(stderr);
     m_nSaved = dup(2);
     const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -252,12 +251,13 @@ std::string StderrCapture::Finish() {
 
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
                     const std::function<void()>& fnBefore, const std::function<void()>& fnAfter,
-                    const std::string& strCharset) {
+                    const std::string& strCharset, int64_t nMaxInflated) {
     Loaded r;
     r.pDoc = std::make_unique<CNWCFile>();
     const CCharsetDecoder decoder(strCharset);
     CMessageLines messages;
     CInputStream in(bytes.data(), bytes.size(), decoder, messages);
+    if (nMaxInflated > 0) in.SetMaxInflatedSize(nMaxInflated);
     CLogFile log(true);
     {
         StderrCapture capture(strDir + "/stderr");

@@ -91,7 +91,8 @@ private:
 
 // CNWCFile::Load on score bytes, with the log kept even when the load fails (the program would
 // drop that log); strErr holds the load's messages. fnBefore and fnAfter run right before and
-// after Load; the score's strings are read in the character set named (--charset's names).
+// after Load; the score's strings are read in the character set named (--charset's names), and a
+// container inflates to at most nMaxInflated bytes (0: the program's bound).
 struct Loaded {
     int nStatus = -1;
     std::string strErr;
@@ -100,11 +101,10 @@ struct Loaded {
 };
 Loaded LoadDocument(const std::vector<uint8_t>& bytes, const std::string& strDir,
                     const std::function<void()>& fnBefore = {},
-                    const std::function<void()>& fnAfter = {},
-                    const std::string& strCharset = "");
+                    const std::function<void()>& fnAfter = {}, const std::string& strCharset = "",
+                    int64_t nMaxInflated = 0);
 // LoadDocument in a temporary folder of its own.
-Loaded LoadBytes(const std::vector<uint8_t>& bytes,
-                 const std::string& strCharset = "");
+Loaded LoadBytes(const std::vector<uint8_t>& bytes, const std::string& strCharset = "");
 
 // Empty when the file is valid MusicXML 1.0 (DTD, offline); otherwise xmllint's complaint.
 std::string ValidateMusicXml(const std::string& strPath);

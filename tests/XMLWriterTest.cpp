@@ -282,8 +282,10 @@ TEST_F(XMLWriterTest, StackFollowsOpenElements) {
 // a literal, content after a start tag, and attribute values.
 struct EscapeCase {
     const char* szName;
-    std::string strIn; // UTF-8, as the model holds text
+    std::string strIn;  // UTF-8, as the model holds text
     std::string strOut; // the UTF-8 bytes expected in the file
+    // In an attribute value, where that differs: a quotation mark there would end the value.
+    const char* szAttributeOut = nullptr;
 };
 
 // The UTF-8 bytes of the code points, NUL included.
@@ -312,7 +314,10 @@ std::string Utf8Of(std::initializer_list<char32_t> chars) {
 const EscapeCase kEscapeCases[] = {
     {"markup characters", "a<b & c>d", "a&lt;b &amp; c&gt;d"},
     {"entity escaped again", "&amp;", "&amp;amp;"},
-    {"quotes unchanged", "say \"hi\" 'x'", "say \"hi\" 'x'"},
+    {"quotation marks escaped in attribute values only", "say \"hi\" 'x'", "say \"hi\" 'x'",
+     "say &quot;hi&quot; 'x'"},
+    {"quotation marks among markup characters", "\"<&\">\"", "\"&lt;&amp;\"&gt;\"",
+     "&quot;&lt;&amp;&quot;&gt;&quot;"},
     {"only specials", "<>&&", "&lt;&gt;&amp;&amp;"},
     {"tab, line feed and carriage return kept", "a\tb\nc\rd", "a\tb\nc\rd"},
     {"control characters dropped",
@@ -351,9 +356,10 @@ TEST_F(XMLWriterTest, EscapingInEveryContext) {
                 w.EndElement();
             }
         });
+        const std::string strAttribute = c.szAttributeOut ? c.szAttributeOut : c.strOut;
         std::string strExpected =
-            "<a>" + c.strOut + "</a>\n<b>" + c.strOut + "</b>\n<c v=\"" + c.strOut + "\"/>\n";
-        if (bLiteral) strExpected += "<d>" + c.strOut + "</d>\n<e v=\"" + c.strOut + "\"/>\n";
+            "<a>" + c.strOut + "</a>\n<b>" + c.strOut + "</b>\n<c v=\"" + strAttribute + "\"/>\n";
+        if (bLiteral) strExpected += "<d>" + c.strOut + "</d>\n<e v=\"" + strAttribute + "\"/>\n";
         EXPECT_EQ(strXml, strExpected);
     }
 }
@@ -373,15 +379,17 @@ TEST_F(XMLWriterTest, LiteralTextsDropForbiddenCharacters) {
 // chunk boundary.
 TEST_F(XMLWriterTest, LongTextsCrossBufferBoundaries) {
     std::string strMixed;
-    std::string strMixedOut;
-    const std::string strUnit = Utf8Of({U'a', U'&', 0xE9, 0x1D11E, 0x01, 0x20AC, U'<'});
+    std::string strMixedOut, strMixedAttributeOut;
+    const std::string strUnit = Utf8Of({U'a', U'&', 0xE9, 0x1D11E, 0x01, 0x20AC, U'<', U'"'});
     const std::string strUnitOut = "a&amp;\xC3\xA9\xF0\x9D\x84\x9E\xE2\x82\xAC&lt;";
     for (int i = 0; i < 300000; ++i) {
         strMixed += strUnit;
-        strMixedOut += strUnitOut;
+        strMixedOut += strUnitOut + "\"";
+        strMixedAttributeOut += strUnitOut + "&quot;";
         if (i % 1000 == 0) {
             strMixed += 'q';
             strMixedOut += 'q';
+            strMixedAttributeOut += 'q';
         }
     }
     const std::string strPlain(3 * 1024 * 1024 + 17, 'p');
@@ -395,8 +403,8 @@ TEST_F(XMLWriterTest, LongTextsCrossBufferBoundaries) {
         w.Attribute("v", strMixed);
         w.EndElement();
     });
-    const std::string strExpected =
-        "<a>" + strMixedOut + "</a>\n<b>" + strPlain + "</b>\n<c v=\"" + strMixedOut + "\"/>\n";
+    const std::string strExpected = "<a>" + strMixedOut + "</a>\n<b>" + strPlain + "</b>\n<c v=\"" +
+                                    strMixedAttributeOut + "\"/>\n";
     ASSERT_EQ(strXml.size(), strExpected.size());
     EXPECT_TRUE(strXml == strExpected);
 }

@@ -246,6 +246,11 @@ public:
     Exp& Type(const std::string& s) { return Set(m_strType, s); }
     Exp& Dots(int n) { return Set(m_nDots, n); }
     Exp& Acc(const std::string& s) { return Set(m_strAccidental, s); }
+    // An accidental that the key or the bar already gives.
+    Exp& Courtesy(const std::string& s) {
+        m_bCourtesy = true;
+        return Set(m_strAccidental, s);
+    }
     Exp& TimeMod() { return Set(m_bTimeMod, true); }
     Exp& Stem(const std::string& s) { return Set(m_strStem, s); }
     Exp& Beam(const std::string& s) { return Set(m_strBeam, s); }
@@ -275,7 +280,9 @@ public:
         l.push_back("<type>" + m_strType + "</type>");
         for (int i = 0; i < m_nDots; ++i) l.push_back("<dot/>");
         if (!m_strAccidental.empty())
-            l.push_back("<accidental>" + m_strAccidental + "</accidental>");
+            l.push_back(
+                std::string(m_bCourtesy ? "<accidental cautionary=\"yes\">" : "<accidental>") +
+                m_strAccidental + "</accidental>");
         if (m_bTimeMod)
             l.insert(l.end(), {"<time-modification>", "<actual-notes>3</actual-notes>",
                                "<normal-notes>2</normal-notes>", "</time-modification>"});
@@ -308,6 +315,7 @@ private:
     std::string m_strType = "quarter";
     int m_nDots = 0;
     std::string m_strAccidental, m_strStem, m_strBeam;
+    bool m_bCourtesy = false;
     Lines m_notations, m_lyrics;
 };
 

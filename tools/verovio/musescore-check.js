@@ -1,7 +1,8 @@
 // Interoperability check with MuseScore 3: imports each MusicXML file into MuseScore, has it
 // write the score back as MusicXML and in its own format, and compares the notes, rests,
 // measures, pitches, drawn marks, fermatas, breath marks and system breaks of that export with
-// ours, part by part; in its own format no measure may come out shorter or longer than its time
+// ours, part by part, and the bars each ending bracket of its own format spans with ours; in its
+// own format no measure may come out shorter or longer than its time
 // signature (a len attribute) when we wrote it as long as its time signature, and a pickup only
 // when we wrote it as an implicit first measure. The files after --full-bars are pieces whose
 // every bar fills its time signature: there only the pickup may come out irregular, whatever we
@@ -52,6 +53,72 @@ function measureLengths(mscx) {
         });
         return {measures: measures.length, irregular};
     });
+}
+
+// Per staff of MuseScore's own format, its ending brackets as "first measure (from 1) +
+// measures spanned". A bracket that reaches the end of the score ends inside the last measure,
+// at a fraction of a whole note into it.
+function theirEndings(mscx) {
+    const score = childrenNamed(parseXml(mscx), 'Score')[0];
+    return childrenNamed(score, 'Staff').map((staff) => {
+        const endings = [];
+        childrenNamed(staff, 'Measure').forEach((m, i) => {
+            for (const voice of childrenNamed(m, 'voice')) {
+                for (const spanner of childrenNamed(voice, 'Spanner')) {
+                    if (spanner.attrs.type !== 'Volta' || !childrenNamed(spanner, 'Volta').length)
+                        continue;
+                    const next = childrenNamed(spanner, 'next')[0];
+                    const location = next && childrenNamed(next, 'location')[0];
+                    let n = 0;
+                    if (location) {
+                        n = numberIn(location, 'measures') || 0;
+                        const fraction = childrenNamed(location, 'fractions')[0];
+                        if (fraction && !/^0(\/|$)/.test(fraction.text.trim())) ++n;
+                    }
+                    endings.push(`${i + 1}+${n}`);
+                }
+            }
+        });
+        return endings;
+    });
+}
+
+// The same for our parts: from the measure whose left barline starts an ending to the one whose
+// right barline stops it; one never stopped spans to the end.
+function ourEndings(score) {
+    return childrenNamed(score, 'part').map((part) => {
+        const endings = [];
+        let start = -1;
+        const measures = childrenNamed(part, 'measure');
+        measures.forEach((measure, i) => {
+            for (const barline of childrenNamed(measure, 'barline')) {
+                for (const ending of childrenNamed(barline, 'ending')) {
+                    if (ending.attrs.type === 'start') {
+                        if (start >= 0) endings.push(`${start + 1}+${i - start}`);
+                        start = i;
+                    } else if (start >= 0) {
+                        endings.push(`${start + 1}+${i - start + 1}`);
+                        start = -1;
+                    }
+                }
+            }
+        });
+        if (start >= 0) endings.push(`${start + 1}+${measures.length - start}`);
+        return endings;
+    });
+}
+
+// Adds a detail line for every part whose ending brackets span other bars in MuseScore.
+function compareEndings(ours, theirs, details) {
+    let faults = 0;
+    ours.forEach((endings, i) => {
+        const other = (theirs[i] || []).join(' ');
+        if (endings.join(' ') === other) return;
+        details.push(`  part ${i + 1}: endings ours ${endings.join(' ') || '-'}, ` +
+                     `MuseScore ${other || '-'}`);
+        ++faults;
+    });
+    return faults;
 }
 
 const numberIn = (el, name) => {
@@ -160,9 +227,12 @@ async function checkFile(file, bFullBars, work) {
     let theirs;
     let nBreaks;
     let staves;
+    let endings;
     try {
         ({parts: theirs, nBreaks} = countFile(out));
-        staves = measureLengths(fs.readFileSync(own, 'utf8'));
+        const mscx = fs.readFileSync(own, 'utf8');
+        staves = measureLengths(mscx);
+        endings = theirEndings(mscx);
     } catch (e) {
         return {status: 'fail', line: `FAIL ${name}: MuseScore's export: ${e.message}`,
                 details: []};
@@ -173,6 +243,7 @@ async function checkFile(file, bFullBars, work) {
     for (const c of ours) c.fermatas -= c.barlineFermatas;
     let faults = compareParts(ours, theirs, 'MuseScore', details);
     faults += compareLengths(ours, ourMeasures(ourScore), bFullBars, staves, details);
+    faults += compareEndings(ourEndings(ourScore), endings, details);
     if (nBreaks !== nOurBreaks) {
         details.push(`  score: system breaks ours ${nOurBreaks}, MuseScore ${nBreaks}`);
         ++faults;

@@ -1,6 +1,6 @@
 // Single notes and rests: pitch, accidentals in force, duration, marks and lyric syllables.
 
-#include "musicxml/Notes.h"
+#include "musicxml/NoteWriter.h"
 
 #include "model/NoteBits.h"
 #include "musicxml/Durations.h"
@@ -32,6 +32,7 @@ constexpr std::array<const char*, 4> kSyllabicNames = {"single", "begin", "end",
 // added up from them.
 constexpr char kType[] = "type";
 constexpr char kAccidental[] = "accidental";
+constexpr char kCautionary[] = " cautionary=\"yes\"";
 constexpr char kStep[] = "step";
 constexpr char kDisplayStep[] = "display-step";
 constexpr char kSyllabic[] = "syllabic";
@@ -98,6 +99,12 @@ std::array<std::string, N> MakeLines(const char* szName, const std::array<const 
 }
 const std::array<std::string, 16> kTypeLines = MakeLines(kType, kTypeNames);
 const std::array<std::string, 5> kAccidentalLines = MakeLines(kAccidental, kAccidentalNames);
+// The same for an accidental that the key or the bar already gives.
+const std::array<std::string, 5> kCautionaryLines = [] {
+    std::array<std::string, 5> lines = kAccidentalLines;
+    for (std::string& str : lines) str.insert(sizeof kAccidental, kCautionary);
+    return lines;
+}();
 // "<pitch>\n" with the step line after it.
 const std::array<std::string, 7> kPitchLines = [] {
     std::array<std::string, 7> lines = MakeLines(kStep, kStepLetters);
@@ -143,7 +150,7 @@ constexpr size_t kNoteHeadRoom =
     Of(kNoteOpen) + Of(kGrace) + Of(kChord) + Of(kPitchOpen) + Around(kStep, 1) +
     IntElement(kAlter) + IntElement(kOctave) + Of(kPitchClose) + IntElement(kDuration) +
     std::max(Of(kTieStop), Of(kTieStart)) + IntElement(kVoice) + kTypeAndDotsRoom +
-    Around(kAccidental, Longest(kAccidentalNames)) + Of(kTimeModification) +
+    Around(kAccidental, Longest(kAccidentalNames)) + Of(kCautionary) + Of(kTimeModification) +
     std::max(Of(kStemUp), Of(kStemDown)) + Longest(kBeamLines);
 // The notations of a note: tied, slur, tuplet, three articulations and a breath mark, and a
 // fermata.
@@ -186,11 +193,13 @@ void WriteTie(XMLWriter::Run& run, const CNoteObj& note) {
         run.Lines(kTieStart);
 }
 
-// note/accidental: only the accidental the note itself shows.
-void WriteAccidental(XMLWriter::Run& run, const CNoteObj& note) {
+// note/accidental: only the accidental the note itself shows; bCourtesy: one that changes
+// nothing, which a reader would otherwise drop.
+void WriteAccidental(XMLWriter::Run& run, const CNoteObj& note, bool bCourtesy) {
     const int nAccidental = AccidentalCode(note);
     if (nAccidental < static_cast<int>(kAccidentalLines.size()))
-        run.Lines(LineOf(kAccidentalLines[nAccidental]));
+        run.Lines(
+            LineOf(bCourtesy ? kCautionaryLines[nAccidental] : kAccidentalLines[nAccidental]));
 }
 
 // note/time-modification: triplets are the only tuplets.
@@ -277,15 +286,10 @@ FermataMark TakenFermata(NoteMarks& marks, const VoiceContext& ctx, bool bInChor
     return fermata;
 }
 
-// Notes inside a slur, tie ends and grace notes leave the syllable to the next note.
-bool TakesSyllable(const CNoteObj& note) {
-    const int nSlur = SlurCode(note);
-    return nSlur != 2 && nSlur != 3 && !IsTieEnd(note) && !IsGrace(note);
-}
-
 } // namespace
 
-void NoteWriter::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave) {
+void NoteWriter::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave,
+                          bool& bCourtesy) {
     const int s = note.btPos + pitch.nClefShift;
     const int nIndex = s - kMinPitchPos;
     const bool bTracked = nIndex >= 0 && nIndex < kPitchPositions;
@@ -294,8 +298,10 @@ void NoteWriter::GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& n
     nOctave = bTracked ? kPitchPlaces[nIndex].nOctave : OctaveOf(s);
 
     const int nCode = AccidentalCode(note);
+    bCourtesy = false;
     if (nCode < static_cast<int>(kAccidentalAlter.size())) {
         nAlter = kAccidentalAlter[nCode];
+        bCourtesy = nAlter == (bTracked ? pitch.btAlter[nIndex] : pitch.btKeyAlter[k]);
         if (bTracked) pitch.btAlter[nIndex] = static_cast<int8_t>(nAlter);
     } else if (bTracked && IsTieEnd(note) && abTieAlterSet[nIndex]) {
         // A tied note keeps its partner's alteration, also across a barline.
@@ -332,31 +338,33 @@ void NoteWriter::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContex
         run.Lines(kNoteOpen);
         if (IsGrace(note)) run.Lines(kGrace);
         if (bInChord) run.Lines(kChord);
-        WritePitch(run, note);
+        const bool bCourtesy = WritePitch(run, note);
         if (!IsGrace(note)) run.IntElement(kDuration, GetDuration(note, ctx.nDivisions));
         WriteTie(run, note);
         if (ctx.nVoice != 0) run.IntElement(kVoice, ctx.nVoice);
         WriteTypeAndDots(run, note);
-        WriteAccidental(run, note);
+        WriteAccidental(run, note, bCourtesy);
         WriteTimeModification(run, note);
         WriteStem(run, note);
         if (!bInChord) WriteBeam(run, note);
     }
     WriteNotations(w, note, ctx, bInChord, marks);
-    if (lyrics.HasLines() && TakesSyllable(note)) WriteLyrics(w, lyrics);
+    if (lyrics.HasLines() && TakesSyllable(note)) WriteLyrics(w, lyrics, marks.bExtend);
     w.Elements(kNoteClose);
 }
 
-// note/pitch, with the alteration in force.
-void NoteWriter::WritePitch(XMLWriter::Run& run, const CNoteObj& note) {
+// note/pitch, with the alteration in force; true when the note's accidental is a courtesy one.
+bool NoteWriter::WritePitch(XMLWriter::Run& run, const CNoteObj& note) {
     char cStep;
     int nAlter;
     int nOctave;
-    GetPitch(note, cStep, nAlter, nOctave);
+    bool bCourtesy;
+    GetPitch(note, cStep, nAlter, nOctave, bCourtesy);
     run.Lines(LineOf(kPitchLines[cStep - 'A']));
     if (nAlter != 0) run.IntElement(kAlter, nAlter);
     run.IntElement(kOctave, nOctave);
     run.Lines(kPitchClose);
+    return bCourtesy;
 }
 
 // note/notations: tie, slur, tuplet, articulations with the breath mark, and the fermata.
@@ -404,8 +412,10 @@ void NoteWriter::WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur)
     }
 }
 
-// note/lyric: the syllable at the cursor of every line that has one.
-void NoteWriter::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
+// note/lyric: the syllable at the cursor of every line that has one. bExtend: the notes after it
+// are sung to it; a line whose word ends here draws the line under them, one whose word goes on
+// has its hyphen there already.
+void NoteWriter::WriteLyrics(XMLWriter& w, LyricCursor& lyrics, bool bExtend) {
     const size_t i = lyrics.Index();
     const SyllableLines& lines = lyrics.Lines();
     int nNumber = 1;
@@ -426,6 +436,7 @@ void NoteWriter::WriteLyrics(XMLWriter& w, LyricCursor& lyrics) {
                 run.Lines(LineOf(kSyllabicLines[(bHyphen ? 2 : 0) + (bNextHyphen ? 1 : 0)]));
             }
             w.TextElement("text", strThis.data() + nBegin, nEnd - nBegin);
+            if (bExtend && !bNextHyphen && nBegin < nEnd) w.Elements("<extend/>\n");
             w.Elements("</lyric>\n");
         }
         ++nNumber;

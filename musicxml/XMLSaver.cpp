@@ -7,8 +7,8 @@
 #include "model/Staff.h"
 #include "musicxml/Durations.h"
 #include "musicxml/InstrumentNames.h"
-#include "musicxml/Measures.h"
-#include "musicxml/Notes.h"
+#include "musicxml/MeasureWriter.h"
+#include "musicxml/NoteWriter.h"
 #include "musicxml/XMLWriter.h"
 
 #include <cstdio>
@@ -39,6 +39,7 @@ void WritePartList(XMLWriter& w, const CNWCFile& file) {
         w.StartElement("score-part");
         w.Attribute("id", szPart);
         w.TextElement("part-name", pStaff->strName);
+        if (!pStaff->strLabel.empty()) w.TextElement("part-abbreviation", pStaff->strLabel);
         w.StartElement("score-instrument");
         w.Attribute("id", szInstrument);
         w.TextElement("instrument-name", GetInstrumentName(nProgram));
@@ -124,7 +125,8 @@ void XMLSaver::WriteStaff(XMLWriter& w, const CStaff& staff, int nFirstMeasure) 
     FindBarRests(staff.vecObjs, m_barRests);
     m_plan.Build(staff, ComputeDivisions(staff, m_barRests), nFirstMeasure, m_pitch.Start(),
                  m_barRests);
-    // Slurs and ties start afresh on every staff; the pitch state goes on.
+    // Slurs, ties and accidentals start afresh on every staff; the clef and key go on.
+    m_pitch.ResetAlterations();
     NoteWriter notes(m_pitch);
     MeasureWriter measures(staff, m_plan, notes);
     const std::vector<PlannedMeasure>& planned = m_plan.Measures();

@@ -1,14 +1,14 @@
 // The measures of one staff, written from its plan: each measure's start, voice 1 with what
 // stands among its notes, voice 2, and its closing barline.
 
-#include "musicxml/Measures.h"
+#include "musicxml/MeasureWriter.h"
 
 #include "model/Staff.h"
 #include "musicxml/Attributes.h"
 #include "musicxml/Barlines.h"
 #include "musicxml/Directions.h"
 #include "musicxml/Durations.h"
-#include "musicxml/Notes.h"
+#include "musicxml/NoteWriter.h"
 #include "musicxml/XMLWriter.h"
 
 namespace {
@@ -59,7 +59,6 @@ void MeasureWriter::WriteVoice1(XMLWriter& w, const PlannedMeasure& m) {
     const ObjList& objs = m_staff.vecObjs;
     const VoiceContext ctx{m_nDivisions, m.bTwoVoices ? 1 : 0};
     size_t nInner = m.nInnerBegin;
-    size_t nVoice2 = m.nVoice2Begin;
     for (size_t j = m.nBegin; j < m.nEnd; ++j) {
         const CObj& obj = *objs[j];
         const PlannedObject& planned = m_plan.Object(j);
@@ -105,14 +104,14 @@ void MeasureWriter::WriteVoice1(XMLWriter& w, const PlannedMeasure& m) {
             else
                 m_notes.WriteRest(w, As<CRestObj>(obj), ctx, false, marks);
         } else if (obj.nType == kObjNoteCM) {
-            m_notes.WriteChord(w, As<CNoteCMObj>(obj), planned.btVoiceMix, ctx, m_lyrics, marks);
-        } else {
-            const auto& chord = As<CRestCMObj>(obj);
-            const int nMix = planned.btVoiceMix;
-            if (!m.bTwoVoices && (nMix == 1 || nMix == 2))
-                WriteRestChordVoices(w, chord, planned, m_plan.Voice2(nVoice2++), marks);
+            const auto& chord = As<CNoteCMObj>(obj);
+            if (m.bTwoVoices && IsLowerChord(chord.vecMembers))
+                // A chord of the lower voice: written in voice 2.
+                m_notes.TrackMemberNotes(chord.vecMembers);
             else
-                m_notes.WriteRestChord(w, chord, nMix, ctx, marks);
+                m_notes.WriteChord(w, chord, planned.btVoiceMix, ctx, m_lyrics, marks);
+        } else {
+            m_notes.WriteRestChord(w, As<CRestCMObj>(obj), planned.btVoiceMix, ctx, marks);
         }
         m_clock.WroteUntil(planned.nEnd);
     }
@@ -124,16 +123,4 @@ void MeasureWriter::WriteInnerBarline(XMLWriter& w, const InnerBarline& bar) {
     if (bar.bSystemBreak) WriteSystemBreak(w);
     WriteBarlineSide(w, bar.left, "left");
     m_notes.ResetSlurNumber();
-}
-
-void MeasureWriter::WriteRestChordVoices(XMLWriter& w, const CRestCMObj& chord,
-                                         const PlannedObject& planned, const Voice2Element& lower,
-                                         NoteMarks& marks) {
-    const int nMix = planned.btVoiceMix;
-    m_notes.WriteRestChordPart(w, chord, nMix, true, false, VoiceContext{m_nDivisions, 0}, marks);
-    m_clock.WroteUntil(planned.nEnd);
-    m_clock.BackTo(w, lower.nStart);
-    m_notes.WriteRestChordPart(w, chord, nMix, false, false, VoiceContext{m_nDivisions, 2}, marks);
-    m_clock.WroteUntil(lower.nEnd);
-    m_clock.MoveTo(w, planned.nEnd, 2);
 }

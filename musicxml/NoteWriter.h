@@ -1,5 +1,5 @@
 #pragma once
-// The note writer: notes, rests and chords (Notes.cpp, Chords.cpp) in the voice being written,
+// The note writer: notes, rests and chords (NoteWriter.cpp, Chords.cpp) in the voice being written,
 // with the state that carries from one note to the next. The pitch state is the document's,
 // lent to the note writer of each staff; what else it holds lasts one staff.
 
@@ -27,7 +27,9 @@ public:
     PitchState& Pitch() { return pitch; }
 
     // Notes and rests.
-    void GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave);
+    // bCourtesy: the note's accidental gives the alteration already in force (by the key or an
+    // earlier accidental of the measure).
+    void GetPitch(const CNoteObj& note, char& cStep, int& nAlter, int& nOctave, bool& bCourtesy);
     void GetRestDisplay(const CRestObj& rest, char& cStep, int& nOctave, bool& bOffPlace) const;
     // A note that takes its syllable from the cursor, and one that takes none.
     void WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx, LyricCursor& lyrics,
@@ -60,20 +62,22 @@ public:
     // pass of a two-voice measure, so that only their accidentals count here.
     void WriteRestChordPart(XMLWriter& w, const CRestCMObj& chord, int nMix, bool bUpper,
                             bool bNotesElsewhere, const VoiceContext& ctx, NoteMarks& marks);
-    // The lower notes of a split chord, as one chord in voice 2.
-    void WriteLowerNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx);
+    // The lower notes of a split chord or of a chord of the lower voice, as one chord in voice 2.
+    void WriteLowerNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx,
+                         NoteMarks& marks);
+    // The accidentals of a chord's notes, written in the other pass of a two-voice measure.
+    void TrackMemberNotes(const ObjList& members);
 
 private:
     // The parts of a note that use the writer's state.
-    void WritePitch(XMLWriter::Run& run, const CNoteObj& note);
+    bool WritePitch(XMLWriter::Run& run, const CNoteObj& note);
     void WriteNotations(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx, bool bInChord,
                         NoteMarks& marks);
     void WriteSlur(XMLWriter::Run& run, const CNoteObj& note, int nSlur);
-    void WriteLyrics(XMLWriter& w, LyricCursor& lyrics);
+    void WriteLyrics(XMLWriter& w, LyricCursor& lyrics, bool bExtend);
     // The member notes of a rest chord as one chord.
     void WriteMemberNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx,
                           NoteMarks& marks);
-    void TrackMemberNotes(const ObjList& members);
 
     PitchState& pitch;
     // Alteration of the latest note with the tie-start bit at each pitch position of the staff.

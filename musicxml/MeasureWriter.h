@@ -1,5 +1,5 @@
 #pragma once
-// The measure writer: the measures of one staff, each from its plan (Measures.cpp: its start,
+// The measure writer: the measures of one staff, each from its plan (MeasureWriter.cpp: its start,
 // voice 1 with what stands among its notes, its closing barline; SecondVoice.cpp: voice 2). It
 // keeps the clock of the open measure and the staff's lyric cursor, and has the note writer
 // write the notes, rests and chords.
@@ -28,10 +28,6 @@ private:
     // measure/backup, then voice 2 of a two-voice measure.
     void WriteVoice2(XMLWriter& w, const PlannedMeasure& m);
     void WriteInnerBarline(XMLWriter& w, const InnerBarline& bar);
-    // A rest chord standing for two voices in a one-voice measure: a short two-voice stretch of
-    // its own, after which the measure goes on where the upper part ends.
-    void WriteRestChordVoices(XMLWriter& w, const CRestCMObj& chord, const PlannedObject& planned,
-                              const Voice2Element& lower, NoteMarks& marks);
 
     const CStaff& m_staff;
     const MeasurePlan& m_plan;
