@@ -144,7 +144,9 @@ function readScore(name) {
 
 // An output is written aside, under a name of its own in the same folder, and put in place with
 // one rename once the whole conversion has succeeded, so that an older file of that name stays as
-// it was when anything fails.
+// it was when anything fails. As the native program does, the file is flushed to the disk before
+// the rename and its folder after, so that after a power cut the name holds the complete older or
+// the complete new file.
 class AsideFile {
     constructor(name) {
         this.name = name;
@@ -179,6 +181,7 @@ class AsideFile {
     finish() {
         if (this.fd === null && !this.write(new Uint8Array(0))) return false;
         try {
+            fs.fdatasyncSync(this.fd);
             fs.closeSync(this.fd);
             this.fd = null;
             return true;
@@ -196,6 +199,21 @@ class AsideFile {
 
     commit() {
         fs.renameSync(this.aside, this.name);
+    }
+}
+
+// The renames in a folder reach the disk with the folder; a folder that can't be flushed (some
+// file systems refuse) leaves the outputs in place all the same.
+function syncFolder(folder) {
+    try {
+        const fd = fs.openSync(folder, fs.constants.O_RDONLY | fs.constants.O_DIRECTORY);
+        try {
+            fs.fsyncSync(fd);
+        } finally {
+            fs.closeSync(fd);
+        }
+    } catch (error) {
+        // As above.
     }
 }
 
@@ -233,6 +251,7 @@ async function convertOne(input, options) {
     if (options.log && !(log.write(result.log) && log.finish())) return failed(log.fault);
     output.commit();
     if (options.log) log.commit();
+    syncFolder(path.dirname(output.name));
     return {saved: true, lines: outcomeLines(result, shownInput, escapedName(output.name))};
 }
 
