@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -40,7 +41,7 @@ std::string LocalDate(time_t t) {
 } // namespace
 
 int ScoreFile::Read(const std::string& strPath) {
-    m_vecBytes.clear();
+    Release();
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     const Descriptor file(open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.fd() < 0) {
@@ -61,27 +62,32 @@ int ScoreFile::Read(const std::string& strPath) {
     m_strDate = LocalDate(st.st_mtime);
 
     // The size is a hint: the file may grow or shrink while it is read.
-    size_t nSize = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    if (nSize > kMaxInputBytes) nSize = kMaxInputBytes;
-    m_vecBytes.resize(nSize + 1);
+    size_t nCapacity = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
+    nCapacity = std::min(nCapacity, kMaxInputBytes);
+    m_pBytes.reset(new uint8_t[nCapacity]);
     size_t nGot = 0;
     for (;;) {
-        if (nGot == m_vecBytes.size()) {
+        if (nGot == nCapacity) {
             if (nGot >= kMaxInputBytes) break;
-            m_vecBytes.resize(std::min(kMaxInputBytes, 2 * nGot + 4096));
+            // The file grew while it was read.
+            const size_t nMore = std::min(kMaxInputBytes, 2 * nCapacity);
+            std::unique_ptr<uint8_t[]> pMore(new uint8_t[nMore]);
+            std::memcpy(pMore.get(), m_pBytes.get(), nGot);
+            m_pBytes = std::move(pMore);
+            nCapacity = nMore;
         }
-        const ssize_t n = read(file.fd(), m_vecBytes.data() + nGot, m_vecBytes.size() - nGot);
+        const ssize_t n = read(file.fd(), m_pBytes.get() + nGot, nCapacity - nGot);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             const int nErr = errno;
             ErrPrintf("can't read file '%s' %s\n", EscapedName(strPath).c_str(),
                       SystemErrorText(nErr).c_str());
-            m_vecBytes.clear();
+            Release();
             return nErr;
         }
         nGot += static_cast<size_t>(n);
     }
-    m_vecBytes.resize(nGot);
+    m_nSize = nGot;
     return 0;
 }
