@@ -1,11 +1,14 @@
 // The file header, score information, page settings and font table, then the staves.
 
+#include "reader/HeaderReader.h"
+
 #include "model/NWCFile.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"
 #include "reader/LogFile.h"
 #include "reader/MessageLines.h"
 #include "reader/NameTables.h"
+#include "reader/ObjectDump.h"
 #include "reader/ObjectFactory.h"
 #include "reader/StringReader.h"
 

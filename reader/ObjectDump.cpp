@@ -1,5 +1,7 @@
 // The log line of every object type, after the offset prefix that the factory writes.
 
+#include "reader/ObjectDump.h"
+
 #include "model/NoteBits.h"
 #include "model/Objects.h"
 #include "reader/LogFile.h"

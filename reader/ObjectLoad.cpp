@@ -3,6 +3,8 @@
 // table at a glance. The common byte comes first (from 1.70), then the fixed fields, then any
 // string.
 
+#include "reader/ObjectLoad.h"
+
 #include "model/NoteBits.h"
 #include "model/Objects.h"
 #include "model/Staff.h"

@@ -1,6 +1,8 @@
 // One staff: its strings, the header record in the layout of the file's version, the lyric
 // blocks and the object list.
 
+#include "reader/StaffReader.h"
+
 #include "model/NWCFile.h"
 #include "model/Staff.h"
 #include "reader/InputStream.h"

@@ -10,6 +10,7 @@
 #include "reader/LogFile.h"
 #include "reader/MessageLines.h"
 #include "reader/NameTables.h"
+#include "reader/ObjectDump.h"
 #include "reader/ObjectFactory.h"
 
 #include <gtest/gtest.h>
