@@ -23,6 +23,21 @@ fs.copyFileSync(path.join(web, 'node_modules/fflate/umd/index.js'),
 fs.copyFileSync(path.join(web, 'node_modules/verovio/dist/verovio-toolkit-wasm.js'),
     path.join(pageFolder, 'verovio-toolkit-wasm.js'));
 
+// The page hands out verovio and fflate, so their licences go with it. verovio's npm package
+// names its licence without its text; Debian keeps the text in common-licenses.
+const notices = ['The page bundles these libraries from npm, unchanged.\n'];
+for (const name of ['verovio', 'fflate']) {
+    const pkg = JSON.parse(read(path.join(web, 'node_modules', name, 'package.json')));
+    notices.push(`${pkg.name} ${pkg.version}: ${pkg.license}` +
+        (pkg.homepage ? ` (${pkg.homepage})` : '') + '\n');
+}
+const fflateLicence = path.join(web, 'node_modules/fflate/LICENSE');
+if (fs.existsSync(fflateLicence)) notices.push('\n--- fflate: LICENSE\n\n' + read(fflateLicence));
+for (const file of ['/usr/share/common-licenses/LGPL-3', '/usr/share/common-licenses/GPL-3'])
+    if (fs.existsSync(file))
+        notices.push(`\n--- verovio: ${path.basename(file)} (${file})\n\n` + read(file));
+fs.writeFileSync(path.join(pageFolder, 'THIRD-PARTY.txt'), notices.join(''));
+
 const wasm = fs.readFileSync(path.join(wasmFolder, 'staveport-core.wasm'));
 fs.writeFileSync(path.join(pageFolder, 'staveport-wasm.js'),
     '// The conversion library in WebAssembly (base64), built by scripts/web.sh.\n' +
