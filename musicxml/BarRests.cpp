@@ -14,7 +14,7 @@ namespace {
 bool IsWholeRest(const CObj& obj) {
     if (obj.nType != kObjRest) return false;
     const NoteValue value = GetNoteValue(static_cast<const CRestObj&>(obj));
-    return value.nCode == 0 && value.nDots == 0 && !value.bTriplet;
+    return value.Code() == 0 && value.Dots() == 0 && !value.IsTriplet();
 }
 
 // Time signatures that can be a bar: 1 to 127 beats of a whole note down to a 64th.

@@ -15,14 +15,14 @@ int ComputeDivisions(const CStaff& staff, const std::vector<BarRest>& barRests) 
     int r = 1;
     auto Fold = [&r](const CObj& obj) {
         if (obj.nType == kObjNote)
-            r = Lcm(r, GetNoteValue(static_cast<const CNoteObj&>(obj)).nUnit);
+            r = Lcm(r, GetNoteValue(static_cast<const CNoteObj&>(obj)).Unit());
         else if (obj.nType == kObjRest)
-            r = Lcm(r, GetNoteValue(static_cast<const CRestObj&>(obj)).nUnit);
+            r = Lcm(r, GetNoteValue(static_cast<const CRestObj&>(obj)).Unit());
     };
     // A rest chord standing as a member is written as a rest: its value counts like one.
     auto FoldMember = [&](const CObj& obj) {
         if (obj.nType == kObjRestCM)
-            r = Lcm(r, GetNoteValue(static_cast<const CRestObj&>(obj)).nUnit);
+            r = Lcm(r, GetNoteValue(static_cast<const CRestObj&>(obj)).Unit());
         else
             Fold(obj);
     };
@@ -33,7 +33,7 @@ int ComputeDivisions(const CStaff& staff, const std::vector<BarRest>& barRests) 
         } else if (pObj->nType == kObjRestCM) {
             // The rest itself is written too, so its value counts with its members'.
             const auto& chord = static_cast<const CRestCMObj&>(*pObj);
-            r = Lcm(r, GetNoteValue(static_cast<const CRestObj&>(chord)).nUnit);
+            r = Lcm(r, GetNoteValue(static_cast<const CRestObj&>(chord)).Unit());
             for (const auto& pMember : chord.vecMembers) FoldMember(*pMember);
         } else {
             Fold(*pObj);

@@ -500,7 +500,7 @@ void MeasurePlan::Builder::FollowMelisma(size_t j, const CObj& obj, int nMix, bo
         return;
     }
     const CNoteObj* pNote = SyllableNoteOf(obj, nMix, bTwoVoices);
-    if (!pNote || GetNoteValue(*pNote).bGrace) return;
+    if (!pNote || GetNoteValue(*pNote).IsGrace()) return;
     if (TakesSyllable(*pNote)) {
         m_nSyllableNote = j;
     } else if (m_nSyllableNote != SIZE_MAX) {

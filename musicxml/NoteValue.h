@@ -9,59 +9,75 @@
 
 #include <cstdint>
 
-struct NoteValue {
+// A value: the packed bytes of a note or rest, with the grace flag settled, and all they decode
+// to. It refers to the bytes and decodes them where asked; a struct of decoded fields, filled for
+// every note the writer writes, cost the large score two per cent more instructions.
+class NoteValue {
+public:
+    NoteValue(const NoteBytes& bytes, bool bGrace) : m_bytes(bytes), m_bGrace(bGrace) {}
+
     // The duration code: the value is 1/2^code of a whole note before dots and triplet; it names
     // the note type.
-    int nCode;
+    int Code() const { return DurationCode(m_bytes); }
     // 0, 1 or 2.
-    int nDots;
+    int Dots() const { return HasDoubleDot(m_bytes) ? 2 : HasDot(m_bytes) ? 1 : 0; }
     // Three in the time of two.
-    bool bTriplet;
+    bool IsTriplet() const { return TripletCode(m_bytes) != 0; }
     // A grace note takes no time; rests are never grace notes.
-    bool bGrace;
-    // The length in whole notes, nNum / nDen, not reduced: the duration floors the same either
-    // way, and reducing would cost every note a division.
-    int32_t nNum;
-    int32_t nDen;
+    bool IsGrace() const { return m_bGrace; }
+
+    // The length in whole notes is nNum / nDen, not reduced: the duration floors the same either
+    // way, and reducing would cost every note a division. nScale multiplies the numerator.
+    void GetLength(int64_t& nNum, int64_t& nDen, int64_t nScale = 1) const {
+        nNum = nScale;
+        nDen = int64_t{1} << Code();
+        if (HasDoubleDot(m_bytes)) {
+            nNum *= 7;
+            nDen *= 4;
+        } else if (HasDot(m_bytes)) {
+            nNum *= 3;
+            nDen *= 2;
+        }
+        if (IsTriplet()) {
+            nNum *= 2;
+            nDen *= 3;
+        }
+    }
     // The division unit the staff's divisions are a multiple of: the dotted denominator, three
     // halves of it for a triplet (three times when odd). Every unit is 2^a or 3 * 2^a with a at
     // most 17, so units and their least common multiples stay far below the 32-bit range.
-    int32_t nUnit;
-};
-
-// The bytes of notes and rests alike; whether a note is a grace note is the caller's to say.
-template <class T> NoteValue DecodeNoteValue(const T& value, bool bGrace) {
-    NoteValue v;
-    v.nCode = DurationCode(value);
-    v.nDots = HasDoubleDot(value) ? 2 : HasDot(value) ? 1 : 0;
-    v.bTriplet = TripletCode(value) != 0;
-    v.bGrace = bGrace;
-    const int32_t nDotted = (int32_t{1} << v.nCode) << v.nDots;
-    v.nNum = v.nDots == 2 ? 7 : v.nDots == 1 ? 3 : 1;
-    v.nDen = nDotted;
-    v.nUnit = nDotted;
-    if (v.bTriplet) {
-        v.nNum *= 2;
-        v.nDen *= 3;
-        v.nUnit = nDotted % 2 == 0 ? nDotted / 2 * 3 : nDotted * 3;
+    int Unit() const {
+        int u = 1 << Code();
+        if (HasDoubleDot(m_bytes))
+            u *= 4;
+        else if (HasDot(m_bytes))
+            u *= 2;
+        if (!IsTriplet()) return u;
+        return u % 2 == 0 ? u / 2 * 3 : u * 3;
     }
-    return v;
-}
+
+private:
+    const NoteBytes& m_bytes;
+    bool m_bGrace;
+};
 
 // Inline: the plan, the divisions and the note writer ask for every note.
 inline NoteValue GetNoteValue(const CNoteObj& note) {
-    return DecodeNoteValue(note, IsGrace(note));
+    return NoteValue(note, IsGrace(note));
 }
 inline NoteValue GetNoteValue(const CRestObj& rest) {
-    return DecodeNoteValue(rest, false);
+    return NoteValue(rest, false);
 }
 
 // The value written as the duration, in nDivisions per quarter note. Formed in 64 bits; only
 // divisions no staff yields could leave the 32-bit range, and those results are clamped.
-inline int GetDuration(const NoteValue& value, int nDivisions) {
-    return ClampTime(int64_t{4} * nDivisions * value.nNum / value.nDen);
+inline int GetDuration(NoteValue value, int nDivisions) {
+    int64_t nNum;
+    int64_t nDen;
+    value.GetLength(nNum, nDen, int64_t{4} * nDivisions);
+    return ClampTime(nNum / nDen);
 }
 // How far the value moves its voice: grace notes take no time.
-inline int GetTimeAdvance(const NoteValue& value, int nDivisions) {
-    return value.bGrace ? 0 : GetDuration(value, nDivisions);
+inline int GetTimeAdvance(NoteValue value, int nDivisions) {
+    return value.IsGrace() ? 0 : GetDuration(value, nDivisions);
 }

@@ -178,11 +178,11 @@ constexpr size_t kLyricHeadRoom =
     Of(kLyricOpen) + RunRoom::kInt + Of(kLyricOpenEnd) + Around(kSyllabic, Longest(kSyllabicNames));
 
 // note/type and note/dot, for notes and rests alike.
-void WriteTypeAndDots(XMLWriter::Run& run, const NoteValue& value) {
-    run.Lines(LineOf(kTypeLines[value.nCode]));
-    if (value.nDots == 2)
+inline void WriteTypeAndDots(XMLWriter::Run& run, NoteValue value) {
+    run.Lines(LineOf(kTypeLines[value.Code()]));
+    if (value.Dots() == 2)
         run.Lines(kTwoDots);
-    else if (value.nDots == 1)
+    else if (value.Dots() == 1)
         run.Lines(kDot);
 }
 
@@ -204,8 +204,8 @@ void WriteAccidental(XMLWriter::Run& run, const CNoteObj& note, bool bCourtesy) 
 }
 
 // note/time-modification: triplets are the only tuplets.
-void WriteTimeModification(XMLWriter::Run& run, const NoteValue& value) {
-    if (!value.bTriplet) return;
+inline void WriteTimeModification(XMLWriter::Run& run, NoteValue value) {
+    if (!value.IsTriplet()) return;
     run.Lines(kTimeModification);
 }
 
@@ -338,10 +338,10 @@ void NoteWriter::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContex
         const NoteValue value = GetNoteValue(note);
         XMLWriter::Run run(w, kNoteHeadRoom);
         run.Lines(kNoteOpen);
-        if (value.bGrace) run.Lines(kGrace);
+        if (value.IsGrace()) run.Lines(kGrace);
         if (bInChord) run.Lines(kChord);
         const bool bCourtesy = WritePitch(run, note);
-        if (!value.bGrace) run.IntElement(kDuration, GetDuration(value, ctx.nDivisions));
+        if (!value.IsGrace()) run.IntElement(kDuration, GetDuration(value, ctx.nDivisions));
         WriteTie(run, note);
         if (ctx.nVoice != 0) run.IntElement(kVoice, ctx.nVoice);
         WriteTypeAndDots(run, value);
