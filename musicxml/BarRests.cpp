@@ -2,8 +2,8 @@
 
 #include "musicxml/BarRests.h"
 
-#include "model/NoteBits.h"
 #include "musicxml/ClampedTime.h"
+#include "musicxml/NoteValue.h"
 
 #include <cstdint>
 #include <numeric>
@@ -13,8 +13,8 @@ namespace {
 // A whole rest without dots or triplet: what the notation writes for a bar of silence.
 bool IsWholeRest(const CObj& obj) {
     if (obj.nType != kObjRest) return false;
-    const auto& rest = static_cast<const CRestObj&>(obj);
-    return DurationCode(rest) == 0 && (rest.btAttr4 & 0x05) == 0 && TripletCode(rest) == 0;
+    const NoteValue value = GetNoteValue(static_cast<const CRestObj&>(obj));
+    return value.Code() == 0 && value.Dots() == 0 && !value.IsTriplet();
 }
 
 // Time signatures that can be a bar: 1 to 127 beats of a whole note down to a 64th.

@@ -7,27 +7,6 @@
 #include "model/Staff.h"
 #include "musicxml/BarRests.h"
 
-namespace {
-
-// The denominator of a written value with its dots, as a fraction of a whole note.
-template <class T> int DottedUnit(const T& value) {
-    int u = 1 << DurationCode(value);
-    if (HasDoubleDot(value))
-        u *= 4;
-    else if (HasDot(value))
-        u *= 2;
-    return u;
-}
-
-// Three in the time of two: the unit of a triplet value.
-template <class T> int TripletUnit(const T& value) {
-    const int u = DottedUnit(value);
-    if (TripletCode(value) == 0) return u;
-    return u % 2 == 0 ? u / 2 * 3 : u * 3;
-}
-
-} // namespace
-
 int ComputeDivisions(const CStaff& staff) {
     return ComputeDivisions(staff, FindBarRests(staff.vecObjs));
 }
@@ -36,14 +15,14 @@ int ComputeDivisions(const CStaff& staff, const std::vector<BarRest>& barRests) 
     int r = 1;
     auto Fold = [&r](const CObj& obj) {
         if (obj.nType == kObjNote)
-            r = Lcm(r, GetDivisionUnit(static_cast<const CNoteObj&>(obj)));
+            r = Lcm(r, GetNoteValue(static_cast<const CNoteObj&>(obj)).Unit());
         else if (obj.nType == kObjRest)
-            r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(obj)));
+            r = Lcm(r, GetNoteValue(static_cast<const CRestObj&>(obj)).Unit());
     };
     // A rest chord standing as a member is written as a rest: its value counts like one.
     auto FoldMember = [&](const CObj& obj) {
         if (obj.nType == kObjRestCM)
-            r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(obj)));
+            r = Lcm(r, GetNoteValue(static_cast<const CRestObj&>(obj)).Unit());
         else
             Fold(obj);
     };
@@ -54,7 +33,7 @@ int ComputeDivisions(const CStaff& staff, const std::vector<BarRest>& barRests) 
         } else if (pObj->nType == kObjRestCM) {
             // The rest itself is written too, so its value counts with its members'.
             const auto& chord = static_cast<const CRestCMObj&>(*pObj);
-            r = Lcm(r, GetDivisionUnit(static_cast<const CRestObj&>(chord)));
+            r = Lcm(r, GetNoteValue(static_cast<const CRestObj&>(chord)).Unit());
             for (const auto& pMember : chord.vecMembers) FoldMember(*pMember);
         } else {
             Fold(*pObj);
@@ -62,16 +41,6 @@ int ComputeDivisions(const CStaff& staff, const std::vector<BarRest>& barRests) 
     }
     for (const BarRest& rest : barRests) r = Lcm(r, GetBarRestUnit(rest));
     return r;
-}
-
-// Every unit is 2^a or 3 * 2^a with a at most 17 (duration code 15, double dot), so units and
-// their least common multiples stay far below the 32-bit range.
-int GetDivisionUnit(const CNoteObj& note) {
-    return TripletUnit(note);
-}
-
-int GetDivisionUnit(const CRestObj& rest) {
-    return TripletUnit(rest);
 }
 
 // Computed in 64 bits; a result beyond the 32-bit range (only for arguments no staff can give)
@@ -123,9 +92,10 @@ int GetChordDuration(const ObjList& members, int nMix, int nDivisions) {
     for (const auto& pMember : members) {
         if (pMember->nType == kObjNote) {
             const auto& note = static_cast<const CNoteObj&>(*pMember);
-            if (nMix != 3 || IsUpperVoice(note)) return GetTimeAdvance(note, nDivisions);
+            if (nMix != 3 || IsUpperVoice(note))
+                return GetTimeAdvance(GetNoteValue(note), nDivisions);
         } else if (pMember->nType == kObjRestCM) {
-            return GetDuration(static_cast<const CRestObj&>(*pMember), nDivisions);
+            return GetDuration(GetNoteValue(static_cast<const CRestObj&>(*pMember)), nDivisions);
         }
     }
     return 0;
@@ -135,11 +105,12 @@ int GetChordDuration(const ObjList& members, int nMix, int nDivisions) {
 // make their measure a two-voice one. Voice 1 goes on with the upper part: the rest when the notes
 // are lower, the first note when upper.
 int GetRestChordAdvance(const CRestCMObj& chord, int nMix, int nDivisions) {
-    if (nMix == 2) return GetDuration(chord, nDivisions);
+    if (nMix == 2) return GetDuration(GetNoteValue(chord), nDivisions);
     if (nMix == 1) {
         for (const auto& pMember : chord.vecMembers)
             if (pMember->nType == kObjNote)
-                return GetTimeAdvance(static_cast<const CNoteObj&>(*pMember), nDivisions);
+                return GetTimeAdvance(GetNoteValue(static_cast<const CNoteObj&>(*pMember)),
+                                      nDivisions);
     }
     return GetChordDuration(chord.vecMembers, nMix, nDivisions);
 }
@@ -149,9 +120,11 @@ int GetRestChordAdvance(const CRestCMObj& chord, int nMix, int nDivisions) {
 int GetVoice1Advance(const CObj& obj, int nMix, int nDivisions, bool bTwoVoices) {
     if (obj.nType == kObjNote) {
         const auto& note = static_cast<const CNoteObj&>(obj);
-        return !bTwoVoices || IsUpperVoice(note) ? GetTimeAdvance(note, nDivisions) : 0;
+        return !bTwoVoices || IsUpperVoice(note) ? GetTimeAdvance(GetNoteValue(note), nDivisions)
+                                                 : 0;
     }
-    if (obj.nType == kObjRest) return GetDuration(static_cast<const CRestObj&>(obj), nDivisions);
+    if (obj.nType == kObjRest)
+        return GetDuration(GetNoteValue(static_cast<const CRestObj&>(obj)), nDivisions);
     if (obj.nType == kObjNoteCM) {
         const ObjList& members = static_cast<const CNoteCMObj&>(obj).vecMembers;
         if (bTwoVoices && IsLowerChord(members)) return 0;

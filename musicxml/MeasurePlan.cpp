@@ -8,6 +8,7 @@
 #include "musicxml/BarRests.h"
 #include "musicxml/Durations.h"
 #include "musicxml/LyricCursor.h"
+#include "musicxml/NoteValue.h"
 
 #include <algorithm>
 #include <array>
@@ -125,7 +126,7 @@ int FirstNoteAdvance(const ObjList& members, bool bLowerOnly, int nDivisions) {
         if (pMember->nType != kObjNote) continue;
         const auto& note = static_cast<const CNoteObj&>(*pMember);
         if (bLowerOnly && IsUpperVoice(note)) continue;
-        return GetTimeAdvance(note, nDivisions);
+        return GetTimeAdvance(GetNoteValue(note), nDivisions);
     }
     return 0;
 }
@@ -134,7 +135,7 @@ int FirstNoteAdvance(const ObjList& members, bool bLowerOnly, int nDivisions) {
 // (mix 2), the rest when the notes are (mix 1).
 int RestChordLowerLength(const CRestCMObj& chord, int nMix, int nDivisions) {
     return nMix == 2 ? FirstNoteAdvance(chord.vecMembers, false, nDivisions)
-                     : GetDuration(chord, nDivisions);
+                     : GetDuration(GetNoteValue(chord), nDivisions);
 }
 
 // The note of an object that takes the syllable, when it takes one, in voice 1 (or the only
@@ -456,7 +457,7 @@ void MeasurePlan::Builder::PlaceVoice2(size_t j, const CObj& obj, int nMix, int 
     const ObjList* pMembers = nullptr;
     if (obj.nType == kObjNote) {
         const auto& note = static_cast<const CNoteObj&>(obj);
-        if (!IsUpperVoice(note)) AddVoice2(j, GetTimeAdvance(note, m_nDivisions));
+        if (!IsUpperVoice(note)) AddVoice2(j, GetTimeAdvance(GetNoteValue(note), m_nDivisions));
         return;
     }
     if (obj.nType == kObjRest) {
@@ -499,7 +500,7 @@ void MeasurePlan::Builder::FollowMelisma(size_t j, const CObj& obj, int nMix, bo
         return;
     }
     const CNoteObj* pNote = SyllableNoteOf(obj, nMix, bTwoVoices);
-    if (!pNote || IsGrace(*pNote)) return;
+    if (!pNote || GetNoteValue(*pNote).IsGrace()) return;
     if (TakesSyllable(*pNote)) {
         m_nSyllableNote = j;
     } else if (m_nSyllableNote != SIZE_MAX) {

@@ -4,6 +4,7 @@
 
 #include "model/NoteBits.h"
 #include "musicxml/Durations.h"
+#include "musicxml/NoteValue.h"
 #include "musicxml/XMLWriter.h"
 
 #include <algorithm>
@@ -177,11 +178,11 @@ constexpr size_t kLyricHeadRoom =
     Of(kLyricOpen) + RunRoom::kInt + Of(kLyricOpenEnd) + Around(kSyllabic, Longest(kSyllabicNames));
 
 // note/type and note/dot, for notes and rests alike.
-template <class T> void WriteTypeAndDots(XMLWriter::Run& run, const T& value) {
-    run.Lines(LineOf(kTypeLines[DurationCode(value)]));
-    if (HasDoubleDot(value))
+inline void WriteTypeAndDots(XMLWriter::Run& run, NoteValue value) {
+    run.Lines(LineOf(kTypeLines[value.Code()]));
+    if (value.Dots() == 2)
         run.Lines(kTwoDots);
-    else if (HasDot(value))
+    else if (value.Dots() == 1)
         run.Lines(kDot);
 }
 
@@ -203,8 +204,8 @@ void WriteAccidental(XMLWriter::Run& run, const CNoteObj& note, bool bCourtesy) 
 }
 
 // note/time-modification: triplets are the only tuplets.
-template <class T> void WriteTimeModification(XMLWriter::Run& run, const T& value) {
-    if (TripletCode(value) == 0) return;
+inline void WriteTimeModification(XMLWriter::Run& run, NoteValue value) {
+    if (!value.IsTriplet()) return;
     run.Lines(kTimeModification);
 }
 
@@ -334,17 +335,18 @@ void NoteWriter::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContex
 void NoteWriter::WriteNote(XMLWriter& w, const CNoteObj& note, const VoiceContext& ctx,
                            LyricCursor& lyrics, bool bInChord, NoteMarks& marks) {
     {
+        const NoteValue value = GetNoteValue(note);
         XMLWriter::Run run(w, kNoteHeadRoom);
         run.Lines(kNoteOpen);
-        if (IsGrace(note)) run.Lines(kGrace);
+        if (value.IsGrace()) run.Lines(kGrace);
         if (bInChord) run.Lines(kChord);
         const bool bCourtesy = WritePitch(run, note);
-        if (!IsGrace(note)) run.IntElement(kDuration, GetDuration(note, ctx.nDivisions));
+        if (!value.IsGrace()) run.IntElement(kDuration, GetDuration(value, ctx.nDivisions));
         WriteTie(run, note);
         if (ctx.nVoice != 0) run.IntElement(kVoice, ctx.nVoice);
-        WriteTypeAndDots(run, note);
+        WriteTypeAndDots(run, value);
         WriteAccidental(run, note, bCourtesy);
-        WriteTimeModification(run, note);
+        WriteTimeModification(run, value);
         WriteStem(run, note);
         if (!bInChord) WriteBeam(run, note);
     }
@@ -446,7 +448,8 @@ void NoteWriter::WriteLyrics(XMLWriter& w, LyricCursor& lyrics, bool bExtend) {
 
 void NoteWriter::WriteRest(XMLWriter& w, const CRestObj& rest, const VoiceContext& ctx,
                            bool bInChord, NoteMarks& marks) {
-    WriteRestLasting(w, rest, GetDuration(rest, ctx.nDivisions), ctx, bInChord, marks);
+    WriteRestLasting(w, rest, GetDuration(GetNoteValue(rest), ctx.nDivisions), ctx, bInChord,
+                     marks);
 }
 
 // measure/note with a rest.
@@ -469,8 +472,9 @@ void NoteWriter::WriteRestLasting(XMLWriter& w, const CRestObj& rest, int nDurat
     }
     run.IntElement(kDuration, nDuration);
     if (ctx.nVoice != 0) run.IntElement(kVoice, ctx.nVoice);
-    WriteTypeAndDots(run, rest);
-    WriteTimeModification(run, rest);
+    const NoteValue value = GetNoteValue(rest);
+    WriteTypeAndDots(run, value);
+    WriteTimeModification(run, value);
     // A rest has no stem to place its tuplet by.
     const int nTuplet = TripletCode(rest);
     const bool bTuplet = nTuplet == 1 || nTuplet == 3;

@@ -80,12 +80,11 @@ void LogCharLine(CLogFile& log, const char* szLabel, uint8_t bt) {
     log.Write(std::string(szLabel) + ":'" + CharText(bt) + "'\n");
 }
 
-// In file order up to the first short read; that field and the ones after it keep their values.
-void ReadSpacingFields(CInputStream& in, CNWCFile& f) {
-    if (!in.ReadU8(f.btExtendLastSystem) || !in.ReadU8(f.btIncreaseNoteSpacing)) return;
-    if (!ReadField(in, f.btSpacingInfo) || !in.ReadU8(f.btMeasureNumbers)) return;
-    if (!in.ReadU8(f.btMeasureInfo)) return;
-    in.ReadI16(f.nMeasureStart);
+// In file order; false at the first short read.
+bool ReadSpacingFields(CInputStream& in, CNWCFile& f) {
+    return in.ReadU8(f.btExtendLastSystem) && in.ReadU8(f.btIncreaseNoteSpacing) &&
+           ReadField(in, f.btSpacingInfo) && in.ReadU8(f.btMeasureNumbers) &&
+           in.ReadU8(f.btMeasureInfo) && in.ReadI16(f.nMeasureStart);
 }
 
 void LogGroupVisibility(CLogFile& log, const CNWCFile& f) {
@@ -96,6 +95,23 @@ void LogGroupVisibility(CLogFile& log, const CNWCFile& f) {
 
 Status EndedAt(CInputStream& in, int64_t nAt) {
     ReportUnexpectedEnd(in, nAt);
+    return Status::kNotScore;
+}
+
+// The data ended before the eight unknown bytes had all come, at nAt or before: they are taken
+// as not zero, and the two bytes after them are missing.
+Status EndedInUnknown2(CInputStream& in, int64_t nAt) {
+    in.Messages().Printf("invalid btUnknown2 at 0x%08x\n", Offset(nAt));
+    in.Messages().Printf("unexpected EOF while reading\n");
+    return Status::kNotScore;
+}
+
+// The data ended before the staff count had come. The reads of single bytes on the way to it
+// (the 1.70 font peek, the optional mark of 2.00 and later; bByteAhead: one is still to come)
+// say where; without one, the staff count is missing.
+Status EndedBeforeStaffCount(CInputStream& in, bool bByteAhead) {
+    if (bByteAhead) return EndedAt(in, in.Tell());
+    in.Messages().Printf("unexpected EOF while reading\n");
     return Status::kNotScore;
 }
 
@@ -137,7 +153,8 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     const HeaderLayout& layout = *pLayout;
     log.Printf("version:%d.%d\n", nVersion >> 8, nVersion & 0xFF);
 
-    ReadField(in, btVersionInfo);
+    // Cut here, the user texts come back empty and the unknown bytes are cut where the data ends.
+    if (!ReadField(in, btVersionInfo)) return EndedInUnknown2(in, in.Tell());
     strUser1 = ReadString(in);
     strUser2 = ReadString(in);
     log.Printf("user:'%s', '%s'\n", strUser1.c_str(), strUser2.c_str());
@@ -145,10 +162,10 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     // Eight bytes that are 0 in every known file; anything else is worth a warning only.
     const int64_t nUnknown2At = in.Tell();
     uint8_t abtUnknown2[8];
-    const bool bUnknown2Read = in.ReadBytes(abtUnknown2, sizeof abtUnknown2);
-    bool bUnknown2Zero = bUnknown2Read;
-    for (size_t i = 0; bUnknown2Read && i < sizeof abtUnknown2; ++i)
-        if (abtUnknown2[i] != 0) bUnknown2Zero = false;
+    if (!in.ReadBytes(abtUnknown2, sizeof abtUnknown2)) return EndedInUnknown2(in, nUnknown2At);
+    bool bUnknown2Zero = true;
+    for (uint8_t bt : abtUnknown2)
+        if (bt != 0) bUnknown2Zero = false;
     if (!bUnknown2Zero) in.Messages().Printf("invalid btUnknown2 at 0x%08x\n", Offset(nUnknown2At));
 
     uint8_t abtSkip[2];
@@ -170,7 +187,8 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     log.Printf("copyright2:'%s'\n", strCopyright2.c_str());
     log.Printf("comment:'%s'\n", strComment.c_str());
 
-    ReadSpacingFields(in, *this);
+    // Cut in the spacing fields or the margins, the margin info is cut where the data ends.
+    if (!ReadSpacingFields(in, *this)) return EndedAt(in, in.Tell());
     LogCharLine(log, "extend last system", btExtendLastSystem);
     LogCharLine(log, "increase note spacing", btIncreaseNoteSpacing);
     log.Printf("measurenumbers:'%s'\n", NameOf(kMeasureNumberNames, btMeasureNumbers));
@@ -180,56 +198,53 @@ Status CNWCFile::Load(CInputStream& in, CLogFile& log) {
     log.Printf("margin:%s %s %s %s\n", strMargin[0].c_str(), strMargin[1].c_str(),
                strMargin[2].c_str(), strMargin[3].c_str());
 
-    in.ReadU8(btMirrorMargin);
+    if (!in.ReadU8(btMirrorMargin)) return EndedAt(in, in.Tell());
     log.Printf("mirrormargin:%d\n", btMirrorMargin);
     const int64_t nMarginInfoAt = in.Tell();
     if (!ReadField(in, btMarginInfo)) return EndedAt(in, nMarginInfoAt);
 
+    // From here on the data may end anywhere before the staff count.
+    bool bByteAhead = layout.bTwoMoreFonts || layout.bStaffCountMark;
     if (layout.bGroupVisibility) {
-        ReadField(in, btGroupVisibility);
-        in.ReadU8(btAllowLayering);
+        if (!ReadField(in, btGroupVisibility) || !in.ReadU8(btAllowLayering))
+            return EndedBeforeStaffCount(in, bByteAhead);
         LogGroupVisibility(log, *this);
     }
     if (layout.bNotationTypeface) {
         strNotationTypeface = ReadString(in);
         log.Printf("notationtypeface:%s\n", strNotationTypeface.c_str());
     }
-    in.ReadI16(nStaffHeight);
+    if (!in.ReadI16(nStaffHeight)) return EndedBeforeStaffCount(in, bByteAhead);
     log.Printf("staffheight=%d\n", nStaffHeight);
 
     size_t nFonts = layout.nFonts;
     vecFonts.assign(nFonts, CFontInfo());
-    for (CFontInfo& font : vecFonts) font.Load(in);
+    for (CFontInfo& font : vecFonts)
+        if (!font.Load(in)) return EndedBeforeStaffCount(in, bByteAhead);
     if (layout.bTwoMoreFonts) {
         // Only some 1.70 files carry the two; the byte after the tenth record tells which.
-        const int64_t nPeekAt = in.Tell();
         uint8_t btPeek;
-        if (!in.ReadU8(btPeek)) return EndedAt(in, nPeekAt);
-        in.Seek(nPeekAt);
+        if (!in.PeekByte(btPeek)) return EndedAt(in, in.Tell());
+        bByteAhead = layout.bStaffCountMark;
         if (btPeek != 0x00 && btPeek != 0xFF) {
             nFonts += 2;
             vecFonts.resize(nFonts);
-            vecFonts[nFonts - 2].Load(in);
-            vecFonts[nFonts - 1].Load(in);
+            if (!vecFonts[nFonts - 2].Load(in) || !vecFonts[nFonts - 1].Load(in))
+                return EndedBeforeStaffCount(in, bByteAhead);
         }
     }
     log.Printf("#font=%d\n", static_cast<int>(nFonts));
     for (size_t i = 0; i < vecFonts.size(); ++i) vecFonts[i].Dump(log, static_cast<int>(i));
 
-    in.ReadU8(btTitlePageInfo);
-    in.ReadU8(btStaffLabels);
-    in.ReadI16(nStartPageNo);
+    if (!in.ReadU8(btTitlePageInfo) || !in.ReadU8(btStaffLabels) || !in.ReadI16(nStartPageNo))
+        return EndedBeforeStaffCount(in, bByteAhead);
     if (layout.bStaffCountMark) {
         // An optional 0xFF; any other byte already belongs to the staff count.
         uint8_t btMark;
-        const int64_t nMarkAt = in.Tell();
-        if (!in.ReadU8(btMark)) return EndedAt(in, nMarkAt);
-        if (btMark != 0xFF) in.SeekCur(-1);
+        if (!in.PeekByte(btMark)) return EndedAt(in, in.Tell());
+        if (btMark == 0xFF) in.SkipPeekedByte();
     }
-    if (!in.ReadI16(nStaffCount)) {
-        in.Messages().Printf("unexpected EOF while reading\n");
-        return Status::kNotScore;
-    }
+    if (!in.ReadI16(nStaffCount)) return EndedBeforeStaffCount(in, false);
     log.Printf("titlepageinfo=%d\n", btTitlePageInfo);
     log.Printf("stafflabels=%s\n", NameOf(kStaffLabelNames, btStaffLabels));
     log.Printf("startpageno=%d\n", nStartPageNo);

@@ -11,7 +11,12 @@ long CInputStream::Read(void* pBuf, size_t n) {
 
 bool CInputStream::Seek(int64_t nPos) {
     if (nPos < 0) return false;
-    if (static_cast<uint64_t>(nPos) <= m_nSize) {
+    MoveTo(static_cast<uint64_t>(nPos));
+    return true;
+}
+
+void CInputStream::MoveTo(uint64_t nPos) {
+    if (nPos <= m_nSize) {
         m_pBuf = m_pData;
         m_nEnd = m_nSize;
         m_nWindowStart = 0;
@@ -19,7 +24,6 @@ bool CInputStream::Seek(int64_t nPos) {
     } else {
         m_pBuf = m_pData + m_nSize;
         m_nEnd = m_nPos = 0;
-        m_nWindowStart = nPos;
+        m_nWindowStart = static_cast<int64_t>(nPos);
     }
-    return true;
 }

@@ -73,6 +73,16 @@ public:
         m_nPos += n + 1;
         return p;
     }
+    // The next byte without taking it; false at the end of the data.
+    bool PeekByte(uint8_t& bt) const {
+        if (m_nPos >= m_nEnd) return false;
+        bt = m_pBuf[m_nPos];
+        return true;
+    }
+    // Takes the byte PeekByte has just shown: it is there, so nothing can come up short.
+    void SkipPeekedByte() {
+        if (m_nPos < m_nEnd) ++m_nPos;
+    }
     bool ReadU8(uint8_t& v) { return ReadByte(v); }
     bool ReadI8(int8_t& v) {
         uint8_t b;
@@ -108,7 +118,9 @@ public:
     // From the start of the data. A position past its end is taken (as a file takes it): reads
     // there find nothing, and Tell() says where they were.
     bool Seek(int64_t nPos);
-    bool SeekCur(int64_t nDelta) { return Seek(Tell() + nDelta); }
+    // To n bytes after nFrom, a position Tell() gave. Only a position before the start fails a
+    // seek, and this one never is: it cannot fail.
+    void SeekAhead(int64_t nFrom, size_t n) { MoveTo(static_cast<uint64_t>(nFrom) + n); }
     int64_t Length() const { return static_cast<int64_t>(m_nSize); }
     // All of the data, for a reader that takes it whole (the compressed container).
     const uint8_t* Bytes() const { return m_pData; }
@@ -121,6 +133,8 @@ public:
     std::vector<ObjPtr>& MemberStack() { return m_vecMembers; }
 
 private:
+    void MoveTo(uint64_t nPos);
+
     // What an empty input points at: no pointer arithmetic or copy ever starts from null.
     static constexpr uint8_t kNoBytes[1] = {0};
 

@@ -152,6 +152,20 @@ bool EndedAt(CInputStream& in, int64_t nAt) {
     return false;
 }
 
+// The words before the object list, at nAt, did not all come.
+bool ObjectListMissing(CInputStream& in, int64_t nAt) {
+    in.Messages().Printf("error in file, at file offset=%08x\n", Offset(nAt));
+    return false;
+}
+
+// The data ended in a word of a lyric block that starts its text at nTextAt (or would): the object
+// list after the lyrics is missing. Where it would begin, the stream stands once every line left
+// (nLines, this one included) has moved on by the block size in force, which a word that comes
+// up short does not change.
+bool EndedInLyrics(CInputStream& in, int64_t nTextAt, uint16_t nBlockSize, int nLines) {
+    return ObjectListMissing(in, nTextAt + int64_t{nBlockSize} * nLines);
+}
+
 } // namespace
 
 bool CStaff::Load(CInputStream& in, CLogFile& log) {
@@ -192,15 +206,16 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
     }
     vecLyrics.assign(static_cast<size_t>(nNumLyric), std::string());
     vecSyllables.assign(static_cast<size_t>(nNumLyric), CSyllableLine());
-    // Reads inside a block are not checked: at the end of the data a word keeps its value and
-    // the next string comes back empty, which ends the line.
     for (int i = 0; i < nNumLyric; ++i) {
-        in.ReadU16(nLyricBlockSize);
+        if (!in.ReadU16(nLyricBlockSize))
+            return EndedInLyrics(in, in.Tell(), nLyricBlockSize, nNumLyric - i);
         nLyricInfo1 = 0;
         if (nLyricBlockSize != 0) {
-            in.ReadU16(nLyricInfo1);
+            if (!in.ReadU16(nLyricInfo1))
+                return EndedInLyrics(in, in.Tell(), nLyricBlockSize, nNumLyric - i);
             const int64_t nTextAt = in.Tell();
-            in.ReadU16(nLyricInfo2);
+            if (!in.ReadU16(nLyricInfo2))
+                return EndedInLyrics(in, nTextAt, nLyricBlockSize, nNumLyric - i);
             // A line ends at the end of its block even without its empty string, so that one
             // block cannot hold more syllables than it has bytes.
             while (in.Tell() < nTextAt + nLyricBlockSize) {
@@ -210,7 +225,7 @@ bool CStaff::LoadLyrics(CInputStream& in, CLogFile& log) {
                     return false;
             }
             // The block may hold more than its strings.
-            in.Seek(nTextAt + nLyricBlockSize);
+            in.SeekAhead(nTextAt, nLyricBlockSize);
             vecSyllables[i].ShrinkToFit();
             vecLyrics[i] = vecSyllables[i].Text();
         }
@@ -226,10 +241,7 @@ bool CStaff::LoadObjects(CInputStream& in, CLogFile& log) {
     bool bRead = in.ReadU16(nWord);
     if (bRead && nNumLyric != 0) bRead = in.ReadU16(nWord);
     if (bRead) bRead = in.ReadU16(nCount);
-    if (!bRead) {
-        in.Messages().Printf("error in file, at file offset=%08x\n", Offset(nAt));
-        return false;
-    }
+    if (!bRead) return ObjectListMissing(in, nAt);
     // From 1.55 the stored count is two more than the records that follow.
     if (GetVersion() >= kVersion155) nCount = static_cast<uint16_t>(nCount - 2);
     const int16_t nObjs = static_cast<int16_t>(nCount);

@@ -458,8 +458,9 @@ TEST(HeaderReader, UnexpectedEndAtTheBytesThatMustBeThere) {
 }
 
 TEST(HeaderReader, TruncatedFieldsKeepTheirValues) {
-    // The file ends two bytes into the group visibility table: the table stays all zero and
-    // every later header field keeps its initial value.
+    // The file ends two bytes into the group visibility table: the table stays all zero, the
+    // reader stops there, and every later header field keeps its initial value. The message is
+    // the one of a missing staff count, as it has always been.
     sb::Score score(sb::V150);
     score.btMarginInfo = {0, 0};
     score.btGroupVisibility.fill(0x5A);
@@ -467,14 +468,15 @@ TEST(HeaderReader, TruncatedFieldsKeepTheirValues) {
     const Bytes full = score.Build(&layout);
     const size_t nGroupAt = layout.fontTable - 2 - 33;
     const Loaded r = LoadBytes(Cut(full, nGroupAt + 2));
-    EXPECT_EQ(r.nStatus, 13); // then the staff count is missing
+    EXPECT_EQ(r.nStatus, 13);
     EXPECT_EQ(r.strErr, "unexpected EOF while reading\n");
     EXPECT_EQ(r.pDoc->btGroupVisibility[0], 0);
     EXPECT_EQ(r.pDoc->btGroupVisibility[1], 0);
-    EXPECT_TRUE(HasPrefix(r.strLog, "group visibility: 0x00,0x00,"));
-    EXPECT_TRUE(HasLine(r.strLog, "#font=10"));
-    EXPECT_EQ(CountPrefix(r.strLog, "font"), 10);
-    EXPECT_TRUE(HasLine(r.strLog, "font9:, size=0, style=Regular"));
+    EXPECT_EQ(r.pDoc->btAllowLayering, 0);
+    EXPECT_EQ(r.pDoc->nStaffHeight, 0);
+    EXPECT_TRUE(r.pDoc->vecFonts.empty());
+    ASSERT_FALSE(ts::Lines(r.strLog).empty());
+    EXPECT_EQ(ts::Lines(r.strLog).back(), "mirrormargin:0");
 }
 
 // ---- Strings ----
