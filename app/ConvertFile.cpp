@@ -28,23 +28,23 @@ private:
 class ConversionLines {
 public:
     explicit ConversionLines(const std::string& strShownInput)
-        : m_strShownInput(strShownInput), m_pOuter(SetErrBuffer(&m_strReasons)) {}
-    ~ConversionLines() { SetErrBuffer(m_pOuter); }
-    ConversionLines(const ConversionLines&) = delete;
-    ConversionLines& operator=(const ConversionLines&) = delete;
+        : m_strShownInput(strShownInput), m_collect(&m_strReasons) {}
 
-    // The reasons so far, then strOwn; later reasons are held back again.
+    // The reasons so far, then strOwn; later reasons are held back again. Made whole before it
+    // is passed on, so that memory running short on the way leaves no line unnamed.
     void Write(const std::string& strOwn) {
-        SetErrBuffer(m_pOuter);
-        ErrPrintf("%s%s", NamedLines(m_strShownInput, m_strReasons).c_str(), strOwn.c_str());
+        const std::string strText = NamedLines(m_strShownInput, m_strReasons) + strOwn;
+        {
+            ErrBufferScope outer(m_collect.Outer());
+            ErrPrintf("%s", strText.c_str());
+        }
         m_strReasons.clear();
-        SetErrBuffer(&m_strReasons);
     }
 
 private:
     const std::string& m_strShownInput;
     std::string m_strReasons;
-    std::string* m_pOuter;
+    ErrBufferScope m_collect;
 };
 
 // Both outputs are written aside and put in place at the end, the MusicXML first, so that a
@@ -81,20 +81,14 @@ Status Convert(const std::string& strInput, const ConversionSettings& settings,
     bool bWritten = false;
     // What the output file says of its failures comes after the reasons of the score.
     std::string strFileLines;
-    std::string* pOuter = SetErrBuffer(&strFileLines);
     {
+        ErrBufferScope collect(&strFileLines);
         OutputFileSink sink(*pOut, strOutput);
-        try {
-            result = ConvertScore(request, sink);
-        } catch (...) {
-            SetErrBuffer(pOuter);
-            throw;
-        }
+        result = ConvertScore(request, sink);
         score.Release();
         // Waited for in any case, so that a failure of its last write comes before the outcome.
         bWritten = sink.Finish();
     }
-    SetErrBuffer(pOuter);
     const std::string& strMessages = result.strMessages;
     if (result.nStatus != 0) {
         ErrPrintf("%s%s", strMessages.c_str(), strFileLines.c_str());

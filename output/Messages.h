@@ -20,3 +20,20 @@ void ErrPrintf(const char* szFormat, ...) __attribute__((format(printf, 1, 2)));
 std::string* SetErrBuffer(std::string* pBuf);
 // The buffer this thread's messages go to (nullptr: standard error).
 std::string* ErrBuffer();
+
+// Collects this thread's messages in a buffer for as long as it lives, then sends them where
+// they went before, also when an exception (a failed allocation) leaves the scope: a buffer that
+// is gone must never be written to.
+class ErrBufferScope {
+public:
+    explicit ErrBufferScope(std::string* pBuf) : m_pOuter(SetErrBuffer(pBuf)) {}
+    ~ErrBufferScope() { SetErrBuffer(m_pOuter); }
+    ErrBufferScope(const ErrBufferScope&) = delete;
+    ErrBufferScope& operator=(const ErrBufferScope&) = delete;
+
+    // Where the messages went before this scope.
+    std::string* Outer() const { return m_pOuter; }
+
+private:
+    std::string* m_pOuter;
+};

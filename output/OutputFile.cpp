@@ -181,7 +181,7 @@ bool COutputFile::CreateNamed() {
     NamingSection naming;
     int nErr = EEXIST;
     for (int nTry = 0; nTry < kNameTries && m_fd < 0; ++nTry) {
-        const std::string strTemp = TempName(m_strFinal, nTry);
+        std::string strTemp = TempName(m_strFinal, nTry);
         // Known before it exists, should a stop signal come in between.
         const size_t nSlot = RegisterTempName(strTemp);
         const int fd =
@@ -191,7 +191,7 @@ bool COutputFile::CreateNamed() {
             // Through the descriptor: the name may already stand for another file.
             fchmod(fd, static_cast<mode_t>(NewFileMode()));
             m_fd = fd;
-            m_strTemp = strTemp;
+            m_strTemp = std::move(strTemp); // a copy could fail with the file made
             m_nTempSlot = nSlot;
             if (HoldLock()) return true;
             nErr = errno;
@@ -268,11 +268,13 @@ bool COutputFile::Name() {
         int nErr = EEXIST;
         bool bLookedAt = false; // the slot's file has been looked at for being stale
         for (int nTry = 0; nTry < kNameTries && nErr == EEXIST; ++nTry) {
-            const std::string strTemp = TempName(m_strFinal, nTry);
+            std::string strTemp = TempName(m_strFinal, nTry);
             const size_t nSlot = RegisterTempName(strTemp);
             if (linkat(AT_FDCWD, strFd.c_str(), AT_FDCWD, strTemp.c_str(), AT_SYMLINK_FOLLOW) ==
                 0) {
-                m_strTemp = strTemp;
+                // Moved, not copied: a copy could fail for memory with the name already made,
+                // and the file would stay behind under it.
+                m_strTemp = std::move(strTemp);
                 m_nTempSlot = nSlot;
                 nErr = HoldLock() ? 0 : errno;
                 continue;
