@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -385,23 +389,37 @@ bool FlushFolder(const std::string& strFolder, const std::string& strShownFile) 
 
 } // namespace
 
-void CommitScores(std::vector<ScoreOutputs>& vecScores) {
+void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads) {
     std::string* const pOldBuffer = ErrBuffer();
     auto MessagesOf = [pOldBuffer](const ScoreOutputs& score) {
         SetErrBuffer(score.pMessages ? score.pMessages : pOldBuffer);
     };
-    // Every file is on the disk before any is renamed: after a power cut each name holds the
-    // complete old or the complete new file.
-    for (ScoreOutputs& score : vecScores) {
-        MessagesOf(score);
-        score.bCommitted = score.pFirst->Flush() && (!score.pSecond || score.pSecond->Flush());
+    // Each score's files are on the disk before they are renamed: after a power cut each name
+    // holds the complete old or the complete new file. One thread takes a score from its flush
+    // to its renames, so that its messages keep their order, and the renames of some scores go
+    // on while others are flushed.
+    std::atomic<size_t> nNext{0};
+    auto CommitSome = [&] {
+        for (size_t i = nNext++; i < vecScores.size(); i = nNext++) {
+            ScoreOutputs& score = vecScores[i];
+            MessagesOf(score);
+            score.bCommitted = score.pFirst->Flush() &&
+                               (!score.pSecond || score.pSecond->Flush()) &&
+                               COutputFile::CommitPair(*score.pFirst, score.pSecond);
+        }
+    };
+    std::vector<std::thread> vecHelpers;
+    try {
+        const size_t nHelpers = std::min(nThreads, vecScores.size());
+        if (nHelpers > 1) vecHelpers.reserve(nHelpers - 1);
+        for (size_t i = 1; i < nHelpers; ++i) vecHelpers.emplace_back(CommitSome);
+    } catch (const std::system_error&) {
+        // fewer threads do the same
+    } catch (const std::bad_alloc&) {
     }
-    for (ScoreOutputs& score : vecScores) {
-        MessagesOf(score);
-        score.bCommitted =
-            score.bCommitted && COutputFile::CommitPair(*score.pFirst, score.pSecond);
-    }
-    // Then the renames themselves, each folder once.
+    CommitSome();
+    for (std::thread& t : vecHelpers) t.join();
+    // Then the renames themselves, each folder once, after the last.
     std::vector<std::string> vecFlushed;
     for (ScoreOutputs& score : vecScores) {
         MessagesOf(score);
