@@ -394,31 +394,34 @@ void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads) {
     auto MessagesOf = [pOldBuffer](const ScoreOutputs& score) {
         SetErrBuffer(score.pMessages ? score.pMessages : pOldBuffer);
     };
-    // Each score's files are on the disk before they are renamed: after a power cut each name
-    // holds the complete old or the complete new file. One thread takes a score from its flush
-    // to its renames, so that its messages keep their order, and the renames of some scores go
-    // on while others are flushed.
+    // Every file is on the disk before any is renamed: after a power cut each name holds the
+    // complete old or the complete new file. Flushes one after another each wait for the disk;
+    // under way together they share its work. A score's files are flushed by one thread, so that
+    // its messages keep their order. (Renames between the flushes made one job's run slower.)
     std::atomic<size_t> nNext{0};
-    auto CommitSome = [&] {
+    auto FlushSome = [&] {
         for (size_t i = nNext++; i < vecScores.size(); i = nNext++) {
             ScoreOutputs& score = vecScores[i];
             MessagesOf(score);
-            score.bCommitted = score.pFirst->Flush() &&
-                               (!score.pSecond || score.pSecond->Flush()) &&
-                               COutputFile::CommitPair(*score.pFirst, score.pSecond);
+            score.bCommitted = score.pFirst->Flush() && (!score.pSecond || score.pSecond->Flush());
         }
     };
     std::vector<std::thread> vecHelpers;
     try {
         const size_t nHelpers = std::min(nThreads, vecScores.size());
         if (nHelpers > 1) vecHelpers.reserve(nHelpers - 1);
-        for (size_t i = 1; i < nHelpers; ++i) vecHelpers.emplace_back(CommitSome);
+        for (size_t i = 1; i < nHelpers; ++i) vecHelpers.emplace_back(FlushSome);
     } catch (const std::system_error&) {
-        // fewer threads do the same
+        // fewer threads flush the same files
     } catch (const std::bad_alloc&) {
     }
-    CommitSome();
+    FlushSome();
     for (std::thread& t : vecHelpers) t.join();
+    for (ScoreOutputs& score : vecScores) {
+        MessagesOf(score);
+        score.bCommitted =
+            score.bCommitted && COutputFile::CommitPair(*score.pFirst, score.pSecond);
+    }
     // Then the renames themselves, each folder once, after the last.
     std::vector<std::string> vecFlushed;
     for (ScoreOutputs& score : vecScores) {

@@ -107,10 +107,9 @@ struct ScoreOutputs {
     std::string* pMessages = nullptr; // where its messages go (null: as ErrPrintf's go)
     bool bCommitted = false;
 };
-// CommitOutputs for several scores at once, cheaper than one by one: each folder is flushed
-// once, after the last rename. Up to nThreads threads (the caller's among them) flush and put in
-// place a score each at once: flushes under way together share the journal's commits and the
-// disk's cache flushes, where each one after another waits for its own.
+// CommitOutputs for several scores at once, cheaper than one by one: all files are flushed to
+// the disk before the first rename, each folder once after the last. Up to nThreads threads
+// (the caller's among them) flush the files of a score each at once.
 void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads = 1);
 
 // Writes all n bytes to the descriptor, going on after interruptions; false with errno set.
