@@ -73,8 +73,12 @@ ItemResult RunItem(const BatchItem& item, const BatchSettings& settings, bool* p
 // outputs to be put in place.
 constexpr size_t kFilesPerConversion = 10;
 constexpr size_t kFilesPerPendingScore = 4;
-// Scores whose outputs are put in place together: their flushes to the disk share the cost.
-constexpr size_t kMaxPendingScores = 16;
+// Scores of all jobs waiting to be put in place or being put in place: their flushes to the
+// disk share the cost.
+constexpr size_t kMaxPendingScores = 512;
+// Scores put in place together per job: each group costs a flush of its folders, and a flush
+// of the journal that makes the creation of new files wait.
+constexpr size_t kGroupPerJob = 16;
 
 // File descriptors free for the run.
 size_t FreeFileDescriptors() {
@@ -128,19 +132,28 @@ public:
 
     size_t Run() {
         // As many jobs as the file descriptors allow (a failed open would fail a score), and as
-        // many scores waiting to be put in place as each job has descriptors left for (a group
-        // being put in place, and the next one).
+        // many scores waiting to be put in place as the descriptors left over allow.
         const size_t nFree = FreeFileDescriptors();
-        const size_t nJobs =
-            std::max<size_t>(1, std::min(m_settings.nJobs, nFree / kFilesPerConversion));
-        const size_t nPerJob = nFree / nJobs;
-        m_nGroup =
-            nPerJob > kFilesPerConversion
-                ? std::clamp<size_t>((nPerJob - kFilesPerConversion) / (2 * kFilesPerPendingScore),
-                                     1, kMaxPendingScores)
-                : 1;
+        m_nJobs = std::max<size_t>(1, std::min(m_settings.nJobs, nFree / kFilesPerConversion));
+        const size_t nLeft = nFree - std::min(nFree, m_nJobs * kFilesPerConversion);
+        m_nMaxPending = std::min(nLeft / kFilesPerPendingScore, kMaxPendingScores);
+        // Room for the next group while one is put in place.
+        m_nGroup = std::max<size_t>(1, std::min(kGroupPerJob * m_nJobs, m_nMaxPending / 2));
+        std::thread committer;
+        if (m_nMaxPending > 1) {
+            try {
+                // The two groups swap their room: queuing a score never allocates.
+                m_vecQueued.reserve(m_nMaxPending);
+                m_vecGroup.reserve(m_nMaxPending);
+                committer = std::thread([this] { CommitQueued(); });
+            } catch (const std::system_error&) {
+                m_nMaxPending = 0; // each job puts its scores in place itself
+            } catch (const std::bad_alloc&) {
+                m_nMaxPending = 0;
+            }
+        }
         std::vector<std::thread> vecThreads;
-        const size_t nThreads = std::min(nJobs, m_vecItems.size());
+        const size_t nThreads = std::min(m_nJobs, m_vecItems.size());
         try {
             vecThreads.reserve(nThreads);
             for (size_t i = 0; i < nThreads; ++i) vecThreads.emplace_back([this] { Work(); });
@@ -148,46 +161,40 @@ public:
             // fewer threads than asked for still finish the run
         } catch (const std::bad_alloc&) {
         }
+        {
+            // Known only now: until then no job's end is the last one's.
+            std::lock_guard<std::mutex> lock(m_mutexQueue);
+            m_nJobsStarted = std::max<size_t>(1, vecThreads.size());
+            if (m_nJobsEnded == m_nJobsStarted) m_cvQueued.notify_one();
+        }
         if (vecThreads.empty()) Work();
         Report();
         for (std::thread& t : vecThreads) t.join();
+        if (committer.joinable()) committer.join();
         return m_nFailed;
     }
 
 private:
     void Work() {
         std::vector<PendingScore> vecPending;
-        // The group being put in place, on a thread of its own while this job converts on.
-        std::vector<PendingScore> vecCommitting;
-        std::thread committer;
-        auto CommitPending = [&] {
-            if (committer.joinable()) committer.join();
-            if (vecPending.empty()) return;
-            vecCommitting.swap(vecPending);
-            bool bStarted = false;
-            try {
-                committer = std::thread([&] { CommitGroup(vecCommitting); });
-                bStarted = true;
-            } catch (const std::system_error&) {
-            } catch (const std::bad_alloc&) {
-            }
-            if (!bStarted) CommitGroup(vecCommitting);
-        };
+        const bool bQueue = m_nMaxPending > 1;
         for (size_t i = m_nNext++; i < m_vecItems.size(); i = m_nNext++) {
-            // Items are taken in order, so the one waited for is running already or done.
+            // Items are taken in order, so the one waited for is running already or done (or
+            // queued, and the committer takes it without waiting for more).
             if (m_vecWaitFor[i] != kNone) {
-                CommitPending(); // it may be among this job's own
+                Hurry(+1); // it may be queued, in a group not yet full
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_cvDone.wait(lock, [&] { return m_vecOutcomes[m_vecWaitFor[i]].bDone; });
+                lock.unlock();
+                Hurry(-1);
             }
             std::string strLines;
             SetErrBuffer(&strLines);
             ItemResult result = ItemResult::kFailed;
             bool bWithNotes = false;
-            const size_t nPendingBefore = vecPending.size();
             try {
-                result = RunItem(m_vecItems[i], m_settings, &bWithNotes,
-                                 m_nGroup > 1 ? &vecPending : nullptr);
+                result =
+                    RunItem(m_vecItems[i], m_settings, &bWithNotes, bQueue ? &vecPending : nullptr);
             } catch (const std::bad_alloc&) {
                 // Ends this input only; on a thread of its own it would end the program. Its
                 // lines so far give way to lines that need no memory now.
@@ -195,22 +202,68 @@ private:
                 strLines = std::move(m_vecOutcomes[i].strOutOfMemory);
             }
             SetErrBuffer(nullptr);
-            if (vecPending.size() > nPendingBefore) {
+            if (!vecPending.empty()) {
                 vecPending.back().strLines = std::move(strLines);
                 vecPending.back().nItem = i;
-                if (vecPending.size() >= m_nGroup) CommitPending();
+                Queue(vecPending.back());
+                vecPending.clear();
                 continue;
             }
             Done(i, std::move(strLines), result, bWithNotes);
         }
-        CommitPending();
-        if (committer.joinable()) committer.join();
+        // The last job to end lets the committer end once it has put the rest in place.
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        if (++m_nJobsEnded == m_nJobsStarted) m_cvQueued.notify_one();
+    }
+
+    // A job waits for a score that may be queued (+1), or no longer (-1): the committer does not
+    // wait for a full group meanwhile.
+    void Hurry(int nWaiting) {
+        std::lock_guard<std::mutex> lock(m_mutexQueue);
+        m_nWaiting += static_cast<size_t>(nWaiting);
+        m_cvQueued.notify_one();
+    }
+
+    // Hands a score to the committer, once there is room for it (its descriptors).
+    void Queue(PendingScore& score) {
+        std::unique_lock<std::mutex> lock(m_mutexQueue);
+        m_cvRoom.wait(lock, [&] { return m_nPending < m_nMaxPending; });
+        ++m_nPending;
+        // Within the capacity reserved at the start: no allocation.
+        m_vecQueued.push_back(std::move(score));
+        if (m_vecQueued.size() >= m_nGroup || m_nWaiting > 0) m_cvQueued.notify_one();
+    }
+
+    // The committer: puts the queued scores of all jobs in place, each time all that came
+    // while it put the group before in place, so that the slower the disk, the larger the groups
+    // and the fewer flushes of their folders.
+    void CommitQueued() {
+        std::vector<PendingScore>& vecGroup = m_vecGroup;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutexQueue);
+                // A full group, or whatever there is when no more will come soon.
+                m_cvQueued.wait(lock, [&] {
+                    return m_vecQueued.size() >= m_nGroup ||
+                           (!m_vecQueued.empty() && m_nWaiting > 0) ||
+                           m_nJobsEnded == m_nJobsStarted;
+                });
+                if (m_vecQueued.empty()) return;
+                vecGroup.swap(m_vecQueued);
+            }
+            const size_t nGroup = vecGroup.size();
+            CommitGroup(vecGroup);
+            std::lock_guard<std::mutex> lock(m_mutexQueue);
+            m_nPending -= nGroup;
+            m_cvRoom.notify_all();
+        }
     }
 
     // Puts the group's outputs in place; its scores are done then.
     void CommitGroup(std::vector<PendingScore>& vecGroup) {
         try {
-            CommitPendingScores(vecGroup);
+            // As many files flushed at once as there are jobs.
+            CommitPendingScores(vecGroup, m_nJobs);
         } catch (const std::bad_alloc&) {
             // Whatever was not put in place is removed with its score below.
             for (PendingScore& score : vecGroup) {
@@ -296,7 +349,20 @@ private:
     size_t m_nDone = 0;
     size_t m_nFailed = 0;
     size_t m_nWithNotes = 0;
-    size_t m_nGroup = 1; // scores of one job put in place together
+    size_t m_nJobs = 1;
+    // Scores waiting for the committer, and how many of them at most (0 or 1: no committer,
+    // each job puts its scores in place itself).
+    size_t m_nMaxPending = 0;
+    std::mutex m_mutexQueue;
+    std::condition_variable m_cvQueued; // the committer: a score is queued, or the jobs ended
+    std::condition_variable m_cvRoom;   // jobs waiting for room in the queue
+    std::vector<PendingScore> m_vecQueued;
+    std::vector<PendingScore> m_vecGroup; // the committer's, being put in place
+    size_t m_nPending = 0;                // queued or being put in place
+    size_t m_nGroup = 1;                  // queued scores that the committer waits for
+    size_t m_nWaiting = 0;                // jobs waiting for a score that may be queued
+    size_t m_nJobsStarted = kNone;        // known once every job has started
+    size_t m_nJobsEnded = 0;
 };
 
 } // namespace

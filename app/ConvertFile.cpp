@@ -160,7 +160,7 @@ std::string NamedLines(const std::string& strShownName, const std::string& strLi
     return str;
 }
 
-void CommitPendingScores(std::vector<PendingScore>& vecPending) {
+void CommitPendingScores(std::vector<PendingScore>& vecPending, size_t nFlushThreads) {
     // What putting a score in place says of it is named, as its reasons are.
     std::vector<std::string> vecMessages(vecPending.size());
     std::vector<ScoreOutputs> vecOutputs;
@@ -168,7 +168,7 @@ void CommitPendingScores(std::vector<PendingScore>& vecPending) {
         PendingScore& score = vecPending[i];
         vecOutputs.push_back({score.pXml.get(), score.pLog.get(), &vecMessages[i]});
     }
-    CommitScores(vecOutputs);
+    CommitScores(vecOutputs, nFlushThreads);
     for (size_t i = 0; i < vecPending.size(); ++i) {
         PendingScore& score = vecPending[i];
         score.bSaved = vecOutputs[i].bCommitted;

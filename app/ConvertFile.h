@@ -50,8 +50,9 @@ Status ConvertFile(const std::string& strInput, const ConversionSettings& settin
                    std::vector<PendingScore>* pPending = nullptr);
 
 // Puts the outputs of the pending scores in place together, cheaper than one by one (one flush
-// to the disk for all), and adds each one's messages and outcome line to its lines.
-void CommitPendingScores(std::vector<PendingScore>& vecPending);
+// to the disk for all), and adds each one's messages and outcome line to its lines. Up to
+// nFlushThreads threads flush their files at once.
+void CommitPendingScores(std::vector<PendingScore>& vecPending, size_t nFlushThreads = 1);
 
 // Every line of strLines (reasons, warnings) as "name : line", so that each line about a score
 // names it as its outcome line does. strShownName is the name as messages show it (EscapedName).

@@ -1,6 +1,8 @@
 /* The I/O floor of a conversion: reads the whole input, writes the given number of bytes to a
  * temporary file beside the output and renames it into place, in 1 MiB writes as the converter
- * does. Nothing else, so its time is what any converter of that input to that output must spend.
+ * does. The file is flushed to the disk (fdatasync) before the rename and its folder (fsync) after,
+ * as an output that must be the complete old or the complete new file after a power cut needs.
+ * Nothing else, so its time is what any converter of that input to that output must spend.
  *
  *   io_floor INPUT BYTES OUTPUT
  */
@@ -52,10 +54,16 @@ int main(int argc, char** argv) {
         }
         nDone += (long long)nTake;
     }
-    if (close(fd) != 0 || rename(szTemp, argv[3]) != 0) {
+    if (fdatasync(fd) != 0 || close(fd) != 0 || rename(szTemp, argv[3]) != 0) {
         unlink(szTemp);
         return Fail("cannot finish", argv[3]);
     }
+    /* The rename itself reaches the disk with its folder. */
+    const char* pSlash = strrchr(argv[3], '/');
+    if (pSlash) szTemp[pSlash - argv[3] + (pSlash == argv[3])] = '\0';
+    fd = open(pSlash ? szTemp : ".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0 || fsync(fd) != 0) return Fail("cannot flush the folder of", argv[3]);
+    close(fd);
     free(szTemp);
     free(pBuf);
     return 0;

@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -387,23 +391,40 @@ bool FlushFolder(const std::string& strFolder, const std::string& strShownFile) 
 
 } // namespace
 
-void CommitScores(std::vector<ScoreOutputs>& vecScores) {
+void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads) {
     std::string* const pOldBuffer = ErrBuffer();
     auto MessagesOf = [pOldBuffer](const ScoreOutputs& score) {
         SetErrBuffer(score.pMessages ? score.pMessages : pOldBuffer);
     };
     // Every file is on the disk before any is renamed: after a power cut each name holds the
-    // complete old or the complete new file.
-    for (ScoreOutputs& score : vecScores) {
-        MessagesOf(score);
-        score.bCommitted = score.pFirst->Flush() && (!score.pSecond || score.pSecond->Flush());
+    // complete old or the complete new file. Flushes one after another each wait for the disk;
+    // under way together they share its work. A score's files are flushed by one thread, so that
+    // its messages keep their order. (Renames between the flushes made one job's run slower.)
+    std::atomic<size_t> nNext{0};
+    auto FlushSome = [&] {
+        for (size_t i = nNext++; i < vecScores.size(); i = nNext++) {
+            ScoreOutputs& score = vecScores[i];
+            MessagesOf(score);
+            score.bCommitted = score.pFirst->Flush() && (!score.pSecond || score.pSecond->Flush());
+        }
+    };
+    std::vector<std::thread> vecHelpers;
+    try {
+        const size_t nHelpers = std::min(nThreads, vecScores.size());
+        if (nHelpers > 1) vecHelpers.reserve(nHelpers - 1);
+        for (size_t i = 1; i < nHelpers; ++i) vecHelpers.emplace_back(FlushSome);
+    } catch (const std::system_error&) {
+        // fewer threads flush the same files
+    } catch (const std::bad_alloc&) {
     }
+    FlushSome();
+    for (std::thread& t : vecHelpers) t.join();
     for (ScoreOutputs& score : vecScores) {
         MessagesOf(score);
         score.bCommitted =
             score.bCommitted && COutputFile::CommitPair(*score.pFirst, score.pSecond);
     }
-    // Then the renames themselves, each folder once.
+    // Then the renames themselves, each folder once, after the last.
     std::vector<std::string> vecFlushed;
     for (ScoreOutputs& score : vecScores) {
         MessagesOf(score);

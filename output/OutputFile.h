@@ -62,7 +62,7 @@ public:
     void Discard();
 
 private:
-    friend void CommitScores(std::vector<ScoreOutputs>& vecScores);
+    friend void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads);
     // One score's files put in place, after their flush.
     static bool CommitPair(COutputFile& first, COutputFile* pSecond);
     void Fail(const char* szWhat, int nErr);
@@ -108,8 +108,9 @@ struct ScoreOutputs {
     bool bCommitted = false;
 };
 // CommitOutputs for several scores at once, cheaper than one by one: all files are flushed to
-// the disk before the first rename, each folder once after the last.
-void CommitScores(std::vector<ScoreOutputs>& vecScores);
+// the disk before the first rename, each folder once after the last. Up to nThreads threads
+// (the caller's among them) flush the files of a score each at once.
+void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads = 1);
 
 // Writes all n bytes to the descriptor, going on after interruptions; false with errno set.
 bool WriteAll(int fd, const void* p, size_t n);

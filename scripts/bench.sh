@@ -2,7 +2,8 @@
 # Builds the Release benchmark, writes the benchmark scores and converts them with the program:
 # the large score plain and compressed, the chord-heavy score, and a batch of 1,000 small scores in
 # one command line, and with -j 0 against one job. The large plain conversion, its I/O floor
-# (bench/io_floor: reading the input and writing as many bytes to a file beside it, nothing else)
+# (bench/io_floor: reading the input and writing as many bytes to a file beside it, flushed to the
+# disk before its rename and its folder after, nothing else)
 # and the compressed conversion take turns; best of 5 runs each. Every goal is
 # printed with PASS or FAIL. Then the in-process benchmark shows how reading, releasing and
 # writing share the time.

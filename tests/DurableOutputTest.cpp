@@ -1,6 +1,7 @@
 // What a power cut right after a run finds: each output under its name is the complete old or
 // the complete new file. The program's system calls, traced with strace, must put every output
-// in place only after its last write and its flush to the disk, and flush the folder after.
+// in place only after its last write and its flush to the disk, and flush the folder after, before
+// the line that says the score was saved.
 
 #include "ScoreBuilder.h"
 #include "TestSupport.h"
@@ -106,6 +107,17 @@ void ExpectFlushedBeforePutInPlace(const std::vector<Call>& calls, const std::st
     EXPECT_TRUE(bWritten) << strFinal << ": no write found";
 }
 
+// The index of the first write to standard error whose text has strText, or calls.size().
+size_t ErrorLineAt(const std::vector<Call>& calls, const std::string& strText) {
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const Call& c = calls[i];
+        if (c.strName == "write" && c.nFd == 2 && !c.vecPaths.empty() &&
+            c.vecPaths.front().find(strText) != std::string::npos)
+            return i;
+    }
+    return calls.size();
+}
+
 // The index of the first flush of the folder strFolder after call nAfter, or calls.size().
 size_t FolderFlushAfter(const std::vector<Call>& calls, const std::string& strFolder,
                         size_t nAfter) {
@@ -132,11 +144,12 @@ TEST(DurableOutput, FlushedBeforeTheyArePutInPlaceAndTheFolderAfter) {
     ASSERT_EQ(ts::RunProgram({"-o", "out", "s0.nwc"}, dir.Path()).nStatus, 0);
 
     // New outputs beside the older MusicXML of s0, then all of them replaced; by one job and by
-    // several, whose groups of scores are put in place beside their conversions.
+    // several, whose scores one committer puts in place beside their conversions, several
+    // scores at once.
     for (int nRun = 0; nRun < 4; ++nRun) {
-        vecArgs[2] = nRun < 2 ? "1" : "3";
+        vecArgs[2] = nRun < 2 ? "1" : nRun == 2 ? "3" : "8";
         SCOPED_TRACE(std::to_string(nRun) + ", jobs: " + vecArgs[2]);
-        std::string strCommand = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o trace "
+        std::string strCommand = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -s 4096 -o trace "
                                  "-e trace=openat,write,close,fdatasync,fsync,linkat,rename,"
                                  "renameat,renameat2 -e signal=none " STAVEPORT_EXE;
         for (const std::string& strArg : vecArgs) strCommand += " " + strArg;
@@ -152,8 +165,15 @@ TEST(DurableOutput, FlushedBeforeTheyArePutInPlaceAndTheFolderAfter) {
                 ExpectFlushedBeforePutInPlace(calls, strFinal, nPlaced);
                 nLast = std::max(nLast, nPlaced);
             }
-            EXPECT_LT(FolderFlushAfter(calls, "out", nLast), calls.size())
+            // The outcome line tells of outputs that a power cut would leave.
+            const size_t nFolderFlush = FolderFlushAfter(calls, "out", nLast);
+            const std::string strSaved = "s" + std::to_string(i) + ".nwc : conversion saved";
+            const size_t nSavedLine = ErrorLineAt(calls, strSaved);
+            EXPECT_LT(nFolderFlush, calls.size())
                 << "the folder is not flushed after the outputs of s" << i;
+            EXPECT_LT(nSavedLine, calls.size()) << strSaved << ": no such line";
+            EXPECT_LT(nFolderFlush, nSavedLine)
+                << "s" << i << " is reported saved before its folder is flushed";
         }
     }
 }
