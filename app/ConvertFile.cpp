@@ -172,6 +172,7 @@ void CommitPendingScores(std::vector<PendingScore>& vecPending, size_t nFlushThr
     for (size_t i = 0; i < vecPending.size(); ++i) {
         PendingScore& score = vecPending[i];
         score.bSaved = vecOutputs[i].bCommitted;
+        if (vecOutputs[i].bOutOfMemory) vecMessages[i] += "out of memory\n";
         score.strLines += NamedLines(score.strShownInput, vecMessages[i]);
         score.strLines +=
             score.bSaved ? score.strSaved : score.strShownInput + " : conversion failed.\n";

@@ -392,7 +392,9 @@ bool FlushFolder(const std::string& strFolder, const std::string& strShownFile) 
 } // namespace
 
 void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads) {
-    std::string* const pOldBuffer = ErrBuffer();
+    // The caller's buffer comes back on every way out, also after a failed allocation.
+    const ErrBufferScope restore(ErrBuffer());
+    std::string* const pOldBuffer = restore.Outer();
     auto MessagesOf = [pOldBuffer](const ScoreOutputs& score) {
         SetErrBuffer(score.pMessages ? score.pMessages : pOldBuffer);
     };
@@ -404,8 +406,15 @@ void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads) {
     auto FlushSome = [&] {
         for (size_t i = nNext++; i < vecScores.size(); i = nNext++) {
             ScoreOutputs& score = vecScores[i];
-            MessagesOf(score);
-            score.bCommitted = score.pFirst->Flush() && (!score.pSecond || score.pSecond->Flush());
+            // On a thread of its own a failed allocation would end the program.
+            try {
+                MessagesOf(score);
+                score.bCommitted =
+                    score.pFirst->Flush() && (!score.pSecond || score.pSecond->Flush());
+            } catch (const std::bad_alloc&) {
+                score.bCommitted = false;
+                score.bOutOfMemory = true;
+            }
         }
     };
     std::vector<std::thread> vecHelpers;
@@ -439,7 +448,6 @@ void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads) {
                 score.bCommitted = false;
         }
     }
-    SetErrBuffer(pOldBuffer);
 }
 
 bool CommitOutputs(COutputFile& first, COutputFile* pSecond) {

@@ -106,6 +106,7 @@ struct ScoreOutputs {
     COutputFile* pSecond;             // may be null
     std::string* pMessages = nullptr; // where its messages go (null: as ErrPrintf's go)
     bool bCommitted = false;
+    bool bOutOfMemory = false; // not put in place: memory ran short on the way, unsaid
 };
 // CommitOutputs for several scores at once, cheaper than one by one: all files are flushed to
 // the disk before the first rename, each folder once after the last. Up to nThreads threads
