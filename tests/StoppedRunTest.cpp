@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -158,11 +159,6 @@ protected:
         return WIFEXITED(nWait) ? WEXITSTATUS(nWait) : 128 + WTERMSIG(nWait);
     }
 
-    // The same, with the signal sent once standard error has nLines lines (0: at once).
-    int RunUntilLines(int nSignal, int nLines) {
-        return Run(nSignal, [&] { return nLines == 0 || CountLines(m_strErr) >= nLines; });
-    }
-
     // What a stopped run may leave; counts the split pairs.
     void CheckAfterStop(int nSignal, int& nSplit) {
         const std::string strOut = m_dir.File("out");
@@ -218,22 +214,39 @@ protected:
 };
 
 TEST_P(StoppedRun, EveryOutputOlderOrNew) {
-    int nSplit = 0, nStopped = 0, nLeft = 0;
+    // The signal comes after so many lines of standard error, and at moments spread over the
+    // time of a whole run: the outcome lines come in groups, once their outputs are in place, so
+    // most moments of the first kind fall where the outputs are put in place or later.
+    PutOlderOutputs();
+    const auto tStart = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run(), 0);
+    const auto tWhole = std::chrono::steady_clock::now() - tStart;
+    int nSplit = 0, nStopped = 0, nRuns = 0, nLeft = 0;
+    auto Stop = [&](int nSignal, const std::function<bool()>& fnNow) {
+        PutOlderOutputs();
+        const int nStatus = Run(nSignal, fnNow);
+        EXPECT_TRUE(nStatus == 0 || nStatus == 128 + nSignal) << nStatus;
+        ++nRuns;
+        if (nStatus != 0) ++nStopped;
+        CheckAfterStop(nSignal, nSplit);
+        nLeft += static_cast<int>(TemporaryOutputsIn(m_dir.File("out")).size());
+    };
     for (const int nSignal : {SIGTERM, SIGKILL}) {
         for (const int nLines : {0, 1, 2, 4, 7, 11, 16, 22}) {
             SCOPED_TRACE(std::string(strsignal(nSignal)) + " after " + std::to_string(nLines) +
                          " lines");
-            PutOlderOutputs();
-            const int nStatus = RunUntilLines(nSignal, nLines);
-            EXPECT_TRUE(nStatus == 0 || nStatus == 128 + nSignal) << nStatus;
-            if (nStatus != 0) ++nStopped;
-            CheckAfterStop(nSignal, nSplit);
-            nLeft += static_cast<int>(TemporaryOutputsIn(m_dir.File("out")).size());
+            Stop(nSignal, [&] { return nLines == 0 || CountLines(m_strErr) >= nLines; });
+        }
+        for (const int nEighths : {1, 2, 3, 4, 5, 6}) {
+            SCOPED_TRACE(std::string(strsignal(nSignal)) + " after " + std::to_string(nEighths) +
+                         "/8 of a run");
+            const auto tAt = std::chrono::steady_clock::now() + tWhole * nEighths / 8;
+            Stop(nSignal, [&] { return std::chrono::steady_clock::now() >= tAt; });
         }
     }
-    std::printf("[ stopped  ] %d of 16 runs stopped, %d pairs split by SIGKILL, %d temporary "
+    std::printf("[ stopped  ] %d of %d runs stopped, %d pairs split by SIGKILL, %d temporary "
                 "outputs left by it\n",
-                nStopped, nSplit, nLeft);
+                nStopped, nRuns, nSplit, nLeft);
     EXPECT_GT(nStopped, 8);
     // A run to the end replaces everything and removes what the kills left.
     PutOlderOutputs();
