@@ -69,6 +69,7 @@ Status Convert(const std::string& strInput, const ConversionSettings& settings,
     request.strName = strInput;
     request.strEncodingDate = score.EncodingDate();
     request.strCharset = settings.strCharset;
+    request.pCharset = settings.charset.bKnown ? &settings.charset : nullptr;
     request.bLog = settings.bWriteLog;
     request.bNotes = settings.bNotes;
     std::unique_ptr<LogSink> pLogSink;

@@ -9,18 +9,20 @@
 
 #include "model/Status.h"
 #include "output/OutputFile.h"
-
-#include <memory>
-#include <vector>
+#include "reader/CharsetDecoder.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // What the command line asks of every conversion of a run.
 struct ConversionSettings {
     // The character set of the scores' 8-bit strings as --charset names it, checked; empty for
     // the system's.
     std::string strCharset;
+    // The same set as probed once for the run (ProbeCharset); a set not probed is probed by
+    // each conversion.
+    CharsetInfo charset;
     bool bWriteLog = false;
     // Before the outcome line of a saved score, what to check in it.
     bool bNotes = false;

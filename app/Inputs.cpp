@@ -15,13 +15,6 @@
 
 namespace {
 
-bool HasNwcEndingBytes(const std::string& strName) {
-    if (strName.size() < 4) return false;
-    std::string strEnd = strName.substr(strName.size() - 4);
-    for (char& c : strEnd) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return strEnd == ".nwc";
-}
-
 std::string JoinPath(const std::string& strFolder, const std::string& strName) {
     if (strFolder.empty() || strFolder.back() == '/') return strFolder + strName;
     return strFolder + "/" + strName;
@@ -86,7 +79,7 @@ public:
             const std::string& strName = entry.first;
             // Files of other names are passed by without a system call: in a large folder those
             // calls were most of the time before the first conversion could start.
-            const bool bNwc = HasNwcEndingBytes(strName);
+            const bool bNwc = HasNwcEnding(strName);
             if (!bNwc && entry.second != DT_DIR && entry.second != DT_UNKNOWN) continue;
             const std::string strChildRel = strRel.empty() ? strName : JoinPath(strRel, strName);
             const EntryKind kind = KindOf(entry.second, JoinPath(m_strRoot, strChildRel));
@@ -142,7 +135,10 @@ int FolderState(const std::string& strPath) {
 } // namespace
 
 bool HasNwcEnding(const std::string& strName) {
-    return HasNwcEndingBytes(strName);
+    if (strName.size() < 4) return false;
+    std::string strEnd = strName.substr(strName.size() - 4);
+    for (char& c : strEnd) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return strEnd == ".nwc";
 }
 
 std::vector<BatchItem> CollectInputs(const Options& opts) {
@@ -160,7 +156,6 @@ std::vector<BatchItem> CollectInputs(const Options& opts) {
         vecItems.push_back(std::move(item));
     };
     for (const std::string& strParam : opts.vecParams) {
-        const std::string& strBytes = strParam;
         auto refuse = [&](const std::string& strLine) {
             BatchItem item;
             item.strInput = strParam;
@@ -168,19 +163,19 @@ std::vector<BatchItem> CollectInputs(const Options& opts) {
             vecItems.push_back(std::move(item));
         };
         auto skip = [&](const std::string& strLine) {
-            refuse(FolderName(strBytes) + " : " + strLine + "\n");
+            refuse(FolderName(strParam) + " : " + strLine + "\n");
             vecItems.back().bSkipped = true;
         };
         const bool bNwc = HasNwcEnding(strParam);
         // Without -r only a folder is looked at: any other argument is a score or passed by.
-        const int nFolder = opts.bRecursive || !bNwc ? FolderState(strBytes) : -1;
+        const int nFolder = opts.bRecursive || !bNwc ? FolderState(strParam) : -1;
         if (nFolder == 0 && !opts.bRecursive) {
             skip("a folder; add -r to convert the scores in it");
             continue;
         }
         if (nFolder == 0) {
             std::vector<std::pair<std::string, std::string>> vecFound;
-            FolderWalk(strBytes, vecFound).Walk(std::string());
+            FolderWalk(strParam, vecFound).Walk(std::string());
             if (vecFound.empty()) skip("no .nwc file in this folder");
             for (const auto& found : vecFound) {
                 if (!found.second.empty())
@@ -191,7 +186,7 @@ std::vector<BatchItem> CollectInputs(const Options& opts) {
             continue;
         }
         // With -r, any argument that is not a score's name is meant as a folder.
-        if (opts.bRecursive && nFolder > 0 && !bNwc) refuse(FolderFailure(strBytes, nFolder));
+        if (opts.bRecursive && nFolder > 0 && !bNwc) refuse(FolderFailure(strParam, nFolder));
         if (!bNwc) continue;
         const size_t nSlash = strParam.rfind('/');
         add(strParam, nSlash == std::string::npos ? strParam : strParam.substr(nSlash + 1));

@@ -6,6 +6,7 @@
 #include "core/Conversion.h"
 #include "output/Messages.h"
 #include "output/TempFiles.h"
+#include "reader/CharsetDecoder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         else
             ErrPrintf("unknown charset=%s.\n", EscapedName(opts.strCharset).c_str());
     }
+    settings.conversion.charset = ProbeCharset(settings.conversion.strCharset);
     settings.conversion.bWriteLog = opts.bWriteLog;
 
     // Each conversion copes with memory running short by itself; what comes before and after

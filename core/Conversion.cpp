@@ -38,7 +38,8 @@ void Convert(const ConversionRequest& request, XMLSink& sink, ConversionResult& 
              CMessageLines& messages) {
     // A name the system does not know reads as the system's character set, as the front end
     // has said.
-    auto pDecoder = std::make_unique<CCharsetDecoder>(request.strCharset);
+    auto pDecoder = request.pCharset ? std::make_unique<CCharsetDecoder>(*request.pCharset)
+                                     : std::make_unique<CCharsetDecoder>(request.strCharset);
     if (!pDecoder->IsOk()) pDecoder = std::make_unique<CCharsetDecoder>(std::string());
     CInputStream in(request.pBytes, request.nBytes, *pDecoder, messages);
     CLogFile log(request.bLog);
@@ -63,7 +64,8 @@ void Convert(const ConversionRequest& request, XMLSink& sink, ConversionResult& 
         result.nStatus = static_cast<int>(Status::kSaveFailed);
         return;
     }
-    result.strLog = log.Take();
+    // Without a sink the log comes back with the document.
+    if (request.bLog && !request.pLogSink) result.strLog = log.Take();
     result.nNoteLinesAt = messages.Text().size();
     if (!vecNotes.empty()) {
         messages.Add(ScoreNoteLines(EscapedName(request.strName), vecNotes));

@@ -8,6 +8,7 @@
 #include <string>
 
 class XMLSink;
+struct CharsetInfo;
 
 struct ConversionRequest {
     // The whole score file as read.
@@ -21,6 +22,9 @@ struct ConversionRequest {
     // A character set name as --charset takes it; empty for the system's character set. The
     // front end checks the name once per run (IsKnownCharset) and passes "" for an unknown one.
     std::string strCharset;
+    // strCharset as ProbeCharset (reader/CharsetDecoder.h) found it, once for a whole run; null:
+    // found for this conversion alone.
+    const CharsetInfo* pCharset = nullptr;
     bool bLog = false;   // make the log of what was read
     bool bNotes = false; // make the lines --notes writes for a saved score
     // With bLog: where the log goes as soon as the score is read, before the MusicXML is

@@ -66,7 +66,7 @@ void NoteWriter::WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nMix,
                                 const VoiceContext& ctx, NoteMarks& marks) {
     // In voice 1 of a two-voice measure only the upper part is written here.
     if (ctx.nVoice == 1 && (nMix == 1 || nMix == 2)) {
-        WriteRestChordPart(w, chord, nMix, true, true, ctx, marks);
+        WriteRestChordPart(w, chord, nMix, true, ctx, marks);
         return;
     }
     WriteRest(w, chord, ctx, false, marks);
@@ -86,14 +86,13 @@ void NoteWriter::WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nMix,
 }
 
 void NoteWriter::WriteRestChordPart(XMLWriter& w, const CRestCMObj& chord, int nMix, bool bUpper,
-                                    bool bNotesElsewhere, const VoiceContext& ctx,
-                                    NoteMarks& marks) {
+                                    const VoiceContext& ctx, NoteMarks& marks) {
     const bool bRestPart = (nMix == 2) == bUpper;
     if (!bRestPart) {
         WriteMemberNotes(w, chord.vecMembers, ctx, marks);
         return;
     }
-    if (bNotesElsewhere) TrackMemberNotes(chord.vecMembers);
+    TrackMemberNotes(chord.vecMembers);
     WriteRest(w, chord, ctx, false, marks);
 }
 

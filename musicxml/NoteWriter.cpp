@@ -3,7 +3,6 @@
 #include "musicxml/NoteWriter.h"
 
 #include "model/NoteBits.h"
-#include "musicxml/Durations.h"
 #include "musicxml/NoteValue.h"
 #include "musicxml/XMLWriter.h"
 

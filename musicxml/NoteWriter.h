@@ -58,10 +58,10 @@ public:
     void WriteRestChord(XMLWriter& w, const CRestCMObj& chord, int nMix, const VoiceContext& ctx,
                         NoteMarks& marks);
     // One part of a rest chord that stands for two voices (mix 1 or 2): the rest is the upper
-    // part when the notes are all lower. bNotesElsewhere: the notes are written in the other
-    // pass of a two-voice measure, so that only their accidentals count here.
+    // part when the notes are all lower. The notes are written in the other pass of the
+    // two-voice measure, so that with the rest only their accidentals count here.
     void WriteRestChordPart(XMLWriter& w, const CRestCMObj& chord, int nMix, bool bUpper,
-                            bool bNotesElsewhere, const VoiceContext& ctx, NoteMarks& marks);
+                            const VoiceContext& ctx, NoteMarks& marks);
     // The lower notes of a split chord or of a chord of the lower voice, as one chord in voice 2.
     void WriteLowerNotes(XMLWriter& w, const ObjList& members, const VoiceContext& ctx,
                          NoteMarks& marks);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 class CStaff;

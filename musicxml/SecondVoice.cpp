@@ -59,8 +59,8 @@ void MeasureWriter::WriteVoice2(XMLWriter& w, const PlannedMeasure& m) {
         } else if (obj.nType == kObjRestCM && (nMix == 1 || nMix == 2)) {
             // Voice 1 had the upper part; this voice has the other.
             NoteMarks none;
-            m_notes.WriteRestChordPart(w, static_cast<const CRestCMObj&>(obj), nMix, false, true,
-                                       ctx, none);
+            m_notes.WriteRestChordPart(w, static_cast<const CRestCMObj&>(obj), nMix, false, ctx,
+                                       none);
         } else {
             // A chord of the lower voice keeps its breath mark, as a lower single note does; a
             // split chord's went to its upper notes in voice 1.

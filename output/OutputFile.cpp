@@ -20,6 +20,16 @@
 
 namespace {
 
+// Flushes the descriptor's data (fdatasync) or data and entry (fsync) to the disk, going on
+// after interruptions: 0, or why not (errno). EINVAL: a file system that keeps nothing to flush.
+int SyncToDisk(int fd, int (*pSync)(int)) {
+    while (pSync(fd) != 0) {
+        if (errno == EINVAL) return 0;
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
 // Conversions of one output at once that get a temporary name of their own; any more take
 // random ones, which no later run looks for.
 constexpr int kOutputSlots = 4;
@@ -148,14 +158,13 @@ COutputFile::~COutputFile() {
 void COutputFile::Fail(const char* szWhat, int nErr) {
     if (m_bFailed) return;
     m_bFailed = true;
-    ErrPrintf("can't %s file '%s' %s\n", szWhat, EscapedName(m_strName).c_str(),
+    ErrPrintf("can't %s file '%s' %s\n", szWhat, EscapedName(m_strFinal).c_str(),
               SystemErrorText(nErr).c_str());
 }
 
 bool COutputFile::Create(const std::string& strPath, FolderCheck check) {
     Discard();
     m_bFailed = false;
-    m_strName = strPath;
     m_strFinal = strPath;
     m_bCheckFolder = check == FolderCheck::kAtCommit;
     if (m_strFinal.empty()) {
@@ -252,12 +261,9 @@ bool COutputFile::Finish() {
 
 bool COutputFile::Flush() {
     if (m_bFailed || !m_bFinished || m_fd < 0) return false;
-    int nDone;
-    while ((nDone = fdatasync(m_fd)) != 0 && errno == EINTR) {
-    }
-    // EINVAL: a file system that keeps nothing to flush.
-    if (nDone == 0 || errno == EINVAL) return true;
-    Fail("write", errno);
+    const int nErr = SyncToDisk(m_fd, fdatasync);
+    if (nErr == 0) return true;
+    Fail("write", nErr);
     return false;
 }
 
@@ -372,21 +378,14 @@ bool COutputFile::CommitPair(COutputFile& first, COutputFile* pSecond) {
 
 namespace {
 
-// Flushes a folder's entries to the disk; false (reported) when that fails.
-bool FlushFolder(const std::string& strFolder, const std::string& strShownFile) {
+// Flushes a folder's entries to the disk: 0, or why not (errno).
+int FlushFolder(const std::string& strFolder) {
     const int fd =
         open(strFolder.empty() ? "." : strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int nDone = -1;
-    if (fd >= 0) {
-        while ((nDone = fsync(fd)) != 0 && errno == EINTR) {
-        }
-    }
-    const int nErr = errno;
-    if (fd >= 0) close(fd);
-    if (nDone == 0 || nErr == EINVAL) return true;
-    ErrPrintf("can't write file '%s' %s\n", EscapedName(strShownFile).c_str(),
-              SystemErrorText(nErr).c_str());
-    return false;
+    if (fd < 0) return errno;
+    const int nErr = SyncToDisk(fd, fsync);
+    close(fd);
+    return nErr;
 }
 
 } // namespace
@@ -437,15 +436,17 @@ void CommitScores(std::vector<ScoreOutputs>& vecScores, size_t nThreads) {
     std::vector<std::string> vecFlushed;
     for (ScoreOutputs& score : vecScores) {
         MessagesOf(score);
-        for (const COutputFile* pFile : {score.pFirst, score.pSecond}) {
+        for (COutputFile* pFile : {score.pFirst, score.pSecond}) {
             if (!score.bCommitted || !pFile) continue;
             const std::string strFolder = FolderOf(pFile->m_strFinal);
             if (std::find(vecFlushed.begin(), vecFlushed.end(), strFolder) != vecFlushed.end())
                 continue;
-            if (FlushFolder(strFolder, pFile->m_strName))
-                vecFlushed.push_back(strFolder);
-            else
+            if (const int nErr = FlushFolder(strFolder)) {
+                pFile->Fail("write", nErr);
                 score.bCommitted = false;
+            } else {
+                vecFlushed.push_back(strFolder);
+            }
         }
     }
 }

@@ -17,7 +17,6 @@
 #include <string>
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 struct ScoreOutputs;
@@ -85,7 +84,6 @@ private:
     bool m_bFailed = false;
     bool m_bFinished = false;
     bool m_bCheckFolder = false; // a folder under the final name is still to be looked for
-    std::string m_strName;       // the final name, for messages
     std::string m_strFinal;      // the final name, as the file system spells it
     std::string m_strTemp;       // the temporary name; empty while the file has none
     size_t m_nTempSlot = static_cast<size_t>(-1); // where a stop signal finds m_strTemp

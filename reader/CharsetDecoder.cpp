@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -133,13 +132,25 @@ bool MapsAsciiToItself(const std::string& strName) {
 
 } // namespace
 
-CCharsetDecoder::CCharsetDecoder(const std::string& strName) {
-    const std::string strSet = SetName(strName);
-    m_cd = iconv_open("UTF-32LE", strSet.c_str());
-    if (m_cd == kNone) return;
-    m_bUtf8 = IsUtf8Name(strSet);
+CharsetInfo ProbeCharset(const std::string& strName) {
+    CharsetInfo info;
+    info.strSet = SetName(strName);
+    const iconv_t cd = iconv_open("UTF-32LE", info.strSet.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return info;
+    iconv_close(cd);
+    info.bKnown = true;
+    info.bUtf8 = IsUtf8Name(info.strSet);
     // UTF-8 needs no test (and is what most systems use).
-    m_bMapsAscii = m_bUtf8 || MapsAsciiToItself(strSet);
+    info.bMapsAscii = info.bUtf8 || MapsAsciiToItself(info.strSet);
+    return info;
+}
+
+CCharsetDecoder::CCharsetDecoder(const CharsetInfo& info) {
+    if (!info.bKnown) return;
+    m_cd = iconv_open("UTF-32LE", info.strSet.c_str());
+    if (m_cd == kNone) return;
+    m_bUtf8 = info.bUtf8;
+    m_bMapsAscii = info.bMapsAscii;
 }
 
 CCharsetDecoder::~CCharsetDecoder() {

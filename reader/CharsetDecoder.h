@@ -7,11 +7,24 @@
 #include <string>
 #include <string_view>
 
+// What the decoders of a character set need to know of it, found once per run: testing a
+// converter for ASCII takes hundreds of conversions, more than reading a small score.
+struct CharsetInfo {
+    std::string strSet;  // the name iconv opens
+    bool bKnown = false; // whether the system has a converter of that name
+    bool bUtf8 = false;
+    bool bMapsAscii = true; // see CCharsetDecoder::MapsAscii
+};
+// A character set as --charset names it; empty for the system's (the locale's) set.
+CharsetInfo ProbeCharset(const std::string& strName);
+
 class CCharsetDecoder {
 public:
-    // A character set as --charset names it; empty for the system's (the locale's) set. One
-    // decoder per conversion: a converter may keep a shift state from one string to the next.
-    explicit CCharsetDecoder(const std::string& strName);
+    // One decoder per conversion: a converter may keep a shift state from one string to the
+    // next.
+    explicit CCharsetDecoder(const CharsetInfo& info);
+    // The same, with the set probed first (ProbeCharset).
+    explicit CCharsetDecoder(const std::string& strName) : CCharsetDecoder(ProbeCharset(strName)) {}
     ~CCharsetDecoder();
     CCharsetDecoder(const CCharsetDecoder&) = delete;
     CCharsetDecoder& operator=(const CCharsetDecoder&) = delete;

@@ -34,9 +34,10 @@ void Grow(std::string& str, size_t n, int64_t nLimit) {
     str.swap(strNew);
 }
 
-#ifdef STAVEPORT_ISAL
-// The fast inflater's window of output.
+// The fast inflater's window of output (the copy keeps room for one also without it).
 constexpr size_t kFastInflateWindow = size_t(256) << 10;
+
+#ifdef STAVEPORT_ISAL
 
 // Inflates the stream window by window with the fast inflater (about three times as fast as
 // zlib). Given only streams whose walk found them sound, so that it takes what zlib takes: true
@@ -170,7 +171,7 @@ Status Inflate(std::string& strOut, const uint8_t* pData, size_t nSize, int64_t 
         return Status::kNotScore;
     case ZlibWalk::kSound:
         // The copy's room at once, with a window to spare for the inflater's last call.
-        strOut.reserve(static_cast<size_t>(nInflated) + kInflateChunk + (size_t(256) << 10));
+        strOut.reserve(static_cast<size_t>(nInflated) + kInflateChunk + kFastInflateWindow);
 #ifdef STAVEPORT_ISAL
         // The fast inflater takes streams that zlib refuses: only sound ones are given to it.
         if (InflateFast(strOut, pData, nSize, nLimit)) return Status::kOk;
