@@ -15,7 +15,7 @@
 # (scripts/web.sh). Exit status 1 when the goal is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh time chromium
+bash scripts/install-deps.sh
 build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
   -DSTAVEPORT_BENCH=ON -DSTAVEPORT_TESTS=OFF >/dev/null

@@ -39,14 +39,10 @@ install() {
   $SUDO apt-get install -y --no-install-recommends "$@"
 }
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then install "${missing[@]}"; fi
-
 # The page's zlib is built from Debian's source package: source lines for the mirrors the binary
-# packages come from, written once (apt reads its lists again only when they are new).
+# packages come from, written once and before the install, so that one update reads them with the
+# binary lists (apt reads its lists again only when they are new).
+wrote=0
 if [ $sources = 1 ]; then
   list=/etc/apt/sources.list.d/staveport-src.sources
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
@@ -58,7 +54,19 @@ if [ $sources = 1 ]; then
   if [ "$(cat "$list" 2>/dev/null)" != "$want" ]; then
     printf '%s\n' "$want" | $SUDO tee "$list.new" >/dev/null
     $SUDO mv "$list.new" "$list"
-    $SUDO apt-get update
+    wrote=1
+  fi
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then install "${missing[@]}"; fi
+
+if [ $sources = 1 ]; then
+  if [ $wrote = 1 ]; then
+    [ $updated = 1 ] || $SUDO apt-get update
   elif ! apt-cache showsrc zlib 2>/dev/null | grep -q '^Package: zlib'; then
     $SUDO apt-get update
   fi

@@ -5,6 +5,8 @@
 // otherwise). Sets whose name reads the same table share it.
 // Usage: make_charset_tables OUT.cpp NAME...
 
+#include "CharsetTables.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -16,9 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kInvalid = 0xFFFFFFFF;
-constexpr uint32_t kLead = 0xFFFFFFFE;
 
 // The code points iconv gives for the bytes, or none when it refuses them; *pbIncomplete when
 // they end in the middle of a character.
@@ -44,7 +43,7 @@ bool Convert(iconv_t cd, const std::string& strIn, std::vector<uint32_t>& vecOut
 }
 
 struct Table {
-    std::vector<uint32_t> vecSingle; // 256: a code point, kInvalid or kLead
+    std::vector<uint32_t> vecSingle; // 256: a code point, kTableInvalid or kTableLead
     // Per lead byte, 256 by the second byte: a code point; 0 refused, 0xFFFF in wide.
     std::map<int, std::vector<uint16_t>> rows;
     // lead << 8 | trail: what a row can't hold (a code point past 0xFFFE, two code points).
@@ -59,7 +58,7 @@ bool MakeTable(const std::string& strName, Table& table) {
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     std::vector<uint32_t> vecOut;
     bool bIncomplete = false;
-    table.vecSingle.assign(256, kInvalid);
+    table.vecSingle.assign(256, kTableInvalid);
     for (int b = 0; b < 256; ++b) {
         if (Convert(cd, std::string(1, static_cast<char>(b)), vecOut, &bIncomplete) &&
             vecOut.size() == 1) {
@@ -67,7 +66,7 @@ bool MakeTable(const std::string& strName, Table& table) {
             continue;
         }
         if (!bIncomplete) continue;
-        table.vecSingle[b] = kLead;
+        table.vecSingle[b] = kTableLead;
         std::vector<uint16_t>& row = table.rows[b];
         row.assign(256, 0);
         for (int t = 0; t < 256; ++t) {

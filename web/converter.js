@@ -157,17 +157,22 @@
         return named;
     }
 
+    // The lines of a score that failed: its reasons, each naming it, then its outcome line.
+    function failedLines(shownName, text) {
+        return namedLines(shownName, text) + shownName + ' : conversion failed.\n';
+    }
+
     // The lines a conversion writes on standard error: its reasons and warnings (with faults of
     // the front end's own after them), each naming the score, then the notes of --notes and the
     // outcome line. shownInput and shownOutput are the escaped names.
     function outcomeLines(result, shownInput, shownOutput, faults = '') {
         const notesAt = result.status === 0 ? result.noteLinesAt : result.messages.length;
-        const reasons = namedLines(shownInput, result.messages.slice(0, notesAt) + faults);
+        const reasons = result.messages.slice(0, notesAt) + faults;
         if (result.status === 0 && !faults) {
-            return reasons + result.messages.slice(notesAt) + shownInput +
+            return namedLines(shownInput, reasons) + result.messages.slice(notesAt) + shownInput +
                 ' : conversion saved to ' + shownOutput + '.\n';
         }
-        return reasons + shownInput + ' : conversion failed.\n';
+        return failedLines(shownInput, reasons);
     }
 
     // "YYYY-MM-DD" of a modification time (milliseconds since 1970) in local time, the encoding
@@ -188,7 +193,8 @@
         return name.toLowerCase().endsWith('.nwc');
     }
 
-    const api = {Converter, namedLines, outcomeLines, localDate, outputBase, hasScoreEnding};
+    const api = {Converter, namedLines, failedLines, outcomeLines, localDate, outputBase,
+        hasScoreEnding};
     if (typeof module === 'object' && module.exports) module.exports = api;
     else root.StaveportConverter = api;
 })(typeof self !== 'undefined' ? self : this);

@@ -12,7 +12,7 @@ import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
 
 const require = createRequire(import.meta.url);
-const {Converter, namedLines, outcomeLines, localDate, outputBase, hasScoreEnding} =
+const {Converter, failedLines, outcomeLines, localDate, outputBase, hasScoreEnding} =
     require('./converter.js');
 const here = path.dirname(fileURLToPath(import.meta.url));
 const wasmFolder = process.env.STAVEPORT_WASM || path.join(here, '..', 'build-web', 'wasm');
@@ -225,7 +225,7 @@ async function convertOne(input, options) {
     const read = readScore(input);
     if (!read.bytes) {
         return {saved: false,
-            lines: namedLines(shownInput, read.lines) + shownInput + ' : conversion failed.\n'};
+            lines: failedLines(shownInput, read.lines)};
     }
     const base = outputBase(input);
     const output = new AsideFile(base + 'xml');
